@@ -1,0 +1,77 @@
+# Test helpers shared by every folder.
+#
+#   pw_add_gtest(NAME n SOURCES a.cpp ... [LIBS l ...] [WINDOWS_ONLY] [NATIVE_ONLY]
+#                [LOCK name] [ARGS ...])
+#
+# One GoogleTest program is one CTest entry. Natively it runs as it is; in the
+# Windows build CTest runs it through the Wine wrapper (the cross-compiling
+# emulator), inside the "wine" fixture that starts Xvfb and a persistent
+# wineserver once per test run and stops them at the end.
+
+if(PW_WINDOWS)
+  set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  set(PW_GTEST_LIBS GTest::gtest GTest::gmock)
+  if(NOT TARGET GTest::gtest)
+    set(PW_GTEST_LIBS gtest gmock)
+  endif()
+
+  # zlib is found at run time by name, so it lies beside every program.
+  set(PW_ZLIB_DLL /usr/x86_64-w64-mingw32/lib/zlib1.dll CACHE FILEPATH "Debian's x86-64 zlib1.dll")
+  file(COPY ${PW_ZLIB_DLL} DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+
+  # The display Xvfb serves during the test run: one per build folder.
+  string(MD5 _pw_hash "${CMAKE_BINARY_DIR}")
+  string(SUBSTRING "${_pw_hash}" 0 3 _pw_hex)
+  math(EXPR PW_TEST_DISPLAY "100 + 0x${_pw_hex} % 800" OUTPUT_FORMAT DECIMAL)
+  set(PW_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  set(PW_WINE_ENV
+      "WINEPREFIX=${PW_WINEPREFIX}"
+      "WINEDEBUG=-all"
+      "WINEDLLOVERRIDES=mscoree,mshtml="
+      "DISPLAY=:${PW_TEST_DISPLAY}")
+
+  add_test(NAME wine.start
+           COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-session start ${CMAKE_BINARY_DIR} ${PW_TEST_DISPLAY})
+  add_test(NAME wine.stop
+           COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-session stop ${CMAKE_BINARY_DIR} ${PW_TEST_DISPLAY})
+  set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${PW_WINE_ENV}")
+  set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${PW_WINE_ENV}")
+else()
+  find_package(GTest REQUIRED)
+  set(PW_GTEST_LIBS GTest::gtest GTest::gmock)
+endif()
+
+function(pw_add_gtest)
+  cmake_parse_arguments(T "WINDOWS_ONLY;NATIVE_ONLY" "NAME;LOCK;TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
+  if(T_WINDOWS_ONLY AND NOT PW_WINDOWS)
+    return()
+  endif()
+  if(T_NATIVE_ONLY AND PW_WINDOWS)
+    return()
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} ${PW_GTEST_LIBS})
+  if(NOT TARGET GTest::gtest_main AND NOT PW_WINDOWS)
+    target_link_libraries(${T_NAME} PRIVATE GTest::Main)
+  elseif(PW_WINDOWS)
+    target_link_libraries(${T_NAME} PRIVATE gtest_main)
+  else()
+    target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
+  endif()
+  target_compile_definitions(${T_NAME} PRIVATE
+      PW_SOURCE_DIR="${CMAKE_SOURCE_DIR}" PW_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  if(PW_WINDOWS)
+    set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${PW_WINE_ENV}")
+  endif()
+  if(T_LOCK)
+    set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK ${T_LOCK})
+  endif()
+endfunction()
