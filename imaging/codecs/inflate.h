@@ -1,0 +1,49 @@
+// The built-in inflater: decodes a zlib stream (RFC 1950 around RFC 1951
+// deflate data) into a buffer of fixed capacity. The PNG reader falls back on
+// it when zlib is missing or refuses the data.
+//
+// Its own choices, kept on purpose:
+// - the two header bytes are skipped unchecked (no preset dictionary) and the
+//   Adler-32 trailer is never read;
+// - every Huffman code whose Kraft sum does not end at exactly zero is
+//   refused, except one distance code of one bit (RFC 1951 3.2.7 allows it
+//   and zlib accepts it);
+// - distance symbols 30 and 31 stand for 32769 and 49153 plus 14 extra bits;
+// - the input is read in place and never past its end: a decode that needs a
+//   bit beyond it fails;
+// - nothing beyond the produced bytes is written when the decode succeeds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace inflater {
+
+enum class Error : std::uint8_t {
+    None,
+    InputOverrun,    // a bit beyond the end of the input was needed
+    BadBlockType,    // block type 3
+    StoredLength,    // a stored block's LEN is not the complement of its NLEN
+    OutputOverrun,   // a write at or beyond the capacity
+    BadCode,         // code lengths that over-subscribe or leave part of the code space
+    BadRepeat,       // repeat code 16 with no previous length, or a repeat past the total
+    InvalidSymbol,   // a bit pattern without a code, or length symbol 286 / 287
+    DistanceTooFar,  // a match reaching before the start of the output
+};
+
+const char* ErrorName(Error e);
+
+struct Result {
+    Error error = Error::None;
+    std::size_t produced = 0;  // bytes written from the start of the output
+};
+
+// Decodes the whole stream; on success `produced` bytes of `out` hold the data
+// and the rest of `out` is untouched.
+Result Inflate(std::span<const std::uint8_t> zlibStream, std::span<std::uint8_t> out);
+
+// The PNG reader's entry point: True when the final block ended without error.
+bool InflateData(std::span<const std::uint8_t> input, std::uint8_t* output, std::size_t capacity);
+
+}  // namespace inflater
