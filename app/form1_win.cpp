@@ -1,0 +1,306 @@
+// The main window: a borderless 406 x 600 window drawn by its own pictures,
+// moved by dragging its background. This file holds its creation, layout,
+// painting and the load and unload sequences.
+#include "app/form1_win.h"
+
+#include "app/catalogue_win.h"
+#include "app/control_ids.h"
+#include "app/form1_look_win.h"
+#include "app/settings_win.h"
+
+#include <memory>
+
+namespace {
+
+constexpr int kWidth = 406;
+constexpr int kHeight = 600;
+constexpr COLORREF kRed = RGB(255, 40, 40);
+constexpr COLORREF kLightYellow = RGB(255, 255, 192);
+constexpr COLORREF kLightGrey = RGB(224, 224, 224);
+// Another copy of the program holds this name while it runs.
+constexpr wchar_t kSingleInstanceName[] = L"Local\\Pennaway.TOLV.PWY";
+
+Form1* FromHwnd(HWND h) { return reinterpret_cast<Form1*>(GetWindowLongPtrW(h, GWLP_USERDATA)); }
+
+std::wstring ProgramFolder() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    return path.substr(0, path.find_last_of(L'\\'));
+}
+
+// The game root lies two folders up: drop "XXXX\TOLV\" from the program
+// folder plus a backslash. Nothing checks the dropped names; a wrong place
+// gives a wrong root, which the install check reports.
+std::wstring GameRoot(const std::wstring& programFolder) {
+    const std::wstring withSlash = programFolder + L"\\";
+    if (withSlash.size() < 10) return {};
+    return withSlash.substr(0, withSlash.size() - 10);
+}
+
+HWND MakeControl(Form1& f, const wchar_t* cls, const wchar_t* text, DWORD style, int x, int y,
+                 int w, int h, int id, HFONT font) {
+    HWND c = CreateWindowExW(0, cls, text, WS_CHILD | style, x, y, w, h, f.hwnd,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), f.instance, nullptr);
+    SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    return c;
+}
+
+void CreateControls(Form1& f) {
+    const DWORD label = WS_VISIBLE | SS_NOPREFIX;
+    MakeControl(f, L"STATIC", L"Select Background", label, 31, 39, 129, 17, ids::Label2_1,
+                f.fontBold);
+    f.combo1 = MakeControl(f, L"COMBOBOX", L"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
+                           18, 58, 160, 24 + 200, ids::Combo1, f.font);
+    f.ss = MakeControl(f, L"STATIC", L"Status", label | SS_CENTER, 181, 62, 204, 17, ids::SS,
+                       f.fontBold);
+    f.check1 = MakeControl(f, L"BUTTON", L"Disable Motelle",
+                           WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 17, 91, 111, 17, ids::Check1,
+                           f.font);
+    f.command6 = MakeControl(f, L"BUTTON", L"?", WS_VISIBLE | BS_PUSHBUTTON, 137, 90, 17, 17,
+                             ids::Command6, f.fontBold);
+    f.lsize = MakeControl(f, L"STATIC", L"Size", label | SS_RIGHT, 257, 92, 128, 17, ids::LSize,
+                          f.fontBold);
+    f.picture1 = CreateWindowExW(0, ids::kPictureClass, L"", WS_CHILD | WS_VISIBLE | WS_BORDER, 17,
+                                 112, 369, 185, f.hwnd,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(ids::Picture1)),
+                                 f.instance, &f);
+    MakeControl(f, L"STATIC", L"Dimension: 2048x768 . Region Used: 1280x480", label | SS_CENTER,
+                17, 336, 369, 17, ids::Label2_0, f.fontBold);
+    // The catalogue lists are never seen.
+    f.list1 = MakeControl(f, L"LISTBOX", L"", LBS_NOINTEGRALHEIGHT, -1000, -1000, 100, 100,
+                          ids::List1, f.font);
+    f.list2 = MakeControl(f, L"LISTBOX", L"", LBS_NOINTEGRALHEIGHT, -1000, -1000, 100, 100,
+                          ids::List2, f.font);
+}
+
+void CreateResources(Form1& f) {
+    auto arial = [](int weight) {
+        // Arial 9.75 pt is 13 pixels at the usual 96 dots per inch.
+        return CreateFontW(-13, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                           DEFAULT_PITCH | FF_SWISS, L"Arial");
+    };
+    f.font = arial(FW_NORMAL);
+    f.fontBold = arial(FW_BOLD);
+    f.background = look::DrawBackground(kWidth + 4, kHeight);
+    f.backgroundBrush = CreatePatternBrush(f.background);
+    f.comboBrush = CreateSolidBrush(kLightYellow);
+    f.checkBrush = CreateSolidBrush(kLightGrey);
+    f.preview = look::BlankPreview(367, 183);
+}
+
+void ReleaseResources(Form1& f) {
+    for (HGDIOBJ o : {static_cast<HGDIOBJ>(f.font), static_cast<HGDIOBJ>(f.fontBold),
+                      static_cast<HGDIOBJ>(f.background), static_cast<HGDIOBJ>(f.backgroundBrush),
+                      static_cast<HGDIOBJ>(f.comboBrush), static_cast<HGDIOBJ>(f.checkBrush),
+                      static_cast<HGDIOBJ>(f.preview)})
+        if (o) DeleteObject(o);
+}
+
+void RestoreSettings(Form1& f) {
+    // Key "1": the selected background; an index outside the list, or a text
+    // that is no number, leaves nothing selected.
+    SendMessageW(f.combo1, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    const auto stored1 = settings::Get(f.settingsSection, L"1");
+    const auto index = stored1 ? catalogue::ParseShort(*stored1) : std::optional<int16_t>(0);
+    if (index && *index >= 0 &&
+        SendMessageW(f.combo1, CB_SETCURSEL, static_cast<WPARAM>(*index), 0) != CB_ERR)
+        catalogue::SelectBackground(f);
+
+    // Key "2": the overlay check box. Ticking it runs its click behaviour as
+    // if the player had ticked it; anything but 0 or 1 is passed over.
+    const auto stored2 = settings::Get(f.settingsSection, L"2");
+    const auto value = stored2 ? catalogue::ParseShort(*stored2) : std::optional<int16_t>(1);
+    if (value && *value == 1 && SendMessageW(f.check1, BM_GETCHECK, 0, 0) != BST_CHECKED) {
+        SendMessageW(f.check1, BM_SETCHECK, BST_CHECKED, 0);
+        Check1Click(f);
+    }
+}
+
+void StoreSettings(Form1& f) {
+    const LRESULT selected = SendMessageW(f.combo1, CB_GETCURSEL, 0, 0);
+    settings::Save(f.settingsSection, L"1", std::to_wstring(selected < 0 ? -1 : selected));
+    const bool checked = SendMessageW(f.check1, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    settings::Save(f.settingsSection, L"2", checked ? L"1" : L"0");
+}
+
+// The load sequence; the window exists but is not shown yet.
+void Load(Form1& f) {
+    f.programFolder = ProgramFolder();
+    f.lp = GameRoot(f.programFolder);
+    f.settingsSection = L"PWY";
+    f.vr = L"1.0";
+    f.build = L"August 18th 2009";
+
+    // Held until the process ends; the system releases it then.
+    CreateMutexW(nullptr, FALSE, kSingleInstanceName);
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        ShowMessage(nullptr, L"Already running !", MB_OK | MB_ICONSTOP);
+        EndAtOnce();
+    }
+    chk(f);
+    ImageSetUp(f);
+    catalogue::Load(f);
+    catalogue::FillNames(f);
+    RestoreSettings(f);
+    StartupPreview(f);
+}
+
+void Unload(Form1& f) {
+    StoreSettings(f);
+    ImageRelease(f);
+}
+
+LRESULT OnCtlColor(Form1& f, HDC dc, HWND control) {
+    const int id = GetDlgCtrlID(control);
+    SetBkMode(dc, TRANSPARENT);
+    if (id == ids::Check1) {
+        SetTextColor(dc, RGB(0, 0, 0));
+        return reinterpret_cast<LRESULT>(f.checkBrush);
+    }
+    if (id == ids::Combo1 || GetParent(control) == f.combo1) {
+        SetBkColor(dc, kLightYellow);
+        return reinterpret_cast<LRESULT>(f.comboBrush);
+    }
+    // See-through labels: paint their background with the window's own
+    // picture, aligned to where the label sits.
+    RECT rc;
+    GetWindowRect(control, &rc);
+    MapWindowPoints(nullptr, f.hwnd, reinterpret_cast<POINT*>(&rc), 2);
+    SetBrushOrgEx(dc, -rc.left, -rc.top, nullptr);
+    SetTextColor(dc, kRed);
+    return reinterpret_cast<LRESULT>(f.backgroundBrush);
+}
+
+void OnPaint(Form1& f) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(f.hwnd, &ps);
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, f.background);
+    BitBlt(dc, 0, 0, kWidth, kHeight, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    EndPaint(f.hwnd, &ps);
+}
+
+void OnCommand(Form1& f, int id, int code) {
+    if (id == ids::Combo1 && code == CBN_SELCHANGE) catalogue::SelectBackground(f);
+    if (id == ids::Check1 && code == BN_CLICKED) Check1Click(f);
+}
+
+void OnMouseMove(Form1& f) {
+    // Crossing the background re-checks the install.
+    chk(f);
+}
+
+void OnLeftButtonDown(Form1& f) {
+    // Hand the window to the system's move loop as if its caption were pressed.
+    ReleaseCapture();
+    SendMessageW(f.hwnd, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+}
+
+LRESULT CALLBACK Form1Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_NCCREATE) {
+        auto* f = static_cast<Form1*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
+        f->hwnd = h;
+        SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(f));
+    }
+    Form1* f = FromHwnd(h);
+    if (!f) return DefWindowProcW(h, m, w, l);
+    switch (m) {
+    case WM_PAINT: OnPaint(*f); return 0;
+    case WM_ERASEBKGND: return 1;  // WM_PAINT covers the whole client area
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+        return OnCtlColor(*f, reinterpret_cast<HDC>(w), reinterpret_cast<HWND>(l));
+    case WM_COMMAND: OnCommand(*f, LOWORD(w), HIWORD(w)); return 0;
+    case WM_MOUSEMOVE: OnMouseMove(*f); return 0;
+    case WM_LBUTTONDOWN: OnLeftButtonDown(*f); return 0;
+    case WM_CLOSE: DestroyWindow(h); return 0;
+    case WM_DESTROY:
+        Unload(*f);
+        PostQuitMessage(0);
+        return 0;
+    case WM_NCDESTROY:
+        ReleaseResources(*f);
+        SetWindowLongPtrW(h, GWLP_USERDATA, 0);
+        delete f;
+        return 0;
+    }
+    return DefWindowProcW(h, m, w, l);
+}
+
+// Picture1: shows the window's preview picture, and over it the fixed red
+// dotted marker of the region the game uses.
+LRESULT CALLBACK PictureProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_NCCREATE)
+        SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(
+                                                reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams));
+    Form1* f = FromHwnd(h);
+    if (!f || m != WM_PAINT) {
+        if (m == WM_ERASEBKGND) return 1;  // WM_PAINT covers the whole client area
+        return DefWindowProcW(h, m, w, l);
+    }
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, f->preview);
+    BitBlt(dc, 0, 0, 367, 183, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    look::DrawRegionMarker(dc, 0, 12, 217, 117);
+    EndPaint(h, &ps);
+    return 0;
+}
+
+}  // namespace
+
+bool RegisterForm1(HINSTANCE instance) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = Form1Proc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    wc.lpszClassName = ids::kForm1Class;
+    if (!RegisterClassExW(&wc)) return false;
+    WNDCLASSEXW pc{};
+    pc.cbSize = sizeof(pc);
+    pc.lpfnWndProc = PictureProc;
+    pc.hInstance = instance;
+    pc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    pc.lpszClassName = ids::kPictureClass;
+    return RegisterClassExW(&pc) != 0;
+}
+
+HWND CreateForm1(HINSTANCE instance, int showCommand) {
+    auto form = std::make_unique<Form1>();
+    form->instance = instance;
+    const int x = (GetSystemMetrics(SM_CXSCREEN) - kWidth) / 2;
+    const int y = (GetSystemMetrics(SM_CYSCREEN) - kHeight) / 2;
+    Form1* f = form.release();  // owned by the window from WM_NCCREATE to WM_NCDESTROY
+    HWND h = CreateWindowExW(WS_EX_APPWINDOW, ids::kForm1Class, ids::kCaption,
+                             WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX, x, y, kWidth,
+                             kHeight, nullptr, nullptr, instance, f);
+    if (!h) return nullptr;
+    CreateResources(*f);
+    CreateControls(*f);
+    Load(*f);
+    ShowWindow(h, showCommand);
+    UpdateWindow(h);
+    return h;
+}
+
+void SetLabel(HWND label, const std::wstring& text) {
+    SetWindowTextW(label, text.c_str());
+    InvalidateRect(label, nullptr, TRUE);
+}

@@ -1,0 +1,64 @@
+// The main window Form1: its state, its life from load to unload, and the
+// steps other parts of the program hook into (image set-up, start-up preview,
+// image release, the overlay check box).
+#pragma once
+
+#include "app/catalogue.h"
+
+#include <windows.h>
+
+#include <string>
+
+struct Form1 {
+    HWND hwnd = nullptr;
+    HINSTANCE instance = nullptr;
+
+    // Hidden values kept for the whole run.
+    std::wstring lp;             // game root, ends in a backslash
+    std::wstring programFolder;  // no trailing backslash
+    std::wstring vr = L"1.0";
+    std::wstring build = L"August 18th 2009";
+    std::wstring settingsSection = L"PWY";
+
+    catalogue::BackgroundEntry entry;
+    bool entrySelected = false;
+
+    // Controls.
+    HWND combo1 = nullptr, check1 = nullptr, ss = nullptr, lsize = nullptr;
+    HWND picture1 = nullptr, command6 = nullptr;
+    HWND list1 = nullptr, list2 = nullptr;
+
+    // Drawing resources of the window.
+    HFONT font = nullptr, fontBold = nullptr;
+    HBITMAP background = nullptr;     // the window's 410 x 600 background picture
+    HBRUSH backgroundBrush = nullptr; // pattern of it, for see-through labels
+    HBRUSH comboBrush = nullptr, checkBrush = nullptr;
+    HBITMAP preview = nullptr;        // what Picture1 shows; kept between paints
+};
+
+// Registers the window classes of the main window.
+bool RegisterForm1(HINSTANCE instance);
+
+// Runs the load sequence and, when it did not end the program, shows the
+// window. Returns the window, or null when it could not be made.
+HWND CreateForm1(HINSTANCE instance, int showCommand);
+
+// Sets the text of a see-through label and repaints what lies under it.
+void SetLabel(HWND label, const std::wstring& text);
+
+// The install check: returns when every required file is present, otherwise
+// names the first missing one, says so and ends the program at once.
+void chk(Form1& form);
+
+// Ends the program at once: no further step, nothing stored.
+[[noreturn]] void EndAtOnce();
+
+// Modal message with the program's caption.
+int ShowMessage(HWND owner, const std::wstring& text, UINT iconAndButtons);
+
+// Steps of the load and unload sequences that belong to the picture intake
+// and to the overlay; they run at fixed places of those sequences.
+void ImageSetUp(Form1& form);
+void StartupPreview(Form1& form);
+void ImageRelease(Form1& form);
+void Check1Click(Form1& form);

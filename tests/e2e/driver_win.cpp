@@ -1,0 +1,275 @@
+#include "driver_win.h"
+
+#include "app/control_ids.h"
+
+#include <thread>
+
+namespace driver {
+namespace {
+
+std::wstring Widen(const char* s) {
+    std::wstring w;
+    for (; *s; ++s) w += static_cast<wchar_t>(static_cast<unsigned char>(*s));
+    return w;
+}
+
+// Build folders are Unix paths; under Wine the same place is drive Z:.
+std::wstring FromUnix(const char* unixPath) {
+    std::wstring w = L"Z:" + Widen(unixPath);
+    for (auto& c : w)
+        if (c == L'/') c = L'\\';
+    return w;
+}
+
+template <class Pred>
+bool WaitFor(Millis timeout, Pred pred) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (pred()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+struct Search {
+    DWORD pid;
+    const wchar_t* cls;
+    HWND found = nullptr;
+};
+
+HWND FindTopWindow(DWORD pid, const wchar_t* cls) {
+    Search s{pid, cls};
+    EnumWindows(
+        [](HWND h, LPARAM l) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(l);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(h, &pid);
+            wchar_t cls[64] = {};
+            GetClassNameW(h, cls, 64);
+            if (pid == s->pid && IsWindowVisible(h) && lstrcmpiW(cls, s->cls) == 0) {
+                s->found = h;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+Icon IconOf(HWND box) {
+    // The message box's icon is a static control: identifier 20 on Windows,
+    // 1088 in Wine's dialog template.
+    HWND iconControl = GetDlgItem(box, 20);
+    if (!iconControl) iconControl = GetDlgItem(box, 1088);
+    if (!iconControl || !IsWindowVisible(iconControl)) return Icon::None;
+    HICON icon = reinterpret_cast<HICON>(SendMessageW(iconControl, STM_GETICON, 0, 0));
+    if (!icon) return Icon::None;
+    struct Known {
+        LPCWSTR id;
+        Icon icon;
+    };
+    for (Known k : {Known{IDI_HAND, Icon::Stop}, Known{IDI_QUESTION, Icon::Question},
+                    Known{IDI_EXCLAMATION, Icon::Exclamation},
+                    Known{IDI_ASTERISK, Icon::Information}})
+        if (LoadIconW(nullptr, k.id) == icon) return k.icon;
+    return Icon::Unknown;
+}
+
+}  // namespace
+
+std::wstring DemoTemplate() { return FromUnix(PW_BINARY_DIR "/demo-install/FIFA 10"); }
+
+std::wstring ProgramFolder(const std::wstring& gameRoot) { return gameRoot + L"\\TOLV\\PNWY"; }
+
+std::wstring AppExe(const std::wstring& gameRoot) {
+    return ProgramFolder(gameRoot) + L"\\Pennaway.exe";
+}
+
+std::wstring FreshInstall(const std::wstring& testName) {
+    const std::wstring base = FromUnix(PW_BINARY_DIR "/e2e");
+    CreateDirectoryW(base.c_str(), nullptr);
+    const std::wstring dir = base + L"\\" + testName;
+    DeleteTree(dir);
+    CreateDirectoryW(dir.c_str(), nullptr);
+    const std::wstring root = dir + L"\\FIFA 10";
+    CopyTree(DemoTemplate(), root);
+    ClearSettings();
+    return root;
+}
+
+bool CopyTree(const std::wstring& from, const std::wstring& to) {
+    CreateDirectoryW(to.c_str(), nullptr);
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((from + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            ok = CopyTree(from + L"\\" + name, to + L"\\" + name) && ok;
+        else
+            ok = CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE) && ok;
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return ok;
+}
+
+bool DeleteTree(const std::wstring& path) {
+    const DWORD attrs = GetFileAttributesW(path.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) return true;
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) return DeleteFileW(path.c_str());
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = data.cFileName;
+            if (name != L"." && name != L"..") DeleteTree(path + L"\\" + name);
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+    }
+    return RemoveDirectoryW(path.c_str());
+}
+
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                    written == bytes.size();
+    CloseHandle(h);
+    return ok;
+}
+
+App::App(const std::wstring& exePath) {
+    const std::wstring folder = exePath.substr(0, exePath.find_last_of(L'\\'));
+    std::wstring cmd = L"\"" + exePath + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    if (!CreateProcessW(exePath.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.c_str(), &si, &process_))
+        process_ = {};
+}
+
+App::~App() {
+    if (!process_.hProcess) return;
+    if (Running()) Kill();
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+}
+
+HWND App::WaitMainWindow(Millis timeout) {
+    HWND found = nullptr;
+    WaitFor(timeout, [&] { return (found = FindTopWindow(Pid(), ids::kForm1Class)) != nullptr; });
+    return found;
+}
+
+std::optional<MessageBoxInfo> App::WaitMessageBox(Millis timeout) {
+    HWND box = nullptr;
+    if (!WaitFor(timeout, [&] { return (box = FindTopWindow(Pid(), L"#32770")) != nullptr; }))
+        return std::nullopt;
+    MessageBoxInfo info;
+    info.hwnd = box;
+    info.caption = Text(box);
+    // The message text is the static control with identifier 0xFFFF.
+    info.text = Text(GetDlgItem(box, 0xFFFF));
+    info.icon = IconOf(box);
+    for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        wchar_t cls[32] = {};
+        GetClassNameW(c, cls, 32);
+        if (lstrcmpiW(cls, L"Button") == 0 && IsWindowVisible(c)) info.buttons.push_back(Text(c));
+    }
+    return info;
+}
+
+bool App::Answer(const MessageBoxInfo& box, const std::wstring& button) {
+    for (HWND c = GetWindow(box.hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        std::wstring t = Text(c);
+        std::wstring plain;
+        for (wchar_t ch : t)
+            if (ch != L'&') plain += ch;
+        if (plain == button) {
+            PostMessageW(box.hwnd, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(c), BN_CLICKED),
+                         reinterpret_cast<LPARAM>(c));
+            // Wait until this box has gone, so the next wait sees the next one.
+            return WaitFor(10s, [&] { return !IsWindow(box.hwnd) || !IsWindowVisible(box.hwnd); });
+        }
+    }
+    return false;
+}
+
+std::optional<DWORD> App::WaitExit(Millis timeout) {
+    if (!process_.hProcess) return std::nullopt;
+    if (WaitForSingleObject(process_.hProcess, static_cast<DWORD>(timeout.count())) !=
+        WAIT_OBJECT_0)
+        return std::nullopt;
+    DWORD code = 0;
+    GetExitCodeProcess(process_.hProcess, &code);
+    return code;
+}
+
+bool App::Running() const {
+    return process_.hProcess && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+void App::Kill() {
+    TerminateProcess(process_.hProcess, 99);
+    WaitForSingleObject(process_.hProcess, 5000);
+}
+
+HWND Control(HWND form, int id) { return GetDlgItem(form, id); }
+
+std::wstring Text(HWND control) {
+    if (!control) return {};
+    wchar_t buffer[1024] = {};
+    SendMessageW(control, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer));
+    return buffer;
+}
+
+int ComboSelection(HWND form) {
+    return static_cast<int>(SendMessageW(Control(form, ids::Combo1), CB_GETCURSEL, 0, 0));
+}
+
+int ComboCount(HWND form) {
+    return static_cast<int>(SendMessageW(Control(form, ids::Combo1), CB_GETCOUNT, 0, 0));
+}
+
+std::wstring ComboItem(HWND form, int index) {
+    wchar_t buffer[512] = {};
+    SendMessageW(Control(form, ids::Combo1), CB_GETLBTEXT, index,
+                 reinterpret_cast<LPARAM>(buffer));
+    return buffer;
+}
+
+void ChooseCombo(HWND form, int index) {
+    HWND combo = Control(form, ids::Combo1);
+    SendMessageW(combo, CB_SETCURSEL, index, 0);
+    SendMessageW(form, WM_COMMAND, MAKEWPARAM(ids::Combo1, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(combo));
+}
+
+bool Checked(HWND form) {
+    return SendMessageW(Control(form, ids::Check1), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void ClickCheck(HWND form) { SendMessageW(Control(form, ids::Check1), BM_CLICK, 0, 0); }
+
+std::optional<std::wstring> Setting(const std::wstring& key) {
+    wchar_t buffer[256] = {};
+    DWORD bytes = sizeof(buffer);
+    if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\TOLV\\PWY", key.c_str(), RRF_RT_REG_SZ,
+                     nullptr, buffer, &bytes) != ERROR_SUCCESS)
+        return std::nullopt;
+    return std::wstring(buffer);
+}
+
+void SetSetting(const std::wstring& key, const std::wstring& value) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\TOLV\\PWY", key.c_str(), REG_SZ, value.c_str(),
+                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
+void ClearSettings() { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\TOLV\\PWY"); }
+
+}  // namespace driver

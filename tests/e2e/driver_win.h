@@ -1,0 +1,84 @@
+// A small driver for end-to-end tests: lays out a fresh demo install, starts
+// Pennaway.exe in it, finds its window and controls, reads and answers its
+// message boxes, and reads the settings it leaves in the registry.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace driver {
+
+using namespace std::chrono_literals;
+using Millis = std::chrono::milliseconds;
+
+// The demo install the build laid out, and a fresh copy of it per test.
+std::wstring DemoTemplate();
+// Copies the demo install to a folder of the test's own; returns the game root
+// (no trailing backslash). Clears the program's stored settings too.
+std::wstring FreshInstall(const std::wstring& testName);
+std::wstring ProgramFolder(const std::wstring& gameRoot);  // gameRoot\TOLV\PNWY
+
+bool CopyTree(const std::wstring& from, const std::wstring& to);
+bool DeleteTree(const std::wstring& path);
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
+
+enum class Icon { None, Stop, Question, Exclamation, Information, Unknown };
+
+struct MessageBoxInfo {
+    HWND hwnd = nullptr;
+    std::wstring caption;
+    std::wstring text;
+    Icon icon = Icon::None;
+    std::vector<std::wstring> buttons;  // in the order the dialog holds them
+};
+
+class App {
+public:
+    // Starts exe (by default gameRoot\TOLV\PNWY\Pennaway.exe) with its own
+    // folder as working directory.
+    explicit App(const std::wstring& exePath);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    bool Started() const { return process_.hProcess != nullptr; }
+    DWORD Pid() const { return process_.dwProcessId; }
+
+    // The main window once it is visible, or null after the timeout.
+    HWND WaitMainWindow(Millis timeout = 15s);
+    // The next message box of this process, or nothing after the timeout.
+    std::optional<MessageBoxInfo> WaitMessageBox(Millis timeout = 15s);
+    // Presses the button with this caption on a message box.
+    bool Answer(const MessageBoxInfo& box, const std::wstring& button);
+    // The exit code once the process has ended, or nothing after the timeout.
+    std::optional<DWORD> WaitExit(Millis timeout = 15s);
+    bool Running() const;
+    void Kill();
+
+private:
+    PROCESS_INFORMATION process_{};
+};
+
+std::wstring AppExe(const std::wstring& gameRoot);
+
+// Controls of the main window.
+HWND Control(HWND form, int id);
+std::wstring Text(HWND control);
+int ComboSelection(HWND form);
+int ComboCount(HWND form);
+std::wstring ComboItem(HWND form, int index);
+// Selects an item of Combo1 as the player would (the window hears of it).
+void ChooseCombo(HWND form, int index);
+bool Checked(HWND form);
+void ClickCheck(HWND form);
+
+// The program's stored settings (HKCU\Software\TOLV\PWY).
+std::optional<std::wstring> Setting(const std::wstring& key);
+void SetSetting(const std::wstring& key, const std::wstring& value);
+void ClearSettings();
+
+}  // namespace driver

@@ -1,0 +1,98 @@
+#include "util/MString.h"
+
+#include "util/lines.h"
+
+#include <memory>
+
+namespace MString {
+namespace {
+
+struct FileCloser {
+    void operator()(HANDLE h) const { CloseHandle(h); }
+};
+using UniqueFile = std::unique_ptr<void, FileCloser>;
+
+struct FindCloser {
+    void operator()(HANDLE h) const { FindClose(h); }
+};
+using UniqueFind = std::unique_ptr<void, FindCloser>;
+
+bool IsComboBox(HWND list) {
+    wchar_t cls[32] = {};
+    GetClassNameW(list, cls, 32);
+    return lstrcmpiW(cls, L"ComboBox") == 0;
+}
+
+}  // namespace
+
+std::wstring ReadTextFile(const std::wstring& path) {
+    HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (raw == INVALID_HANDLE_VALUE) return {};
+    UniqueFile file(raw);
+    LARGE_INTEGER size{};
+    // Text files past 64 MiB are not lists this program would ever read.
+    if (!GetFileSizeEx(raw, &size) || size.QuadPart > (64 << 20)) return {};
+    std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD got = 0;
+    if (!bytes.empty() && (!ReadFile(raw, bytes.data(), static_cast<DWORD>(bytes.size()), &got,
+                                     nullptr) ||
+                           got != bytes.size()))
+        return {};
+    if (bytes.empty()) return {};
+    int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr,
+                                0);
+    std::wstring text(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
+    return text;
+}
+
+void LoadListFromFile(HWND list, const std::wstring& path) {
+    const UINT add = IsComboBox(list) ? CB_ADDSTRING : LB_ADDSTRING;
+    for (const std::wstring& line : SplitLines(ReadTextFile(path)))
+        SendMessageW(list, add, 0, reinterpret_cast<LPARAM>(line.c_str()));
+}
+
+std::vector<std::wstring> FindFiles(const std::wstring& pattern, uint32_t attributeMask) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data{};
+    HANDLE raw = FindFirstFileW(pattern.c_str(), &data);
+    if (raw == INVALID_HANDLE_VALUE) return names;
+    UniqueFind find(raw);
+    const DWORD special = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
+    do {
+        // An entry takes part when every special attribute it has is one the mask lets in.
+        if ((data.dwFileAttributes & special & ~attributeMask) != 0) continue;
+        if (wcscmp(data.cFileName, L".") == 0 || wcscmp(data.cFileName, L"..") == 0) continue;
+        names.emplace_back(data.cFileName);
+    } while (FindNextFileW(raw, &data));
+    return names;
+}
+
+int32_t FindListItem(HWND list, const std::wstring& text, Match match, int32_t start) {
+    UINT msg;
+    if (IsComboBox(list))
+        msg = match == Match::Exact ? CB_FINDSTRINGEXACT : CB_FINDSTRING;
+    else
+        msg = match == Match::Exact ? LB_FINDSTRINGEXACT : LB_FINDSTRING;
+    LRESULT found = SendMessageW(list, msg, static_cast<WPARAM>(static_cast<INT_PTR>(start)),
+                                 reinterpret_cast<LPARAM>(text.c_str()));
+    return found < 0 ? -1 : static_cast<int32_t>(found);
+}
+
+std::wstring ShortPath(const std::wstring& path) {
+    // Room for 163 characters and the terminating zero: a longer short form
+    // would not fit the tools' command lines and counts as a failure.
+    wchar_t buffer[164] = {};
+    DWORD n = GetShortPathNameW(path.c_str(), buffer, 164);
+    if (n == 0 || n >= 164) return {};
+    return std::wstring(buffer, n);
+}
+
+bool IsPlainFile(const std::wstring& path) {
+    DWORD attrs = GetFileAttributesW(path.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) return false;
+    return (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
+}
+
+}  // namespace MString
