@@ -94,6 +94,7 @@ BlockKind Classify(uint8_t blockId);
 struct Block {
     std::vector<uint8_t> bytes;
     uint8_t Id() const { return bytes.empty() ? 0 : bytes[0]; }
+    bool operator==(const Block&) const = default;
 };
 
 struct Entry {
