@@ -56,23 +56,68 @@ HWND FindTopWindow(DWORD pid, const wchar_t* cls) {
     return s.found;
 }
 
+// Pixels of a screen area, or of a system icon drawn on a given background.
+std::vector<COLORREF> Capture(const RECT& screen) {
+    const int w = screen.right - screen.left, h = screen.bottom - screen.top;
+    std::vector<COLORREF> px;
+    HDC sdc = GetDC(nullptr);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) px.push_back(GetPixel(sdc, screen.left + x, screen.top + y));
+    ReleaseDC(nullptr, sdc);
+    return px;
+}
+
+std::vector<COLORREF> Render(LPCWSTR iconId, int w, int h, COLORREF background) {
+    HDC sdc = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(sdc);
+    HBITMAP bmp = CreateCompatibleBitmap(sdc, w, h);
+    ReleaseDC(nullptr, sdc);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    HBRUSH brush = CreateSolidBrush(background);
+    RECT rc{0, 0, w, h};
+    FillRect(mem, &rc, brush);
+    DeleteObject(brush);
+    DrawIconEx(mem, 0, 0, LoadIconW(nullptr, iconId), w, h, 0, nullptr, DI_NORMAL);
+    std::vector<COLORREF> px;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) px.push_back(GetPixel(mem, x, y));
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    return px;
+}
+
+// Which system icon a message box shows. Icon handles belong to the process
+// that loaded them, so the icon is told by its pixels on the screen.
 Icon IconOf(HWND box) {
-    // The message box's icon is a static control: identifier 20 on Windows,
-    // 1088 in Wine's dialog template.
+    // The icon is a static control: identifier 20 on Windows, 1088 in Wine's template.
     HWND iconControl = GetDlgItem(box, 20);
     if (!iconControl) iconControl = GetDlgItem(box, 1088);
     if (!iconControl || !IsWindowVisible(iconControl)) return Icon::None;
-    HICON icon = reinterpret_cast<HICON>(SendMessageW(iconControl, STM_GETICON, 0, 0));
-    if (!icon) return Icon::None;
+    RECT rc;
+    GetWindowRect(iconControl, &rc);
+    rc.right = rc.left + GetSystemMetrics(SM_CXICON);
+    rc.bottom = rc.top + GetSystemMetrics(SM_CYICON);
+    const auto shown = Capture(rc);
+    const COLORREF background = shown.front();
     struct Known {
         LPCWSTR id;
         Icon icon;
     };
+    Icon best = Icon::Unknown;
+    size_t bestDiff = shown.size() / 20;  // at most 5 % of the pixels may differ
     for (Known k : {Known{IDI_HAND, Icon::Stop}, Known{IDI_QUESTION, Icon::Question},
                     Known{IDI_EXCLAMATION, Icon::Exclamation},
-                    Known{IDI_ASTERISK, Icon::Information}})
-        if (LoadIconW(nullptr, k.id) == icon) return k.icon;
-    return Icon::Unknown;
+                    Known{IDI_ASTERISK, Icon::Information}}) {
+        const auto drawn = Render(k.id, rc.right - rc.left, rc.bottom - rc.top, background);
+        size_t diff = 0;
+        for (size_t i = 0; i < shown.size(); ++i) diff += shown[i] != drawn[i];
+        if (diff <= bestDiff) {
+            bestDiff = diff;
+            best = k.icon;
+        }
+    }
+    return best;
 }
 
 }  // namespace
