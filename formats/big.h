@@ -30,14 +30,14 @@ enum class Error {
     EntryOutOfRange,       // offset + size beyond the file
     EntryInsideDirectory,  // data offset within the header or directory
     // Writing and editing
-    BadName,               // empty, absolute, "..", drive letter, non-ASCII or NUL inside
-    BadAlignment,          // not a power of two from 1 to 4096
-    NotFound,              // no entry of that name
-    CompressFailed,        // an entry that must stay RefPack could not be packed
+    BadName,         // empty, absolute, "..", drive letter, non-ASCII or NUL inside
+    BadAlignment,    // not a power of two from 1 to 4096
+    NotFound,        // no entry of that name
+    CompressFailed,  // an entry that must stay RefPack could not be packed
     // Limits (the file may be fine, it is just more than we take)
     TooManyEntries,
-    TooLarge,              // data to load over the limit, or output over 4 GiB - 1
-    DirectoryTooLarge,     // header + directory over 2 MiB, which the game cannot load
+    TooLarge,           // data to load over the limit, or output over 4 GiB - 1
+    DirectoryTooLarge,  // header + directory over 2 MiB, which the game cannot load
     OutOfMemory,
 };
 const char* ErrorName(Error e);
@@ -58,7 +58,7 @@ struct Limits {
     uint64_t maxLoadBytes = uint64_t{1} << 31;
 };
 
-constexpr size_t kMaxNameBytes = 259;        // MAX_PATH less the NUL
+constexpr size_t kMaxNameBytes = 259;            // MAX_PATH less the NUL
 constexpr size_t kMaxDirectoryBytes = 2u << 20;  // header + directory the game takes
 constexpr size_t kMaxTagBytes = 8;
 
@@ -74,12 +74,12 @@ struct Entry {
 
 struct Directory {
     Magic magic = kMagicBIGF;
-    std::vector<Entry> entries;      // directory order
-    uint32_t headerSize = 0;         // field 0x0C as stored; never relied on
-    size_t directoryEnd = 0;         // first byte after the last record
-    std::vector<uint8_t> tag;        // up to 8 bytes between the directory and the data
-    uint32_t alignment = 16;         // largest power of two (<= 4096) dividing every offset
-    uint32_t warnings = 0;           // Warning bits
+    std::vector<Entry> entries;  // directory order
+    uint32_t headerSize = 0;     // field 0x0C as stored; never relied on
+    size_t directoryEnd = 0;     // first byte after the last record
+    std::vector<uint8_t> tag;    // up to 8 bytes between the directory and the data
+    uint32_t alignment = 16;     // largest power of two (<= 4096) dividing every offset
+    uint32_t warnings = 0;       // Warning bits
 };
 
 // Reads and checks the header and directory. On success every entry's range
@@ -93,8 +93,8 @@ std::optional<size_t> FindEntry(const Directory& dir, std::string_view name);
 // ---- The owned model the tools edit and write back --------------------------
 
 enum class Order {
-    Keep,                // a template's order, new names appended
-    SortedByLowerName,   // an archive built from nothing
+    Keep,               // a template's order, new names appended
+    SortedByLowerName,  // an archive built from nothing
 };
 
 struct Member {

@@ -9,7 +9,9 @@
 
 namespace big {
 
-Archive NewArchive() { return Archive{}; }
+Archive NewArchive() {
+    return Archive{};
+}
 
 formats::Result<Archive, Error> Load(std::span<const uint8_t> file, const Limits& limits) {
     auto dir = ReadDirectory(file, limits);
@@ -42,7 +44,9 @@ std::optional<size_t> FindMember(const Archive& archive, std::string_view name) 
 
 namespace {
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
 
 // A name a new entry may carry: a relative ASCII path, no drive, no "..".
 bool IsPlainRelativeName(std::string_view name) {

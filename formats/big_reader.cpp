@@ -11,23 +11,40 @@ namespace big {
 
 const char* ErrorName(Error e) {
     switch (e) {
-        case Error::Ok: return "ok";
-        case Error::Truncated: return "BIG file shorter than its header";
-        case Error::BadMagic: return "not a BIG archive (magic is neither BIGF nor BIG4)";
-        case Error::LegacyFormat: return "legacy 24-bit BIG (C0FB) not supported";
-        case Error::DirectoryTruncated: return "BIG directory runs past the end of the file";
-        case Error::NameUnterminated: return "BIG entry name has no terminating NUL";
-        case Error::NameTooLong: return "BIG entry name longer than 259 bytes";
-        case Error::EntryOutOfRange: return "BIG entry data runs past the end of the file";
-        case Error::EntryInsideDirectory: return "BIG entry data starts inside the directory";
-        case Error::BadName: return "name not allowed in a BIG archive";
-        case Error::BadAlignment: return "BIG alignment is not a power of two up to 4096";
-        case Error::NotFound: return "no such entry in the BIG archive";
-        case Error::CompressFailed: return "entry could not be RefPack-compressed";
-        case Error::TooManyEntries: return "BIG archive has more entries than allowed";
-        case Error::TooLarge: return "BIG archive too large";
-        case Error::DirectoryTooLarge: return "BIG header and directory over 2 MiB";
-        case Error::OutOfMemory: return "out of memory";
+        case Error::Ok:
+            return "ok";
+        case Error::Truncated:
+            return "BIG file shorter than its header";
+        case Error::BadMagic:
+            return "not a BIG archive (magic is neither BIGF nor BIG4)";
+        case Error::LegacyFormat:
+            return "legacy 24-bit BIG (C0FB) not supported";
+        case Error::DirectoryTruncated:
+            return "BIG directory runs past the end of the file";
+        case Error::NameUnterminated:
+            return "BIG entry name has no terminating NUL";
+        case Error::NameTooLong:
+            return "BIG entry name longer than 259 bytes";
+        case Error::EntryOutOfRange:
+            return "BIG entry data runs past the end of the file";
+        case Error::EntryInsideDirectory:
+            return "BIG entry data starts inside the directory";
+        case Error::BadName:
+            return "name not allowed in a BIG archive";
+        case Error::BadAlignment:
+            return "BIG alignment is not a power of two up to 4096";
+        case Error::NotFound:
+            return "no such entry in the BIG archive";
+        case Error::CompressFailed:
+            return "entry could not be RefPack-compressed";
+        case Error::TooManyEntries:
+            return "BIG archive has more entries than allowed";
+        case Error::TooLarge:
+            return "BIG archive too large";
+        case Error::DirectoryTooLarge:
+            return "BIG header and directory over 2 MiB";
+        case Error::OutOfMemory:
+            return "out of memory";
     }
     return "unknown BIG error";
 }
@@ -48,8 +65,7 @@ uint32_t OddityWarnings(const Directory& dir) {
     names.reserve(dir.entries.size());
     for (const Entry& e : dir.entries) names.push_back(formats::LowerAscii(e.name));
     std::sort(names.begin(), names.end());
-    if (std::adjacent_find(names.begin(), names.end()) != names.end())
-        warnings |= kDuplicateNames;
+    if (std::adjacent_find(names.begin(), names.end()) != names.end()) warnings |= kDuplicateNames;
 
     std::vector<std::pair<uint64_t, uint64_t>> ranges;
     for (const Entry& e : dir.entries)
@@ -96,8 +112,7 @@ formats::Result<Directory, Error> Parse(std::span<const uint8_t> file, const Lim
 
     uint64_t firstData = file.size();
     for (const Entry& e : dir.entries) {
-        if (e.size > file.size() || e.offset > file.size() - e.size)
-            return Error::EntryOutOfRange;
+        if (e.size > file.size() || e.offset > file.size() - e.size) return Error::EntryOutOfRange;
         if (e.offset < dir.directoryEnd) return Error::EntryInsideDirectory;
         firstData = std::min<uint64_t>(firstData, e.offset);
     }

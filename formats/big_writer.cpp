@@ -12,7 +12,9 @@ namespace big {
 
 namespace {
 
-uint64_t AlignUp(uint64_t v, uint32_t alignment) { return (v + alignment - 1) / alignment * alignment; }
+uint64_t AlignUp(uint64_t v, uint32_t alignment) {
+    return (v + alignment - 1) / alignment * alignment;
+}
 
 formats::Result<std::vector<uint8_t>, Error> Lay(const Archive& archive) {
     const uint32_t alignment = archive.alignment;

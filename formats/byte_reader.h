@@ -12,7 +12,7 @@
 namespace formats {
 
 class ByteReader {
-public:
+   public:
     explicit ByteReader(std::span<const uint8_t> data, size_t pos = 0)
         : data_(data), pos_(pos), failed_(pos > data.size()) {}
 
@@ -34,7 +34,7 @@ public:
     size_t Remaining() const { return failed_ ? 0 : data_.size() - pos_; }
     bool Failed() const { return failed_; }
 
-private:
+   private:
     bool Take(size_t n) {
         if (failed_ || n > data_.size() - pos_) {
             failed_ = true;

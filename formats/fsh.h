@@ -29,18 +29,18 @@ enum class Error {
     BlockTruncated,          // a block shorter than its 4-byte prefix or 16-byte header
     BadChain,                // a `next` of 1 to 3, which cannot advance past the prefix
     // Pictures
-    NotFound,                // no entry of that index or name
-    NotABitmap,              // the entry's first block is not a bitmap
-    CompressedBlock,         // block id with bit 0x80: compressed FSH block not supported
-    UnsupportedFormat,       // a bitmap code we cannot decode
-    ZeroSize,                // width or height 0
-    PixelsTruncated,         // level 0 runs past the block
-    PaletteTruncated,        // a palette's colours run past its block
+    NotFound,           // no entry of that index or name
+    NotABitmap,         // the entry's first block is not a bitmap
+    CompressedBlock,    // block id with bit 0x80: compressed FSH block not supported
+    UnsupportedFormat,  // a bitmap code we cannot decode
+    ZeroSize,           // width or height 0
+    PixelsTruncated,    // level 0 runs past the block
+    PaletteTruncated,   // a palette's colours run past its block
     // Writing
-    BadPicture,              // size 0, over 65535, or a pixel span of the wrong length
-    BadName,                 // an entry name longer than four bytes
-    EmptyEntry,              // an entry without blocks
-    BlockTooLarge,           // a block too long for the 24-bit `next`
+    BadPicture,     // size 0, over 65535, or a pixel span of the wrong length
+    BadName,        // an entry name longer than four bytes
+    EmptyEntry,     // an entry without blocks
+    BlockTooLarge,  // a block too long for the 24-bit `next`
     // Limits
     TooManyEntries,
     TooLarge,
@@ -61,8 +61,8 @@ struct Limits {
     // Entries may share data, so copying every entry can cost far more than the
     // file's size: this caps the sum of entry extents that Read copies.
     uint64_t maxLoadBytes = uint64_t{1} << 30;
-    uint64_t maxPixels = (uint64_t{1} << 26) - 1;    // per decoded picture
-    size_t maxUnpackedBytes = size_t{256} << 20;     // a .qfs decompressed
+    uint64_t maxPixels = (uint64_t{1} << 26) - 1;  // per decoded picture
+    size_t maxUnpackedBytes = size_t{256} << 20;   // a .qfs decompressed
 };
 
 using Name = std::array<uint8_t, 4>;
@@ -106,7 +106,7 @@ enum class Packing { Plain, RefPack };
 
 struct File {
     Name directoryId = kGimx;
-    std::vector<Entry> entries;  // directory order
+    std::vector<Entry> entries;        // directory order
     Packing packing = Packing::Plain;  // a .qfs is written packed again
     uint32_t warnings = 0;
 };

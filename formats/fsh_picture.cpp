@@ -93,7 +93,8 @@ Block BuildBitmap(const PictureView& picture, std::array<uint16_t, 4> misc, unsi
 
 Error Replace(File& file, const Name& name, const PictureView& picture) {
     if (picture.width == 0 || picture.height == 0 || picture.width > 0xFFFF ||
-        picture.height > 0xFFFF || picture.bgra.size() != size_t{picture.width} * picture.height * 4)
+        picture.height > 0xFFFF ||
+        picture.bgra.size() != size_t{picture.width} * picture.height * 4)
         return Error::BadPicture;
 
     auto index = FindEntry(file, name);
@@ -118,8 +119,8 @@ Error Replace(File& file, const Name& name, const PictureView& picture) {
     }
 
     std::vector<Block> blocks;
-    blocks.push_back(BuildBitmap(picture, misc,
-                                 MipLevelsFor(templateLevels, picture.width, picture.height)));
+    blocks.push_back(
+        BuildBitmap(picture, misc, MipLevelsFor(templateLevels, picture.width, picture.height)));
     // A 32-bit picture needs no palette; every other attachment stays as it was.
     for (size_t i = keepFrom; i < entry.blocks.size(); ++i)
         if (Classify(entry.blocks[i].Id()) != BlockKind::Palette)

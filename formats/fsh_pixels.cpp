@@ -13,11 +13,16 @@ namespace {
 
 uint8_t Expand(uint32_t value, int bits) {
     switch (bits) {
-        case 1: return value ? 255 : 0;
-        case 4: return static_cast<uint8_t>(value * 17);
-        case 5: return static_cast<uint8_t>((value << 3) | (value >> 2));
-        case 6: return static_cast<uint8_t>((value << 2) | (value >> 4));
-        default: return static_cast<uint8_t>(value);
+        case 1:
+            return value ? 255 : 0;
+        case 4:
+            return static_cast<uint8_t>(value * 17);
+        case 5:
+            return static_cast<uint8_t>((value << 3) | (value >> 2));
+        case 6:
+            return static_cast<uint8_t>((value << 2) | (value >> 4));
+        default:
+            return static_cast<uint8_t>(value);
     }
 }
 
@@ -37,24 +42,37 @@ void Unpack16(uint16_t v, int aBits, int rBits, int gBits, int bBits, uint8_t* q
     Put(q, Expand(b, bBits), Expand(g, gBits), Expand(r, rBits), aBits ? Expand(a, aBits) : 255);
 }
 
-bool IsDxt(uint8_t code) { return code == kDxt1 || code == kDxt3 || code == kDxt5; }
+bool IsDxt(uint8_t code) {
+    return code == kDxt1 || code == kDxt3 || code == kDxt5;
+}
 
 }  // namespace
 
 formats::Result<uint64_t, Error> LevelBytes(uint8_t code, uint32_t width, uint32_t height) {
     const uint64_t pixels = uint64_t{width} * height;
     switch (code) {
-        case kArgb8888: return pixels * 4;
-        case kRgb888: return pixels * 3;
-        case kArgb1555: case kRgb565: case kArgb4444: return pixels * 2;
-        case kIndexed8: return pixels;
-        case kIndexed4LowFirst: case kIndexed4: return (pixels + 1) / 2;
-        case kDxt1: case kDxt3: case kDxt5: {
+        case kArgb8888:
+            return pixels * 4;
+        case kRgb888:
+            return pixels * 3;
+        case kArgb1555:
+        case kRgb565:
+        case kArgb4444:
+            return pixels * 2;
+        case kIndexed8:
+            return pixels;
+        case kIndexed4LowFirst:
+        case kIndexed4:
+            return (pixels + 1) / 2;
+        case kDxt1:
+        case kDxt3:
+        case kDxt5: {
             const uint64_t blocks =
                 uint64_t{std::max(1u, (width + 3) / 4)} * std::max(1u, (height + 3) / 4);
             return blocks * (code == kDxt1 ? 8 : 16);
         }
-        default: return Error::UnsupportedFormat;
+        default:
+            return Error::UnsupportedFormat;
     }
 }
 
@@ -81,10 +99,19 @@ formats::Result<std::vector<uint8_t>, Error> DecodePalette(const Block& block) {
     if (header->compressed) return Error::CompressedBlock;
     size_t entryBytes = 0;
     switch (header->code) {
-        case 0x2A: entryBytes = 4; break;
-        case 0x24: case 0x22: entryBytes = 3; break;
-        case 0x2D: case 0x29: entryBytes = 2; break;
-        default: return Error::UnsupportedFormat;
+        case 0x2A:
+            entryBytes = 4;
+            break;
+        case 0x24:
+        case 0x22:
+            entryBytes = 3;
+            break;
+        case 0x2D:
+        case 0x29:
+            entryBytes = 2;
+            break;
+        default:
+            return Error::UnsupportedFormat;
     }
     const size_t count = header->width;
     if (count * entryBytes > block.bytes.size() - 16) return Error::PaletteTruncated;
@@ -94,8 +121,12 @@ formats::Result<std::vector<uint8_t>, Error> DecodePalette(const Block& block) {
         for (size_t i = 0; i < count; ++i, p += entryBytes) {
             uint8_t* q = out.data() + i * 4;
             switch (header->code) {
-                case 0x2A: Put(q, p[0], p[1], p[2], p[3]); break;
-                case 0x24: Put(q, p[2], p[1], p[0], 255); break;  // stored R, G, B
+                case 0x2A:
+                    Put(q, p[0], p[1], p[2], p[3]);
+                    break;
+                case 0x24:
+                    Put(q, p[2], p[1], p[0], 255);
+                    break;  // stored R, G, B
                 case 0x22: {
                     // VGA DAC values: six bits per channel.
                     auto scale = [](uint8_t v) {
@@ -104,8 +135,12 @@ formats::Result<std::vector<uint8_t>, Error> DecodePalette(const Block& block) {
                     Put(q, scale(p[2]), scale(p[1]), scale(p[0]), 255);
                     break;
                 }
-                case 0x2D: Unpack16(static_cast<uint16_t>(p[0] | (p[1] << 8)), 1, 5, 5, 5, q); break;
-                case 0x29: Unpack16(static_cast<uint16_t>(p[0] | (p[1] << 8)), 0, 5, 6, 5, q); break;
+                case 0x2D:
+                    Unpack16(static_cast<uint16_t>(p[0] | (p[1] << 8)), 1, 5, 5, 5, q);
+                    break;
+                case 0x29:
+                    Unpack16(static_cast<uint16_t>(p[0] | (p[1] << 8)), 0, 5, 6, 5, q);
+                    break;
             }
         }
         return out;
@@ -142,8 +177,12 @@ formats::Result<std::vector<uint8_t>, Error> DecodePixels(uint8_t code, uint32_t
         for (size_t i = 0; i < pixels; ++i) {
             uint8_t* q = out.data() + i * 4;
             switch (code) {
-                case kArgb8888: std::copy_n(p + i * 4, 4, q); break;
-                case kRgb888: Put(q, p[i * 3], p[i * 3 + 1], p[i * 3 + 2], 255); break;
+                case kArgb8888:
+                    std::copy_n(p + i * 4, 4, q);
+                    break;
+                case kRgb888:
+                    Put(q, p[i * 3], p[i * 3 + 1], p[i * 3 + 2], 255);
+                    break;
                 case kArgb1555:
                 case kRgb565:
                 case kArgb4444: {
@@ -153,7 +192,9 @@ formats::Result<std::vector<uint8_t>, Error> DecodePixels(uint8_t code, uint32_t
                     if (code == kArgb4444) Unpack16(v, 4, 4, 4, 4, q);
                     break;
                 }
-                case kIndexed8: index(p[i], q); break;
+                case kIndexed8:
+                    index(p[i], q);
+                    break;
                 case kIndexed4:
                 case kIndexed4LowFirst: {
                     const bool highFirst = code == kIndexed4;

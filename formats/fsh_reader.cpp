@@ -12,30 +12,54 @@ namespace fsh {
 
 const char* ErrorName(Error e) {
     switch (e) {
-        case Error::Ok: return "ok";
-        case Error::Truncated: return "FSH file shorter than its header";
-        case Error::BadMagic: return "not an FSH file (magic is not SHPI)";
-        case Error::ConsoleVariant: return "console FSH variant not supported";
-        case Error::BadRefPack: return "damaged RefPack (QFS) stream";
-        case Error::UnsupportedCompression: return "unsupported EA compression";
-        case Error::DirectoryTruncated: return "FSH directory runs past the end of the file";
-        case Error::EntryOutOfRange: return "FSH entry offset outside the file";
-        case Error::BlockTruncated: return "FSH block shorter than its header";
-        case Error::BadChain: return "FSH block chain does not advance";
-        case Error::NotFound: return "no such FSH entry";
-        case Error::NotABitmap: return "FSH entry holds no bitmap";
-        case Error::CompressedBlock: return "compressed FSH block not supported";
-        case Error::UnsupportedFormat: return "unsupported FSH pixel format";
-        case Error::ZeroSize: return "FSH bitmap of zero width or height";
-        case Error::PixelsTruncated: return "FSH pixel data runs past its block";
-        case Error::PaletteTruncated: return "FSH palette runs past its block";
-        case Error::BadPicture: return "picture size not usable in an FSH";
-        case Error::BadName: return "FSH entry name longer than four bytes";
-        case Error::EmptyEntry: return "FSH entry without blocks";
-        case Error::BlockTooLarge: return "FSH block too long for its 24-bit link";
-        case Error::TooManyEntries: return "FSH file has more entries than allowed";
-        case Error::TooLarge: return "FSH data too large";
-        case Error::OutOfMemory: return "out of memory";
+        case Error::Ok:
+            return "ok";
+        case Error::Truncated:
+            return "FSH file shorter than its header";
+        case Error::BadMagic:
+            return "not an FSH file (magic is not SHPI)";
+        case Error::ConsoleVariant:
+            return "console FSH variant not supported";
+        case Error::BadRefPack:
+            return "damaged RefPack (QFS) stream";
+        case Error::UnsupportedCompression:
+            return "unsupported EA compression";
+        case Error::DirectoryTruncated:
+            return "FSH directory runs past the end of the file";
+        case Error::EntryOutOfRange:
+            return "FSH entry offset outside the file";
+        case Error::BlockTruncated:
+            return "FSH block shorter than its header";
+        case Error::BadChain:
+            return "FSH block chain does not advance";
+        case Error::NotFound:
+            return "no such FSH entry";
+        case Error::NotABitmap:
+            return "FSH entry holds no bitmap";
+        case Error::CompressedBlock:
+            return "compressed FSH block not supported";
+        case Error::UnsupportedFormat:
+            return "unsupported FSH pixel format";
+        case Error::ZeroSize:
+            return "FSH bitmap of zero width or height";
+        case Error::PixelsTruncated:
+            return "FSH pixel data runs past its block";
+        case Error::PaletteTruncated:
+            return "FSH palette runs past its block";
+        case Error::BadPicture:
+            return "picture size not usable in an FSH";
+        case Error::BadName:
+            return "FSH entry name longer than four bytes";
+        case Error::EmptyEntry:
+            return "FSH entry without blocks";
+        case Error::BlockTooLarge:
+            return "FSH block too long for its 24-bit link";
+        case Error::TooManyEntries:
+            return "FSH file has more entries than allowed";
+        case Error::TooLarge:
+            return "FSH data too large";
+        case Error::OutOfMemory:
+            return "out of memory";
     }
     return "unknown FSH error";
 }
@@ -50,20 +74,37 @@ std::optional<Name> MakeName(std::string_view text) {
 
 BlockKind Classify(uint8_t blockId) {
     switch (blockId & 0x7F) {
-        case kArgb8888: case kRgb888: case kArgb1555: case kRgb565: case kArgb4444:
-        case kIndexed8: case kIndexed4LowFirst: case kIndexed4:
-        case kDxt1: case kDxt3: case kDxt5:
-        case 0x66: case 0x68: case 0x6A:  // FIFA Manager codes of unknown storage
-        case 0x63: case 0x64:             // ETC1 / PVRTC of the mobile ports
+        case kArgb8888:
+        case kRgb888:
+        case kArgb1555:
+        case kRgb565:
+        case kArgb4444:
+        case kIndexed8:
+        case kIndexed4LowFirst:
+        case kIndexed4:
+        case kDxt1:
+        case kDxt3:
+        case kDxt5:
+        case 0x66:
+        case 0x68:
+        case 0x6A:  // FIFA Manager codes of unknown storage
+        case 0x63:
+        case 0x64:  // ETC1 / PVRTC of the mobile ports
             return BlockKind::Bitmap;
-        case 0x22: case 0x24: case 0x29: case 0x2A: case 0x2D:
+        case 0x22:
+        case 0x24:
+        case 0x29:
+        case 0x2A:
+        case 0x2D:
             return BlockKind::Palette;
         default:
             return BlockKind::Other;
     }
 }
 
-File NewFile() { return File{}; }
+File NewFile() {
+    return File{};
+}
 
 std::optional<size_t> FindEntry(const File& file, const Name& name) {
     for (size_t i = 0; i < file.entries.size(); ++i)

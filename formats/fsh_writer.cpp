@@ -11,7 +11,9 @@ namespace fsh {
 
 namespace {
 
-void Pad16(std::vector<uint8_t>& out) { out.resize((out.size() + 15) & ~size_t{15}, 0); }
+void Pad16(std::vector<uint8_t>& out) {
+    out.resize((out.size() + 15) & ~size_t{15}, 0);
+}
 
 formats::Result<std::vector<uint8_t>, Error> Lay(const File& file) {
     if (file.entries.size() > UINT32_MAX / 8) return Error::TooLarge;

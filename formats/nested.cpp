@@ -11,17 +11,28 @@ namespace nested {
 
 const char* ErrorName(Error e) {
     switch (e) {
-        case Error::Ok: return "ok";
-        case Error::NotAContainer: return "neither a BIG archive nor an FSH picture";
-        case Error::NoPicture: return "no picture found";
-        case Error::DamagedBig: return "damaged BIG archive";
-        case Error::DamagedFsh: return "damaged FSH file";
-        case Error::DamagedRefPack: return "damaged RefPack (QFS) stream";
-        case Error::UnsupportedCompression: return "unsupported EA compression";
-        case Error::BadPicture: return "picture cannot be decoded";
-        case Error::TooDeep: return "containers nested too deeply";
-        case Error::TooLarge: return "data too large";
-        case Error::OutOfMemory: return "out of memory";
+        case Error::Ok:
+            return "ok";
+        case Error::NotAContainer:
+            return "neither a BIG archive nor an FSH picture";
+        case Error::NoPicture:
+            return "no picture found";
+        case Error::DamagedBig:
+            return "damaged BIG archive";
+        case Error::DamagedFsh:
+            return "damaged FSH file";
+        case Error::DamagedRefPack:
+            return "damaged RefPack (QFS) stream";
+        case Error::UnsupportedCompression:
+            return "unsupported EA compression";
+        case Error::BadPicture:
+            return "picture cannot be decoded";
+        case Error::TooDeep:
+            return "containers nested too deeply";
+        case Error::TooLarge:
+            return "data too large";
+        case Error::OutOfMemory:
+            return "out of memory";
     }
     return "unknown error";
 }
@@ -36,16 +47,22 @@ bool StartsWith(std::span<const uint8_t> data, const char* magic) {
 
 Error FromFsh(fsh::Error e) {
     switch (e) {
-        case fsh::Error::TooLarge: case fsh::Error::TooManyEntries: return Error::TooLarge;
-        case fsh::Error::OutOfMemory: return Error::OutOfMemory;
-        case fsh::Error::BadRefPack: return Error::DamagedRefPack;
-        case fsh::Error::UnsupportedCompression: return Error::UnsupportedCompression;
-        default: return Error::DamagedFsh;
+        case fsh::Error::TooLarge:
+        case fsh::Error::TooManyEntries:
+            return Error::TooLarge;
+        case fsh::Error::OutOfMemory:
+            return Error::OutOfMemory;
+        case fsh::Error::BadRefPack:
+            return Error::DamagedRefPack;
+        case fsh::Error::UnsupportedCompression:
+            return Error::UnsupportedCompression;
+        default:
+            return Error::DamagedFsh;
     }
 }
 
 class Search {
-public:
+   public:
     explicit Search(const Limits& limits) : limits_(limits) {}
 
     formats::Result<Found, Error> Run(std::span<const uint8_t> data, unsigned depth) {
@@ -66,7 +83,7 @@ public:
         return Error::NotAContainer;
     }
 
-private:
+   private:
     formats::Result<Found, Error> InFsh(std::span<const uint8_t> data) {
         auto file = fsh::Read(data, limits_.fsh);
         if (!file) return FromFsh(file.error());

@@ -22,9 +22,9 @@ enum class Error {
     DamagedFsh,
     DamagedRefPack,
     UnsupportedCompression,
-    BadPicture,     // the first bitmap cannot be decoded (format, size, palette)
-    TooDeep,        // limit: more nesting than Limits::maxDepth
-    TooLarge,       // limit: data or picture over its limit
+    BadPicture,  // the first bitmap cannot be decoded (format, size, palette)
+    TooDeep,     // limit: more nesting than Limits::maxDepth
+    TooLarge,    // limit: data or picture over its limit
     OutOfMemory,
 };
 const char* ErrorName(Error e);

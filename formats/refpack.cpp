@@ -10,14 +10,22 @@ namespace refpack {
 
 const char* ErrorName(Error e) {
     switch (e) {
-        case Error::Ok: return "ok";
-        case Error::BadMagic: return "not a RefPack stream";
-        case Error::Truncated: return "RefPack stream truncated";
-        case Error::BadDistance: return "RefPack copy reaches before the start of the output";
-        case Error::Overrun: return "RefPack output exceeds its declared size";
-        case Error::SizeMismatch: return "RefPack output shorter than its declared size";
-        case Error::TooLarge: return "RefPack declared size over the limit";
-        case Error::OutOfMemory: return "out of memory";
+        case Error::Ok:
+            return "ok";
+        case Error::BadMagic:
+            return "not a RefPack stream";
+        case Error::Truncated:
+            return "RefPack stream truncated";
+        case Error::BadDistance:
+            return "RefPack copy reaches before the start of the output";
+        case Error::Overrun:
+            return "RefPack output exceeds its declared size";
+        case Error::SizeMismatch:
+            return "RefPack output shorter than its declared size";
+        case Error::TooLarge:
+            return "RefPack declared size over the limit";
+        case Error::OutOfMemory:
+            return "out of memory";
     }
     return "unknown RefPack error";
 }

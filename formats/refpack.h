@@ -13,12 +13,12 @@ namespace refpack {
 
 enum class Error {
     Ok,
-    BadMagic,        // not 10/11/90/91 FB
-    Truncated,       // the input ends before the end-of-stream command
-    BadDistance,     // a copy reaches further back than the output written so far
-    Overrun,         // the output would grow past the declared size
-    SizeMismatch,    // the stream ended short of the declared size
-    TooLarge,        // limit: declared size above Limits::maxOutputBytes
+    BadMagic,      // not 10/11/90/91 FB
+    Truncated,     // the input ends before the end-of-stream command
+    BadDistance,   // a copy reaches further back than the output written so far
+    Overrun,       // the output would grow past the declared size
+    SizeMismatch,  // the stream ended short of the declared size
+    TooLarge,      // limit: declared size above Limits::maxOutputBytes
     OutOfMemory,
 };
 const char* ErrorName(Error e);

@@ -10,7 +10,7 @@ namespace formats {
 
 template <class T, class E>
 class Result {
-public:
+   public:
     Result(T value) : value_(std::move(value)), error_(E::Ok) {}
     Result(E error) : error_(error) {}
 
@@ -26,7 +26,7 @@ public:
     T& operator*() & { return *value_; }
     const T& operator*() const& { return *value_; }
 
-private:
+   private:
     std::optional<T> value_;
     E error_;
 };

@@ -2,7 +2,7 @@
 // a crash it records, whatever the build's assert settings.
 #pragma once
 
-#define FUZZ_CHECK(cond) \
-    do {                 \
+#define FUZZ_CHECK(cond)               \
+    do {                               \
         if (!(cond)) __builtin_trap(); \
     } while (0)

@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t w = 1 + (size ? data[size - 1] % 9 : 0), h = 1 + (size ? data[0] % 5 : 0);
     std::vector<uint8_t> px(size_t{w} * h * 4);
     for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 29 + size);
-    const fsh::Name name = file->entries.empty() ? fsh::Name{'1', ' ', ' ', ' '}
-                                                 : file->entries[0].name;
+    const fsh::Name name =
+        file->entries.empty() ? fsh::Name{'1', ' ', ' ', ' '} : file->entries[0].name;
     FUZZ_CHECK(fsh::ReplacePicture(*file, name, {w, h, px}) == fsh::Error::Ok);
     auto edited = fsh::Write(*file);
     FUZZ_CHECK(edited.ok());

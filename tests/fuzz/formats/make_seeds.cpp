@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 void Save(const fs::path& dir, const std::string& name, const Bytes& bytes) {
     fs::create_directories(dir);
     std::ofstream(dir / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 void Le(Bytes& b, uint64_t v, int n) {
@@ -84,7 +85,8 @@ int main(int argc, char** argv) {
                                fsh::LevelBytes(code, 1, 1).value();
         fsh::Entry entry{{'f', static_cast<uint8_t>('0' + code % 10), 0, 0}, {}};
         entry.blocks.push_back(Bitmap(code, 4, 4, bytes, 2 << 12));
-        if (code == 0x7B || code == 0x79 || code == 0x7A) entry.blocks.push_back(Palette(0x2A, 16, 4));
+        if (code == 0x7B || code == 0x79 || code == 0x7A)
+            entry.blocks.push_back(Palette(0x2A, 16, 4));
         entry.blocks.push_back({{0x70, 0, 0, 0, 'l', 'a', 'b', 'e', 'l', 0}});
         formats.entries.push_back(entry);
         fsh::File single = fsh::NewFile();
@@ -94,9 +96,11 @@ int main(int argc, char** argv) {
     Save(root / "fsh", "all_formats", fsh::Write(formats).value());
 
     fsh::File palettes = fsh::NewFile();
-    const std::pair<uint8_t, size_t> paletteKinds[] = {{0x2A, 4}, {0x24, 3}, {0x22, 3}, {0x2D, 2}, {0x29, 2}};
+    const std::pair<uint8_t, size_t> paletteKinds[] = {
+        {0x2A, 4}, {0x24, 3}, {0x22, 3}, {0x2D, 2}, {0x29, 2}};
     for (auto [code, entryBytes] : paletteKinds) {
-        fsh::Entry entry{{'p', static_cast<uint8_t>('0' + code % 10), 0, 0}, {Bitmap(0x7B, 3, 3, 9)}};
+        fsh::Entry entry{{'p', static_cast<uint8_t>('0' + code % 10), 0, 0},
+                         {Bitmap(0x7B, 3, 3, 9)}};
         entry.blocks.push_back(Palette(code, 256, entryBytes));
         palettes.entries.push_back(entry);
     }
@@ -114,7 +118,8 @@ int main(int argc, char** argv) {
     Save(root / "big", "backgrounds",
          Archive({{"data/gui/assets/back/bg_1.big", Archive({{"bg_1.fsh", Picture(4, 2)}})},
                   {"data/gui/assets/back/bg_2.big",
-                   refpack::Compress(Archive({{"bg_2.fsh", Picture(2, 2)}, {"bg_2.apt", {9}}})).value()}}));
+                   refpack::Compress(Archive({{"bg_2.fsh", Picture(2, 2)}, {"bg_2.apt", {9}}}))
+                       .value()}}));
     big::Archive aligned = big::NewArchive();
     aligned.magic = big::kMagicBIG4;
     aligned.alignment = 64;

@@ -1,5 +1,8 @@
 // BIG archives: the documented two-file example both ways, a table of damaged
 // directories, the warnings, and the editing the tools do on a template.
+// Byte fixtures are laid out one header field or record per line, as the format
+// description lists them; automatic formatting would scatter them.
+// clang-format off
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,5 +1,8 @@
 // FSH pixel formats decoded from hand-built bytes, palettes, S3TC blocks, level
 // sizes and the mip box filter.
+// Byte fixtures are laid out one header field or record per line, as the format
+// description lists them; automatic formatting would scatter them.
+// clang-format off
 #include <gtest/gtest.h>
 
 #include "fixture_bytes.h"

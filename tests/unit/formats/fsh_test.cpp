@@ -1,5 +1,8 @@
 // FSH containers: the documented example both ways, damaged headers and
 // chains, block chains with attachments, and picture replacement on a template.
+// Byte fixtures are laid out one header field or record per line, as the format
+// description lists them; automatic formatting would scatter them.
+// clang-format off
 #include <gtest/gtest.h>
 
 #include "fixture_bytes.h"

@@ -1,5 +1,8 @@
 // Following nested containers to the first picture, as the game stores its
 // stock backgrounds: a BIG of per-slot BIGs, each holding an FSH.
+// Byte fixtures are laid out one header field or record per line, as the format
+// description lists them; automatic formatting would scatter them.
+// clang-format off
 #include "formats/nested.h"
 
 #include <gtest/gtest.h>

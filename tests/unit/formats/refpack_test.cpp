@@ -1,5 +1,8 @@
 // RefPack: the documented example streams, each command form built by hand,
 // the decoder's refusals, and the literal-only encoder read back.
+// Byte fixtures are laid out one header field or record per line, as the format
+// description lists them; automatic formatting would scatter them.
+// clang-format off
 #include "formats/refpack.h"
 
 #include <gtest/gtest.h>
