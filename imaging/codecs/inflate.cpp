@@ -32,7 +32,7 @@ const char* ErrorName(Error e) {
 
 namespace {
 
-using entry::Make;
+using entry::Symbol;
 
 // RFC 1951 3.2.5: length symbols 257..285.
 constexpr std::uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,
@@ -58,12 +58,12 @@ struct SymbolEntries {
 
 constexpr SymbolEntries MakeSymbolEntries() {
     SymbolEntries s{};
-    for (std::uint32_t i = 0; i < 256; ++i) s.litLen[i] = Make(i, 0, entry::kLiteral);
+    for (std::uint32_t i = 0; i < 256; ++i) s.litLen[i] = Symbol(i, 0, entry::kLiteral);
     s.litLen[256] = entry::kEndOfBlock | entry::kExceptional;
-    for (std::uint32_t i = 0; i < 29; ++i) s.litLen[257 + i] = Make(kLengthBase[i], kLengthExtra[i], 0);
+    for (std::uint32_t i = 0; i < 29; ++i) s.litLen[257 + i] = Symbol(kLengthBase[i], kLengthExtra[i], 0);
     s.litLen[286] = s.litLen[287] = entry::kInvalid;  // they have fixed codes but no meaning
-    for (std::uint32_t i = 0; i < 32; ++i) s.dist[i] = Make(kDistBase[i], kDistExtra[i], 0);
-    for (std::uint32_t i = 0; i < 19; ++i) s.precode[i] = Make(i, 0, 0);
+    for (std::uint32_t i = 0; i < 32; ++i) s.dist[i] = Symbol(kDistBase[i], kDistExtra[i], 0);
+    for (std::uint32_t i = 0; i < 19; ++i) s.precode[i] = Symbol(i, 0, 0);
     return s;
 }
 constexpr SymbolEntries kSymbols = MakeSymbolEntries();
@@ -158,7 +158,7 @@ public:
 private:
     // Fast loop margins: each fast refill reads one word and a fast step
     // refills at most twice; a step writes at most one match of 258 bytes or
-    // two literals.
+    // three literals.
     static constexpr std::ptrdiff_t kInMargin = 32;
     static constexpr std::ptrdiff_t kOutMargin = 260;
 
@@ -207,23 +207,23 @@ private:
         Drop(n);
         return !Overran();
     }
-    bool FastRoom() const { return end_ - p_ >= kInMargin && outEnd_ - out_ >= kOutMargin; }
 
     std::uint32_t LookupLitLen() const {
         std::uint32_t e = litLen_[buf_ & ((1u << kLitLenBits) - 1)];
         if (e & entry::kSubtable) {
-            e = litLen_[entry::Value(e) + ((buf_ >> kLitLenBits) & ((1u << entry::ExtraBits(e)) - 1))];
+            e = litLen_[entry::Value(e) + ((buf_ >> kLitLenBits) & ((1u << entry::SubtableBits(e)) - 1))];
         }
         return e;
     }
     std::uint32_t LookupDist() const {
         std::uint32_t e = dist_[buf_ & ((1u << kDistBits) - 1)];
         if (e & entry::kSubtable) {
-            e = dist_[entry::Value(e) + ((buf_ >> kDistBits) & ((1u << entry::ExtraBits(e)) - 1))];
+            e = dist_[entry::Value(e) + ((buf_ >> kDistBits) & ((1u << entry::SubtableBits(e)) - 1))];
         }
         return e;
     }
 
+    Error FastLoop(bool& endOfBlock);
     Error StoredBlock();
     Error DynamicHeader();
     Error HuffmanBlock();
@@ -276,7 +276,7 @@ Error Decoder::DynamicHeader() {
     while (i < total) {
         RefillSlow();
         const std::uint32_t e = precode[buf_ & ((1u << kPrecodeBits) - 1)];
-        Drop(entry::CodeLength(e));
+        Drop(entry::TotalBits(e));
         if (Overran()) return Error::InputOverrun;
         const std::uint32_t sym = entry::Value(e);
         if (sym < 16) {
@@ -312,46 +312,117 @@ Error Decoder::DynamicHeader() {
     return Error::None;
 }
 
-Error Decoder::HuffmanBlock() {
-    for (;;) {
-        while (FastRoom()) {
-            RefillFast();
-            std::uint32_t e = LookupLitLen();
-            Drop(entry::CodeLength(e));
+// The fast loop works on local copies of the reader and writer state: the
+// byte stores of the output may alias anything, and members would be
+// reloaded after each of them.
+Error Decoder::FastLoop(bool& endOfBlock) {
+    const std::uint8_t* p = p_;
+    std::uint8_t* out = out_;
+    std::uint64_t buf = buf_;
+    unsigned bits = bits_;
+    const std::uint32_t* const litLen = litLen_;
+    const std::uint32_t* const dist = dist_;
+    constexpr std::uint64_t kLitMask = (1u << kLitLenBits) - 1;
+    constexpr std::uint64_t kDistMask = (1u << kDistBits) - 1;
+    Error err = Error::None;
+
+    auto refill = [&] {
+        buf |= Load64(p) << bits;
+        p += (63 - bits) >> 3;
+        bits |= 56;
+    };
+    // Code lengths sit in the low bits of an entry and never exceed 15, so
+    // `e & 63` is the length and lets the shift take the entry as it is.
+    auto drop = [&](std::uint32_t n) {
+        buf >>= (n & 63);
+        bits -= (n & 63);
+    };
+    auto lookup = [&](const std::uint32_t* table, std::uint64_t mask, unsigned rootBits) {
+        std::uint32_t e = table[buf & mask];
+        if (e & entry::kSubtable) {
+            e = table[entry::Value(e) + ((buf >> rootBits) & ((1u << entry::SubtableBits(e)) - 1))];
+        }
+        return e;
+    };
+
+    endOfBlock = false;
+    if (end_ - p < kInMargin || outEnd_ - out < kOutMargin) return err;
+    // Each turn starts with 56 bits or more in the buffer and the entry of
+    // the next symbol already looked up: a length and a distance with all
+    // their extra bits fit (20 + 29), and so do three literals. Looking the
+    // next symbol up before a match is copied keeps the decoding going
+    // while the copy waits for its source bytes.
+    refill();
+    std::uint32_t e = lookup(litLen, kLitMask, kLitLenBits);
+    while (end_ - p >= kInMargin && outEnd_ - out >= kOutMargin) {
+        if (e & entry::kLiteral) {
+            drop(e);
+            *out++ = static_cast<std::uint8_t>(entry::Value(e));
+            // A symbol that is not a literal is looked up again after the
+            // refill, where its extra bits are sure to be there.
+            e = lookup(litLen, kLitMask, kLitLenBits);
             if (e & entry::kLiteral) {
-                *out_++ = static_cast<std::uint8_t>(entry::Value(e));
-                // At least 41 bits remain: room for a second symbol and its
-                // length extra bits before the next refill.
-                e = LookupLitLen();
-                Drop(entry::CodeLength(e));
+                drop(e);
+                *out++ = static_cast<std::uint8_t>(entry::Value(e));
+                e = lookup(litLen, kLitMask, kLitLenBits);
                 if (e & entry::kLiteral) {
-                    *out_++ = static_cast<std::uint8_t>(entry::Value(e));
-                    continue;
+                    drop(e);
+                    *out++ = static_cast<std::uint8_t>(entry::Value(e));
                 }
             }
-            if (e & entry::kExceptional) {
-                if (e & entry::kEndOfBlock) return Error::None;
-                return Error::InvalidSymbol;
-            }
-            const std::uint32_t extra = entry::ExtraBits(e);
-            const std::size_t length = entry::Value(e) + Peek(extra);
-            Drop(extra);
-            RefillFast();
-            const std::uint32_t d = LookupDist();
-            if (d & entry::kExceptional) return Error::InvalidSymbol;
-            Drop(entry::CodeLength(d));
-            const std::uint32_t dextra = entry::ExtraBits(d);
-            const std::size_t distance = entry::Value(d) + Peek(dextra);
-            Drop(dextra);
-            if (distance > static_cast<std::size_t>(out_ - outBegin_)) return Error::DistanceTooFar;
-            CopyMatch(out_, distance, length);
-            out_ += length;
+            refill();
+            e = lookup(litLen, kLitMask, kLitLenBits);
+            continue;
         }
+        if (e & entry::kExceptional) {
+            if (e & entry::kEndOfBlock) {
+                drop(e);
+                endOfBlock = true;
+            } else {
+                err = Error::InvalidSymbol;
+            }
+            break;
+        }
+        std::uint64_t before = buf;
+        drop(e);
+        const std::size_t length = entry::Value(e) + entry::ExtraValue(before, e);
+        const std::uint32_t d = lookup(dist, kDistMask, kDistBits);
+        if (d & entry::kExceptional) {
+            err = Error::InvalidSymbol;
+            break;
+        }
+        before = buf;
+        drop(d);
+        const std::size_t distance = entry::Value(d) + entry::ExtraValue(before, d);
+        refill();
+        e = lookup(litLen, kLitMask, kLitLenBits);
+        if (distance > static_cast<std::size_t>(out - outBegin_)) {
+            err = Error::DistanceTooFar;
+            break;
+        }
+        CopyMatch(out, distance, length);
+        out += length;
+    }
+    p_ = p;
+    out_ = out;
+    buf_ = buf;
+    bits_ = bits;
+    return err;
+}
 
-        // Careful step: one symbol, every bound checked.
+Error Decoder::HuffmanBlock() {
+    for (;;) {
+        bool endOfBlock;
+        const Error err = FastLoop(endOfBlock);
+        if (err != Error::None) return err;
+        if (endOfBlock) return Error::None;
+
+        // Near the end of the input or of the output: one symbol, every
+        // bound checked.
         RefillSlow();
         const std::uint32_t e = LookupLitLen();
-        Drop(entry::CodeLength(e));
+        std::uint64_t before = buf_;
+        Drop(entry::TotalBits(e));
         if (Overran()) return Error::InputOverrun;
         if (e & entry::kLiteral) {
             if (out_ == outEnd_) return Error::OutputOverrun;
@@ -362,16 +433,13 @@ Error Decoder::HuffmanBlock() {
             if (e & entry::kEndOfBlock) return Error::None;
             return Error::InvalidSymbol;
         }
-        const std::uint32_t extra = entry::ExtraBits(e);
-        const std::size_t length = entry::Value(e) + Peek(extra);
-        Drop(extra);
+        const std::size_t length = entry::Value(e) + entry::ExtraValue(before, e);
         RefillSlow();
         const std::uint32_t d = LookupDist();
         if (d & entry::kExceptional) return Error::InvalidSymbol;
-        Drop(entry::CodeLength(d));
-        const std::uint32_t dextra = entry::ExtraBits(d);
-        const std::size_t distance = entry::Value(d) + Peek(dextra);
-        Drop(dextra);
+        before = buf_;
+        Drop(entry::TotalBits(d));
+        const std::size_t distance = entry::Value(d) + entry::ExtraValue(before, d);
         if (Overran()) return Error::InputOverrun;
         if (distance > static_cast<std::size_t>(out_ - outBegin_)) return Error::DistanceTooFar;
         if (length > static_cast<std::size_t>(outEnd_ - out_)) return Error::OutputOverrun;

@@ -67,7 +67,8 @@ bool BuildTable(std::span<const std::uint8_t> lengths, const std::uint32_t* symb
     for (unsigned len = 1; len <= maxLen; ++len, code <<= 1) {
         for (unsigned k = 0; k < count[len]; ++k, ++code) {
             const unsigned symbol = sorted[next++];
-            const std::uint32_t e = symbolEntries[symbol] | len;
+            const std::uint32_t se = symbolEntries[symbol];
+            const std::uint32_t e = (se & ~0xFFFu) | len << 8 | (len + (se & 0xFF));
             const std::uint32_t rev = ReverseBits(code, len);
             if (len <= rootBits) {
                 for (std::size_t i = rev; i < rootSize; i += std::size_t{1} << len) table[i] = e;
@@ -87,8 +88,8 @@ bool BuildTable(std::span<const std::uint8_t> lengths, const std::uint32_t* symb
                     }
                     const std::size_t subSize = std::size_t{1} << subBits;
                     if (subSize > table.size() - tableEnd) return false;
-                    table[prefix] = entry::Make(static_cast<std::uint32_t>(tableEnd), subBits,
-                                                entry::kSubtable | entry::kExceptional);
+                    table[prefix] = static_cast<std::uint32_t>(tableEnd) << 16 | subBits << 8 |
+                                    entry::kSubtable | entry::kExceptional;
                     subStart = tableEnd;
                     tableEnd += subSize;
                     currentPrefix = prefix;

@@ -10,12 +10,16 @@
 namespace inflater {
 
 // One table entry, 32 bits:
-//   bits 0..7   code length in bits (the whole code, also in subtables)
-//   bits 8..11  extra bits that follow the code (lengths, distances), or the
-//               index width of the subtable an entry points to
+//   bits 0..7   bits to consume: the code length, plus for a length or a
+//               distance the extra bits that follow the code, so that a
+//               symbol and its extra bits leave the bit buffer in one shift
+//   bits 8..11  the code length alone, or for a subtable pointer the index
+//               width of the subtable
 //   bits 12..15 kind flags below
 //   bits 16..31 value: literal byte, length or distance base, code-length
 //               symbol, or the start of a subtable
+// The symbol entries handed to BuildTable carry the extra-bit count in bits
+// 0..7 instead; the builder adds the code length.
 namespace entry {
 constexpr std::uint32_t kEndOfBlock = 0x1000;
 constexpr std::uint32_t kSubtable = 0x2000;
@@ -23,25 +27,34 @@ constexpr std::uint32_t kExceptional = 0x4000;  // end of block, subtable or inv
 constexpr std::uint32_t kLiteral = 0x8000;
 constexpr std::uint32_t kInvalid = kExceptional;
 
-constexpr std::uint32_t Make(std::uint32_t value, std::uint32_t extraBits, std::uint32_t flags) {
-    return value << 16 | extraBits << 8 | flags;
+constexpr std::uint32_t Symbol(std::uint32_t value, std::uint32_t extraBits, std::uint32_t flags) {
+    return value << 16 | flags | extraBits;
 }
-constexpr std::uint32_t CodeLength(std::uint32_t e) { return e & 0xFF; }
-constexpr std::uint32_t ExtraBits(std::uint32_t e) { return (e >> 8) & 0xF; }
+constexpr std::uint32_t TotalBits(std::uint32_t e) { return e & 0xFF; }
+constexpr std::uint32_t CodeLength(std::uint32_t e) { return (e >> 8) & 0xF; }
+constexpr std::uint32_t SubtableBits(std::uint32_t e) { return (e >> 8) & 0xF; }
 constexpr std::uint32_t Value(std::uint32_t e) { return e >> 16; }
+// The value of a symbol's extra bits, from the bit buffer as it was before
+// the symbol was consumed.
+inline std::uint32_t ExtraValue(std::uint64_t before, std::uint32_t e) {
+    return static_cast<std::uint32_t>((before & ((std::uint64_t{1} << TotalBits(e)) - 1)) >> CodeLength(e));
+}
 }  // namespace entry
 
 constexpr unsigned kMaxCodeLength = 15;
 
-// First-level widths, and the table sizes that hold every complete code of
-// that alphabet (worst case over all length sets, as zlib's `enough` counts
-// them: 288 symbols at 11 bits, 32 at 8, 19 at 7).
-constexpr unsigned kLitLenBits = 11;
-constexpr unsigned kDistBits = 8;
+// First-level widths (chosen by measurement on PNG image data and text), and
+// table sizes that hold every complete code of each alphabet. A subtable
+// belongs to a root prefix whose codes are all longer than the root width;
+// a complete code puts at least two codes under such a prefix, and a
+// subtable has at most 2^(15 - root) entries. So: root + (symbols / 2) x
+// 2^(15 - root). The builder still checks every subtable against the size.
+constexpr unsigned kLitLenBits = 10;
+constexpr unsigned kDistBits = 10;
 constexpr unsigned kPrecodeBits = 7;
-constexpr std::size_t kLitLenEnough = 2342;
-constexpr std::size_t kDistEnough = 402;
-constexpr std::size_t kPrecodeEnough = 128;
+constexpr std::size_t kLitLenEnough = (1u << 10) + 144 * (1u << 5);
+constexpr std::size_t kDistEnough = (1u << 10) + 16 * (1u << 5);
+constexpr std::size_t kPrecodeEnough = 1u << 7;  // lengths of at most 7 bits: no subtables
 
 enum class Completeness { Exact, AllowSingleOneBitCode };
 
