@@ -69,6 +69,8 @@ class Search {
         if (depth > limits_.maxDepth) return Error::TooDeep;
         if (refpack::IsOtherEaCodec(data)) return Error::UnsupportedCompression;
         if (refpack::IsRefPack(data)) {
+            auto declared = refpack::DeclaredSize(data);
+            if (declared && !Spend(*declared)) return Error::TooLarge;
             refpack::Limits unpackLimits{limits_.maxUnpackedBytes};
             auto unpacked = refpack::Decompress(data, unpackLimits);
             if (!unpacked) {
@@ -85,6 +87,7 @@ class Search {
 
    private:
     formats::Result<Found, Error> InFsh(std::span<const uint8_t> data) {
+        if (!Spend(data.size())) return Error::TooLarge;
         auto file = fsh::Read(data, limits_.fsh);
         if (!file) return FromFsh(file.error());
         auto index = fsh::FirstBitmapEntry(*file);
@@ -109,6 +112,7 @@ class Search {
             if (dir.error() == big::Error::OutOfMemory) return Error::OutOfMemory;
             return Error::DamagedBig;
         }
+        if (!Spend(dir->directoryEnd)) return Error::TooLarge;
         std::optional<Error> firstFailure;
         for (const big::Entry& entry : dir->entries) {
             auto found = Run(big::EntryData(data, entry), depth + 1);
@@ -117,16 +121,27 @@ class Search {
                 return found;
             }
             const Error e = found.error();
-            // Out of memory or too deep ends the search; plain files and
-            // damaged members are passed over.
-            if (e == Error::OutOfMemory || e == Error::TooDeep) return e;
+            // Running out of memory, depth or budget ends the search; plain
+            // files and damaged members are passed over.
+            if (e == Error::OutOfMemory || e == Error::TooDeep || exhausted_) return e;
             if (e != Error::NotAContainer && e != Error::NoPicture && !firstFailure)
                 firstFailure = e;
         }
         return firstFailure.value_or(Error::NoPicture);
     }
 
+    bool Spend(uint64_t bytes) {
+        if (bytes > limits_.maxTotalBytes - spent_) {
+            exhausted_ = true;
+            return false;
+        }
+        spent_ += bytes;
+        return true;
+    }
+
     const Limits& limits_;
+    uint64_t spent_ = 0;
+    bool exhausted_ = false;
 };
 
 }  // namespace

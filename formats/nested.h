@@ -33,6 +33,10 @@ struct Limits {
     unsigned maxDepth = 8;
     fsh::Limits fsh;
     size_t maxUnpackedBytes = size_t{256} << 20;
+    // Members may overlap, so one small archive can name the same large
+    // stream many times: this caps the bytes unpacked and FSH bytes read in
+    // one search.
+    uint64_t maxTotalBytes = uint64_t{1} << 30;
 };
 
 struct Found {

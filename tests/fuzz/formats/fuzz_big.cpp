@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     nested::Limits nestedLimits;
     nestedLimits.maxDepth = 4;
     nestedLimits.maxUnpackedBytes = 1 << 20;
+    nestedLimits.maxTotalBytes = 16 << 20;
     nestedLimits.fsh.maxPixels = 1 << 18;
     nestedLimits.fsh.maxLoadBytes = 4 << 20;
     nestedLimits.fsh.maxUnpackedBytes = 1 << 20;

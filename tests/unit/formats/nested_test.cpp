@@ -108,3 +108,31 @@ TEST(Nested, DepthIsLimited) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Nested, OverlappingMembersCannotMultiplyTheWork) {
+    // One 64 KB FSH whose only bitmap cannot be decoded, named by 200 entries
+    // of one archive: every member is read, so the reading is budgeted.
+    fsh::File file = fsh::NewFile();
+    file.entries.push_back({fsh::MakeName("1   ").value(), {{std::vector<uint8_t>(65536, 0x66)}}});
+    const auto picture = fsh::Write(file).value();
+    big::Archive archive = big::NewArchive();
+    for (int i = 0; i < 200; ++i) archive.members.push_back({"same.fsh", {}});
+    auto bytes = big::Write(archive).value();
+    // Point every record at one copy of the picture appended to the file.
+    const uint32_t at = static_cast<uint32_t>(bytes.size());
+    bytes.insert(bytes.end(), picture.begin(), picture.end());
+    size_t pos = 16;
+    for (size_t i = 0; i < 200; ++i, pos += 8 + 9) {
+        for (int k = 0; k < 4; ++k) bytes[pos + k] = static_cast<uint8_t>(at >> (24 - 8 * k));
+        const uint32_t size = static_cast<uint32_t>(picture.size());
+        for (int k = 0; k < 4; ++k) bytes[pos + 4 + k] = static_cast<uint8_t>(size >> (24 - 8 * k));
+    }
+    nested::Limits limits;
+    EXPECT_EQ(nested::FindFirstPicture(bytes, limits).error(), Error::BadPicture);
+    limits.maxTotalBytes = 100 * picture.size();
+    EXPECT_EQ(nested::FindFirstPicture(bytes, limits).error(), Error::TooLarge);
+}
+
+}  // namespace
