@@ -191,6 +191,8 @@ void OnPaint(Form1& f) {
 }
 
 void OnCommand(Form1& f, int id, int code) {
+    if (id >= ids::FbuBase && id <= ids::FbuBase + 200 && code == BN_CLICKED)
+        PictureButtonClick(f, id - ids::FbuBase);
     if (id == ids::Combo1 && code == CBN_SELCHANGE) catalogue::SelectBackground(f);
     if (id == ids::Check1 && code == BN_CLICKED) Check1Click(f);
 }
@@ -223,6 +225,7 @@ LRESULT CALLBACK Form1Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
     case WM_CTLCOLORLISTBOX:
         return OnCtlColor(*f, reinterpret_cast<HDC>(w), reinterpret_cast<HWND>(l));
     case WM_COMMAND: OnCommand(*f, LOWORD(w), HIWORD(w)); return 0;
+    case WM_TIMER: OnStepTimer(*f, w); return 0;
     case WM_MOUSEMOVE: OnMouseMove(*f); return 0;
     case WM_LBUTTONDOWN: OnLeftButtonDown(*f); return 0;
     case WM_CLOSE: DestroyWindow(h); return 0;
@@ -298,6 +301,20 @@ HWND CreateForm1(HINSTANCE instance, int showCommand) {
     ShowWindow(h, showCommand);
     UpdateWindow(h);
     return h;
+}
+
+void PictureButtonClick(Form1& f, int index) {
+    switch (index) {
+    case 0: PostMessageW(f.hwnd, WM_CLOSE, 0, 0); break;
+    case 1: Command1Click(f); break;
+    case 2: Command2Click(f); break;
+    case 3: Command3Click(f); break;
+    case 4: Command4Click(f); break;
+    case 5: Command5Click(f); break;
+    case 7: MakeMotelleClick(f); break;
+    case 200: ShowWindow(f.hwnd, SW_MINIMIZE); break;
+    default: break;
+    }
 }
 
 void SetLabel(HWND label, const std::wstring& text) {

@@ -7,7 +7,10 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
+
+struct WorkflowState;
 
 struct Form1 {
     HWND hwnd = nullptr;
@@ -34,6 +37,9 @@ struct Form1 {
     HBRUSH backgroundBrush = nullptr; // pattern of it, for see-through labels
     HBRUSH comboBrush = nullptr, checkBrush = nullptr;
     HBITMAP preview = nullptr;        // what Picture1 shows; kept between paints
+
+    // State of the tool workflows between their timer steps.
+    std::shared_ptr<WorkflowState> workflow;
 };
 
 // Registers the window classes of the main window.
@@ -62,3 +68,18 @@ void ImageSetUp(Form1& form);
 void StartupPreview(Form1& form);
 void ImageRelease(Form1& form);
 void Check1Click(Form1& form);
+
+// The commands of the picture buttons (LOAD, MAKE, VIEW, RESTORE, FOLDER and
+// Make Motelle), as the hidden buttons Command1 to Command5 ran them.
+void Command1Click(Form1& form);
+void Command2Click(Form1& form);
+void Command3Click(Form1& form);
+void Command4Click(Form1& form);
+void Command5Click(Form1& form);
+void MakeMotelleClick(Form1& form);
+
+// One click behaviour serves every picture button FBU(index).
+void PictureButtonClick(Form1& form, int index);
+
+// A tick of one of the workflows' step timers.
+void OnStepTimer(Form1& form, UINT_PTR id);

@@ -36,6 +36,10 @@ int32_t FindListItem(HWND list, const std::wstring& text, Match match, int32_t s
 // The 8.3 form of an existing path, at most 163 characters; empty otherwise.
 std::wstring ShortPath(const std::wstring& path);
 
+// The whole file's bytes; nothing when it cannot be read or exceeds maxBytes.
+bool ReadFileBytes(const std::wstring& path, std::vector<uint8_t>& bytes,
+                   uint64_t maxBytes = uint64_t{1} << 30);
+
 // True for an existing file that is neither hidden nor a system file.
 bool IsPlainFile(const std::wstring& path);
 

@@ -2,6 +2,7 @@
 
 #include "util/lines.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace MString {
@@ -87,6 +88,28 @@ std::wstring ShortPath(const std::wstring& path) {
     DWORD n = GetShortPathNameW(path.c_str(), buffer, 164);
     if (n == 0 || n >= 164) return {};
     return std::wstring(buffer, n);
+}
+
+bool ReadFileBytes(const std::wstring& path, std::vector<uint8_t>& bytes, uint64_t maxBytes) {
+    bytes.clear();
+    HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (raw == INVALID_HANDLE_VALUE) return false;
+    UniqueFile file(raw);
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(raw, &size) || static_cast<uint64_t>(size.QuadPart) > maxBytes) return false;
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+        DWORD got = 0;
+        if (!ReadFile(raw, bytes.data() + done, want, &got, nullptr) || got == 0) {
+            bytes.clear();
+            return false;
+        }
+        done += got;
+    }
+    return true;
 }
 
 bool IsPlainFile(const std::wstring& path) {

@@ -1,0 +1,63 @@
+// The tools' parameter texts, to the blank.
+#include "workflow/command_lines.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using catalogue::BackgroundEntry;
+
+BackgroundEntry Entry() {
+    BackgroundEntry e;
+    catalogue::ApplyDataLine(
+        e, L"bg_main.png,2048,768,main.fsh,bgback,fe_main,fe_back.big,data\\gui\\assets\\back\\");
+    e[BackgroundEntry::Suffix] = L"_a";
+    return e;
+}
+
+// Short forms as the system would give them, or nothing for a missing folder.
+std::wstring FakeShort(const std::wstring& path) {
+    if (path == L"C:\\Game Root\\data\\gui\\assets\\back\\") return L"C:\\GAMERO~1\\data\\gui\\assets\\back\\";
+    if (path == L"C:\\Game Root\\data\\gui\\") return L"C:\\GAMERO~1\\data\\gui\\";
+    return L"";
+}
+
+TEST(CommandLines, EveryRunToTheBlank) {
+    const auto e = Entry();
+    const std::wstring root = L"C:\\Game Root\\";
+    struct Case {
+        const char* run;
+        std::wstring got;
+        std::wstring want;
+    };
+    const Case cases[] = {
+        {"create", commands::Create(e), L" -c main.fsh fe_main_a.fsh bg_main.png \"1   \""},
+        {"pack", commands::Pack(e, root, FakeShort),
+         L" -p C:\\GAMERO~1\\data\\gui\\assets\\back\\fe_main_a.big fe_main_a.apt fe_main_a.const "
+         L"fe_main_a.o"},
+        {"remove", commands::Remove(e, root, FakeShort),
+         L" -d C:\\GAMERO~1\\data\\gui\\assets\\back\\fe_main_a.big j.apt"},
+        {"import", commands::Import(e, root, FakeShort),
+         L" /i C:\\GAMERO~1\\data\\gui\\assets\\back\\fe_main_a.big fe_main_a.fsh fe_main_a.fsh"},
+        {"finish", commands::Finish(e, root, FakeShort),
+         L" /r C:\\GAMERO~1\\data\\gui\\assets\\back\\fe_main_a.big"},
+        {"export", commands::Export(e, root, FakeShort),
+         L" /e C:\\GAMERO~1\\data\\gui\\fe_back.big data/gui/assets/back/fe_main_a.big ex.big"},
+        {"show installed", commands::ShowInstalled(e, root, FakeShort),
+         L" C:\\GAMERO~1\\data\\gui\\assets\\back\\fe_main_a.big"},
+        {"show exported", commands::ShowExported(), L" ex.big"},
+        {"replace frames", commands::ReplaceFrames(),
+         L" -r Ani1.fsh an1.png \"1   \" an2.png \"4   \" an3.png \"6   \" an4.png \"9   \""},
+        {"pack overlay", commands::PackOverlay(), L" -p ani1.big ani1.fsh"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.run;
+}
+
+TEST(CommandLines, MissingFolderGivesBareStem) {
+    const auto e = Entry();
+    EXPECT_EQ(commands::Remove(e, L"D:\\nowhere\\", FakeShort), L" -d fe_main_a.big j.apt");
+    EXPECT_EQ(commands::InstalledArchive(e, L"D:\\nowhere\\"),
+              L"D:\\nowhere\\data\\gui\\assets\\back\\fe_main_a.big");
+}
+
+}  // namespace
