@@ -243,7 +243,7 @@ Error Decoder::StoredBlock() {
     pos += 4;
     if (len > size - pos) return Error::InputOverrun;
     if (len > static_cast<std::size_t>(outEnd_ - out_)) return Error::OutputOverrun;
-    std::memcpy(out_, begin_ + pos, len);
+    if (len != 0) std::memcpy(out_, begin_ + pos, len);  // out_ may be null for an empty output
     out_ += len;
     p_ = begin_ + pos + len;
     buf_ = 0;

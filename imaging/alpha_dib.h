@@ -1,0 +1,169 @@
+// cAlphaDIB: the one image type of the engine. 32 bits per pixel in the byte
+// order blue, green, red, alpha; colours premultiplied by alpha (a fully
+// transparent pixel is four zero bytes); rows bottom-up, Width x 4 bytes
+// each. On Windows the pixels are a DIB section that GDI, AlphaBlend and GDI+
+// draw in place; natively they live on the heap behind the same interface.
+// Every reader fills one, every writer reads one. Failures are reported by
+// result (False, 0, -1) and leave the object unchanged or empty.
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "imaging/dib_storage.h"
+#include "imaging/graphic_parsers.h"
+
+class cGDIPlus;
+class cPNGwriter;
+
+// Alpha kinds (`Alpha`).
+enum AlphaKind : std::int32_t { NoAlpha = 0, BinaryAlpha = 1, GradedAlpha = 2 };
+
+// Kinds of source (`ImageType`).
+enum ImageTypes : std::int32_t {
+    NoImage = -1,
+    Blank = 0,
+    Bitmap = 1,
+    Metafile = 2,
+    Icon = 3,
+    EnhMetafile = 4,
+    Cursor = 5,
+    BitmapStraightAlpha = 6,
+    BitmapPremultiplied = 7,
+    IconWithAlpha = 8,
+    Gif = 9,
+    Png = 10,
+    PngIcon = 11,
+    CursorWithAlpha = 12,
+    CheckerBoard = 64,
+    Tga = 128,
+};
+
+// CapabilityFlags bits.
+enum Capability : std::int32_t {
+    kCapAlphaBlendFriendly = 1,
+    kCapGdiPlusEnabled = 2,
+    kCapNt5OrLater = 8,
+    kCapWin98OrMe = 16,
+    kCapNoGdiPlus = 32,
+    kCapNtFamily = 64,
+};
+
+// Layout of the bytes GetDIBbits exports and SetDIBbits imports. The
+// rectangle (X, Y from the top-left corner; 0 width or height meaning the
+// image's) is clipped to the image.
+struct DibBitsLayout {
+    bool as2dArray = true;  // GetDIBbits only
+    bool asBGRformat = true;
+    bool as32bpp = true;
+    bool asWordAligned = true;  // 24-bit rows padded to 4 bytes
+    bool asBottomUp = true;
+    std::int32_t X = 0, Y = 0, Width = 0, Height = 0;
+    bool asPreMultiplied = true;  // GetDIBbits only
+};
+
+class cAlphaDIB {
+public:
+    cAlphaDIB();
+    ~cAlphaDIB();
+    cAlphaDIB(const cAlphaDIB&) = delete;
+    cAlphaDIB& operator=(const cAlphaDIB&) = delete;
+
+    // ---- properties ----
+    std::int32_t Width() const { return width_; }
+    std::int32_t Height() const { return height_; }
+    dib_storage::Handle Handle() const { return section_.handle; }
+    std::uint8_t* BitsPointer() const { return section_.bits; }
+    std::int32_t scanWidth() const { return width_ * 4; }
+
+    std::int32_t Alpha() const { return alpha_; }
+    void Alpha(std::int32_t kind) { alpha_ = kind; }  // stores the value only
+
+    std::int32_t ImageType() const { return imageType_; }
+    // For the engine's readers and copies only.
+    void SetImageType(std::int32_t type) { imageType_ = type; }
+
+    bool HighQualityInterpolation() const { return highQualityInterpolation_; }
+    void HighQualityInterpolation(bool value) { highQualityInterpolation_ = value; }
+
+    bool ManageOwnDC() const { return manageOwnDC_; }
+    void ManageOwnDC(bool value);
+
+    bool isAlphaBlendFriendly() const { return (capabilityFlags_ & kCapAlphaBlendFriendly) != 0; }
+    void isAlphaBlendFriendly(bool value);
+
+    bool isGDIplusEnabled() const { return (capabilityFlags_ & kCapGdiPlusEnabled) != 0; }
+    void isGDIplusEnabled(bool value);
+
+    // A GDI+ session token (ULONG_PTR on Windows), owned by whoever made it.
+    std::uintptr_t gdiToken() const { return gdiToken_; }
+    void gdiToken(std::uintptr_t token);
+
+    bool KeepGDIplusActive() const { return keepGDIplusActive_; }
+    void KeepGDIplusActive(bool value);
+
+    // Any value the caller attaches; a shared_ptr inside it is kept as a reference.
+    std::any& Tag() { return tag_; }
+    const std::any& Tag() const { return tag_; }
+
+    // True when "zlib1.dll", else "zlib.dll", exports "crc32".
+    bool isZlibEnabled() const;
+
+    std::int32_t CapabilityFlags() const { return capabilityFlags_; }
+    dib_storage::Dc OwnDC() const { return ownDC_; }
+    dib_storage::Handle PrevBitmap() const { return prevBitmap_; }
+
+    // Engine-side members: the undecoded source bytes, the PNG chunk
+    // settings and the GDI+ bridge object kept between drawing calls.
+    std::vector<std::uint8_t>& OriginalBytes() { return originalBytes_; }
+    std::shared_ptr<cPNGwriter>& PngOptions() { return pngOptions_; }
+    std::shared_ptr<cGDIPlus>& CachedGdiPlus() { return cachedGdiPlus_; }
+
+    // ---- methods ----
+    bool InitializeDIB(std::int32_t width, std::int32_t height);
+    void DestroyDIB();
+    void EraseDIB();
+    dib_storage::Dc LoadDIBinDC(bool bLoad);
+    void SwapDIBs(cAlphaDIB* swapFromDIB);
+    bool GetOrginalFormat(std::vector<std::uint8_t>& outStream) const;
+
+    // Colour as 0x00BBGGRR, or -1 outside the image.
+    std::int32_t GetPixel(std::int32_t x, std::int32_t y, std::int32_t& alphaValue, bool asPreMultiplied) const;
+    bool SetPixel(std::int32_t x, std::int32_t y, std::int32_t color, std::int32_t alphaValue = 255,
+                  bool isPreMultiplied = false);
+
+    bool GetDIBbits(ByteArray& outStream, const DibBitsLayout& layout = {}) const;
+    bool SetDIBbits(std::span<const std::uint8_t> inStream, const DibBitsLayout& layout = {});
+
+    std::uintptr_t CreateGDIplusToken();
+    bool DestroyGDIplusToken(std::uintptr_t token);
+
+private:
+    void ReleaseCachedGdiPlus() { cachedGdiPlus_.reset(); }
+
+    std::any tag_;
+    std::shared_ptr<cPNGwriter> pngOptions_;
+    bool highQualityInterpolation_ = false;
+    dib_storage::Section section_;
+    std::int32_t height_ = 0;
+    std::int32_t width_ = 0;
+    dib_storage::Dc ownDC_ = nullptr;
+    dib_storage::Handle prevBitmap_ = nullptr;
+    std::int32_t capabilityFlags_ = 0;
+    std::int32_t imageType_ = NoImage;
+    bool manageOwnDC_ = false;
+    std::int32_t alpha_ = NoAlpha;
+    std::uintptr_t gdiToken_ = 0;
+    std::vector<std::uint8_t> originalBytes_;
+    std::shared_ptr<cGDIPlus> cachedGdiPlus_;
+    bool keepGDIplusActive_ = false;
+};
+
+// The GDI+ test of the image object: GDI+ present, a session starts (and,
+// unless keepToken, is shut down again). `token` receives a kept session.
+// Until the GDI+ bridge is part of the engine it reports False.
+bool GdiPlusProbe(cGDIPlus* cached, bool keepToken, std::uintptr_t& token);
+bool GdiPlusShutdownToken(cGDIPlus* cached, std::uintptr_t token);

@@ -1,0 +1,67 @@
+// Windows pixel storage: a DIB section created on the screen DC, and memory
+// DCs to select it into for GDI drawing.
+#include <windows.h>
+
+#include "imaging/dib_storage.h"
+
+namespace dib_storage {
+
+Section Create(std::int32_t width, std::int32_t height) {
+    if (width <= 0 || height <= 0) return {};
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = height;  // positive: bottom-up rows
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    bi.bmiHeader.biSizeImage = static_cast<DWORD>(width) * static_cast<DWORD>(height) * 4;
+    HDC screen = GetDC(nullptr);
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (screen) ReleaseDC(nullptr, screen);
+    if (bmp == nullptr || bits == nullptr) {
+        if (bmp) DeleteObject(bmp);
+        return {};
+    }
+    return {bmp, static_cast<std::uint8_t*>(bits)};
+}
+
+void Destroy(Section& section) {
+    if (section.handle) DeleteObject(static_cast<HBITMAP>(section.handle));
+    section = {};
+}
+
+Dc CreateMemoryDc() {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    if (screen) ReleaseDC(nullptr, screen);
+    return dc;
+}
+
+void DeleteMemoryDc(Dc dc) {
+    if (dc) DeleteDC(static_cast<HDC>(dc));
+}
+
+Handle Select(Dc dc, Handle object) {
+    if (dc == nullptr || object == nullptr) return nullptr;
+    return SelectObject(static_cast<HDC>(dc), static_cast<HGDIOBJ>(object));
+}
+
+SystemVersion QuerySystemVersion() {
+    // The extended record first; systems that do not know it take the plain one.
+    OSVERSIONINFOEXW ex{};
+    ex.dwOSVersionInfoSize = sizeof(ex);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    if (GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&ex))) {
+        return {ex.dwPlatformId, ex.dwMajorVersion, ex.dwMinorVersion, ex.wServicePackMajor};
+    }
+    OSVERSIONINFOW plain{};
+    plain.dwOSVersionInfoSize = sizeof(plain);
+    if (GetVersionExW(&plain)) return {plain.dwPlatformId, plain.dwMajorVersion, plain.dwMinorVersion, 0};
+#pragma GCC diagnostic pop
+    return {};
+}
+
+}  // namespace dib_storage
