@@ -94,6 +94,7 @@ Icon IconOf(HWND box) {
     HWND iconControl = GetDlgItem(box, 20);
     if (!iconControl) iconControl = GetDlgItem(box, 1088);
     if (!iconControl || !IsWindowVisible(iconControl)) return Icon::None;
+    if (!SendMessageW(iconControl, STM_GETICON, 0, 0)) return Icon::None;
     RECT rc;
     GetWindowRect(iconControl, &rc);
     rc.right = rc.left + GetSystemMetrics(SM_CXICON);
@@ -188,14 +189,66 @@ bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
     return ok;
 }
 
-App::App(const std::wstring& exePath) {
+App::App(const std::wstring& exePath, const std::vector<std::wstring>& extraEnv) {
     const std::wstring folder = exePath.substr(0, exePath.find_last_of(L'\\'));
     std::wstring cmd = L"\"" + exePath + L"\"";
+    // The environment block: ours, then the extra NAME=value strings.
+    std::wstring env;
+    wchar_t* block = GetEnvironmentStringsW();
+    for (const wchar_t* p = block; *p; p += wcslen(p) + 1) env.append(p).push_back(L'\0');
+    FreeEnvironmentStringsW(block);
+    for (const auto& e : extraEnv) env.append(e).push_back(L'\0');
+    env.push_back(L'\0');
     STARTUPINFOW si{};
     si.cb = sizeof(si);
-    if (!CreateProcessW(exePath.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.c_str(), &si, &process_))
+    if (!CreateProcessW(exePath.c_str(), cmd.data(), nullptr, nullptr, FALSE,
+                        CREATE_UNICODE_ENVIRONMENT, env.data(), folder.c_str(), &si, &process_))
         process_ = {};
+}
+
+std::wstring StandInTool() { return FromUnix(PW_BINARY_DIR "/bin/pw_standin.exe"); }
+
+std::vector<std::wstring> StandInCalls(const std::wstring& folder) {
+    std::vector<std::wstring> lines;
+    const auto bytes = ReadFileBytes(folder + L"\\calls.log");
+    if (!bytes) return lines;
+    const int n = MultiByteToWideChar(CP_UTF8, 0, bytes->data(), static_cast<int>(bytes->size()),
+                                      nullptr, 0);
+    std::wstring text(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, bytes->data(), static_cast<int>(bytes->size()), text.data(), n);
+    size_t start = 0;
+    for (size_t nl; (nl = text.find(L'\n', start)) != std::wstring::npos; start = nl + 1)
+        lines.push_back(text.substr(start, nl - start));
+    return lines;
+}
+
+bool StartDetached(const std::wstring& exe, const std::wstring& args) {
+    std::wstring cmd = L"\"" + exe + L"\" " + args;
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &pi))
+        return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return true;
+}
+
+std::optional<std::string> ReadFileBytes(const std::wstring& path) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(h, buffer, sizeof(buffer), &got, nullptr) && got > 0) bytes.append(buffer, got);
+    CloseHandle(h);
+    return bytes;
+}
+
+bool Exists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 App::~App() {
@@ -297,6 +350,10 @@ void ChooseCombo(HWND form, int index) {
 
 bool Checked(HWND form) {
     return SendMessageW(Control(form, ids::Check1), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void ClickPictureButton(HWND form, int index) {
+    PostMessageW(form, WM_COMMAND, MAKEWPARAM(ids::FbuBase + index, BN_CLICKED), 0);
 }
 
 void ClickCheck(HWND form) { SendMessageW(Control(form, ids::Check1), BM_CLICK, 0, 0); }

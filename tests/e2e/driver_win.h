@@ -23,8 +23,16 @@ std::wstring FreshInstall(const std::wstring& testName);
 std::wstring ProgramFolder(const std::wstring& gameRoot);  // gameRoot\TOLV\PNWY
 
 bool CopyTree(const std::wstring& from, const std::wstring& to);
+// The stand-in tool of the build (logs its calls, may stay a while).
+std::wstring StandInTool();
+// Lines "name|command line|working folder" the stand-ins beside `folder` logged.
+std::vector<std::wstring> StandInCalls(const std::wstring& folder);
+// Starts a program and does not wait for it.
+bool StartDetached(const std::wstring& exe, const std::wstring& args = L"");
 bool DeleteTree(const std::wstring& path);
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
+std::optional<std::string> ReadFileBytes(const std::wstring& path);
+bool Exists(const std::wstring& path);
 
 enum class Icon { None, Stop, Question, Exclamation, Information, Unknown };
 
@@ -40,7 +48,7 @@ class App {
 public:
     // Starts exe (by default gameRoot\TOLV\PNWY\Pennaway.exe) with its own
     // folder as working directory.
-    explicit App(const std::wstring& exePath);
+    explicit App(const std::wstring& exePath, const std::vector<std::wstring>& extraEnv = {});
     ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
@@ -74,6 +82,8 @@ std::wstring ComboItem(HWND form, int index);
 // Selects an item of Combo1 as the player would (the window hears of it).
 void ChooseCombo(HWND form, int index);
 bool Checked(HWND form);
+// Clicks picture button FBU(index) of the main window.
+void ClickPictureButton(HWND form, int index);
 void ClickCheck(HWND form);
 
 // The program's stored settings (HKCU\Software\TOLV\PWY).
