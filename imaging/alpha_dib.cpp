@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "imaging/graphic_parsers.h"
+#include "imaging/zlib_binding.h"
 
 namespace {
 
@@ -33,14 +34,18 @@ cAlphaDIB::cAlphaDIB() {
     if (isGDIplusEnabled()) highQualityInterpolation_ = true;
 }
 
-cAlphaDIB::~cAlphaDIB() { DestroyDIB(); }
+cAlphaDIB::~cAlphaDIB() {
+    DestroyDIB();
+}
 
 bool cAlphaDIB::InitializeDIB(std::int32_t width, std::int32_t height) {
     DestroyDIB();
     if (width < 0 || height == 0) return false;
-    if (height == std::numeric_limits<std::int32_t>::min()) return false;  // no positive counterpart
+    if (height == std::numeric_limits<std::int32_t>::min())
+        return false;  // no positive counterpart
     if (height < 0) height = -height;
-    if (static_cast<std::int64_t>(width) * height * 4 > std::numeric_limits<std::int32_t>::max()) return false;
+    if (static_cast<std::int64_t>(width) * height * 4 > std::numeric_limits<std::int32_t>::max())
+        return false;
     section_ = dib_storage::Create(width, height);
     if (manageOwnDC_ && ownDC_ == nullptr) ownDC_ = dib_storage::CreateMemoryDc();
     if (section_.handle == nullptr) return false;
@@ -148,8 +153,7 @@ bool cAlphaDIB::DestroyGDIplusToken(std::uintptr_t token) {
 }
 
 bool cAlphaDIB::isZlibEnabled() const {
-    return GraphicParsers::IsFunctionExported("zlib1.dll", "crc32") ||
-           GraphicParsers::IsFunctionExported("zlib.dll", "crc32");
+    return zlib_binding::IsZlibEnabled();
 }
 
 bool cAlphaDIB::GetOrginalFormat(std::vector<std::uint8_t>& outStream) const {
@@ -179,8 +183,8 @@ std::int32_t cAlphaDIB::GetPixel(std::int32_t x, std::int32_t y, std::int32_t& a
                                  bool asPreMultiplied) const {
     alphaValue = 0;
     if (x < 0 || x >= width_ || y < 0 || y >= height_) return -1;
-    const std::uint8_t* px =
-        section_.bits + static_cast<std::size_t>(x) * 4 + static_cast<std::size_t>(height_ - 1 - y) * width_ * 4;
+    const std::uint8_t* px = section_.bits + static_cast<std::size_t>(x) * 4 +
+                             static_cast<std::size_t>(height_ - 1 - y) * width_ * 4;
     std::uint8_t b = px[0], g = px[1], r = px[2];
     const std::uint8_t a = px[3];
     alphaValue = a;
@@ -192,19 +196,20 @@ std::int32_t cAlphaDIB::GetPixel(std::int32_t x, std::int32_t y, std::int32_t& a
     return r | g << 8 | b << 16;
 }
 
-bool cAlphaDIB::SetPixel(std::int32_t x, std::int32_t y, std::int32_t color, std::int32_t alphaValue,
-                         bool isPreMultiplied) {
+bool cAlphaDIB::SetPixel(std::int32_t x, std::int32_t y, std::int32_t color,
+                         std::int32_t alphaValue, bool isPreMultiplied) {
     if (section_.handle == nullptr || alphaValue < 0 || alphaValue > 255) return false;
     if (x < 0 || x >= width_ || y < 0 || y >= height_) return false;
-    std::uint8_t* px =
-        section_.bits + static_cast<std::size_t>(x) * 4 + static_cast<std::size_t>(height_ - 1 - y) * width_ * 4;
+    std::uint8_t* px = section_.bits + static_cast<std::size_t>(x) * 4 +
+                       static_cast<std::size_t>(height_ - 1 - y) * width_ * 4;
     if (alphaValue == 0) {
         std::memset(px, 0, 4);
     } else {
         const std::uint32_t a = static_cast<std::uint32_t>(alphaValue);
-        const std::uint32_t rgb[3] = {static_cast<std::uint32_t>(color >> 16) & 0xFF,
-                                      static_cast<std::uint32_t>(color >> 8) & 0xFF,
-                                      static_cast<std::uint32_t>(color) & 0xFF};  // blue, green, red
+        const std::uint32_t rgb[3] = {
+            static_cast<std::uint32_t>(color >> 16) & 0xFF,
+            static_cast<std::uint32_t>(color >> 8) & 0xFF,
+            static_cast<std::uint32_t>(color) & 0xFF};  // blue, green, red
         const bool keep = isPreMultiplied || a == 255;
         for (int c = 0; c < 3; ++c) {
             px[c] = static_cast<std::uint8_t>(keep && rgb[c] <= a ? rgb[c] : a * rgb[c] / 255);
@@ -237,7 +242,8 @@ bool ClipRect(const DibBitsLayout& l, std::int32_t imageWidth, std::int32_t imag
 
 std::size_t RowLength(const DibBitsLayout& l, std::int32_t width) {
     if (l.as32bpp) return static_cast<std::size_t>(width) * 4;
-    if (l.asWordAligned) return static_cast<std::size_t>(GraphicParsers::AlignedScanWidth(24, width));
+    if (l.asWordAligned)
+        return static_cast<std::size_t>(GraphicParsers::AlignedScanWidth(24, width));
     return static_cast<std::size_t>(width) * 3;
 }
 
@@ -259,7 +265,8 @@ bool cAlphaDIB::GetDIBbits(ByteArray& outStream, const DibBitsLayout& l) const {
     const std::size_t step = l.as32bpp ? 4 : 3;
     for (std::int32_t r = 0; r < rc.height; ++r) {
         const std::size_t srcRow = static_cast<std::size_t>(height_ - 1 - (rc.y + r));
-        const std::uint8_t* src = section_.bits + srcRow * width_ * 4 + static_cast<std::size_t>(rc.x) * 4;
+        const std::uint8_t* src =
+            section_.bits + srcRow * width_ * 4 + static_cast<std::size_t>(rc.x) * 4;
         const std::size_t outRow = static_cast<std::size_t>(l.asBottomUp ? rc.height - 1 - r : r);
         std::uint8_t* dst = outStream.bytes.data() + outRow * rowLength;
         for (std::int32_t x = 0; x < rc.width; ++x, src += 4, dst += step) {
@@ -292,10 +299,12 @@ bool cAlphaDIB::SetDIBbits(std::span<const std::uint8_t> inStream, const DibBits
     const std::size_t sourceRows = inStream.size() / rowLength;
     const std::size_t step = l.as32bpp ? 4 : 3;
     for (std::int32_t r = 0; r < rc.height; ++r) {
-        const std::size_t srcRow = l.asBottomUp ? sourceRows - 1 - static_cast<std::size_t>(r) : static_cast<std::size_t>(r);
+        const std::size_t srcRow = l.asBottomUp ? sourceRows - 1 - static_cast<std::size_t>(r)
+                                                : static_cast<std::size_t>(r);
         const std::uint8_t* src = inStream.data() + srcRow * rowLength;
         const std::size_t dstRow = static_cast<std::size_t>(height_ - 1 - (rc.y + r));
-        std::uint8_t* dst = section_.bits + dstRow * width_ * 4 + static_cast<std::size_t>(rc.x) * 4;
+        std::uint8_t* dst =
+            section_.bits + dstRow * width_ * 4 + static_cast<std::size_t>(rc.x) * 4;
         for (std::int32_t x = 0; x < rc.width; ++x, src += step, dst += 4) {
             dst[0] = l.asBGRformat ? src[0] : src[2];
             dst[1] = src[1];

@@ -66,7 +66,7 @@ struct DibBitsLayout {
 };
 
 class cAlphaDIB {
-public:
+   public:
     cAlphaDIB();
     ~cAlphaDIB();
     cAlphaDIB(const cAlphaDIB&) = delete;
@@ -131,7 +131,8 @@ public:
     bool GetOrginalFormat(std::vector<std::uint8_t>& outStream) const;
 
     // Colour as 0x00BBGGRR, or -1 outside the image.
-    std::int32_t GetPixel(std::int32_t x, std::int32_t y, std::int32_t& alphaValue, bool asPreMultiplied) const;
+    std::int32_t GetPixel(std::int32_t x, std::int32_t y, std::int32_t& alphaValue,
+                          bool asPreMultiplied) const;
     bool SetPixel(std::int32_t x, std::int32_t y, std::int32_t color, std::int32_t alphaValue = 255,
                   bool isPreMultiplied = false);
 
@@ -141,7 +142,7 @@ public:
     std::uintptr_t CreateGDIplusToken();
     bool DestroyGDIplusToken(std::uintptr_t token);
 
-private:
+   private:
     void ReleaseCachedGdiPlus() { cachedGdiPlus_.reset(); }
 
     std::any tag_;

@@ -9,4 +9,6 @@ bool GdiPlusProbe(cGDIPlus* /*cached*/, bool /*keepToken*/, std::uintptr_t& toke
     return false;
 }
 
-bool GdiPlusShutdownToken(cGDIPlus* /*cached*/, std::uintptr_t /*token*/) { return false; }
+bool GdiPlusShutdownToken(cGDIPlus* /*cached*/, std::uintptr_t /*token*/) {
+    return false;
+}

@@ -17,15 +17,16 @@ struct ErrorText {
     const char* description;
 };
 constexpr ErrorText kErrors[] = {
-    {"CallFunc", "DLL failed load"},          {"CallFunc", "Function not found"},
-    {"CallFunc", "Too many parameters"},      {"CallPointer", "Too many parameters"},
-    {"CallCommon", "Unknown return type"},    {"CallbackCdecl", "Invalid parameter"},
-    {"CallbackObj", "Invalid parameter"},     {"CallbackObj", "Ordinal not found"},
+    {"CallFunc", "DLL failed load"},       {"CallFunc", "Function not found"},
+    {"CallFunc", "Too many parameters"},   {"CallPointer", "Too many parameters"},
+    {"CallCommon", "Unknown return type"}, {"CallbackCdecl", "Invalid parameter"},
+    {"CallbackObj", "Invalid parameter"},  {"CallbackObj", "Ordinal not found"},
 };
 
 bool SameNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -62,7 +63,8 @@ constexpr auto MakeCallTable(std::index_sequence<N...>) {
 
 template <class R>
 R CallAny(void* f, std::span<const std::intptr_t> params) {
-    static constexpr auto kTable = MakeCallTable<R>(std::make_index_sequence<cCdeclCall::kMaxParams + 1>{});
+    static constexpr auto kTable =
+        MakeCallTable<R>(std::make_index_sequence<cCdeclCall::kMaxParams + 1>{});
     return kTable[params.size()](f, params.data());
 }
 
@@ -73,12 +75,16 @@ CdeclError MakeCdeclError(std::uint32_t n) {
     return {0x80040000u + n, std::string("cCdeclCall.") + t.member, t.description};
 }
 
-cCdeclCall::~cCdeclCall() { dynamic_library::Free(module_); }
+cCdeclCall::~cCdeclCall() {
+    dynamic_library::Free(module_);
+}
 
-void* cCdeclCall::Resolve(std::string_view strDLL, std::string_view strFunction, std::optional<CdeclError>& error) {
+void* cCdeclCall::Resolve(std::string_view strDLL, std::string_view strFunction,
+                          std::optional<CdeclError>& error) {
     bool dllChanged = false;
     if (module_ == nullptr || !SameNoCase(strDLL, dllName_)) {
-        dynamic_library::Module m = dynamic_library::Load(strDLL, dynamic_library::SystemIsUnicode());
+        dynamic_library::Module m =
+            dynamic_library::Load(strDLL, dynamic_library::SystemIsUnicode());
         if (m == nullptr) {
             error = MakeCdeclError(0);
             return nullptr;
@@ -108,7 +114,8 @@ void* cCdeclCall::Resolve(std::string_view strDLL, std::string_view strFunction,
     return function_;
 }
 
-CdeclResult cCdeclCall::CallFunc(std::string_view strDLL, std::int32_t returnType, std::string_view strFunction,
+CdeclResult cCdeclCall::CallFunc(std::string_view strDLL, std::int32_t returnType,
+                                 std::string_view strFunction,
                                  std::span<const std::intptr_t> paramLongs) {
     CdeclResult result;
     void* f = Resolve(strDLL, strFunction, result.error);
@@ -127,18 +134,33 @@ CdeclResult cCdeclCall::CallPointer(void* function, std::int32_t returnType,
     return CallCommon(function, returnType, paramLongs);
 }
 
-CdeclResult cCdeclCall::CallCommon(void* f, std::int32_t returnType, std::span<const std::intptr_t> params) {
+CdeclResult cCdeclCall::CallCommon(void* f, std::int32_t returnType,
+                                   std::span<const std::intptr_t> params) {
     if (returnType < kReturnByte || returnType > kReturnNone) return {{}, MakeCdeclError(4)};
     CdeclResult result;
     dynamic_library::ClearLastError();
     switch (returnType) {
-        case kReturnByte: result.value = static_cast<std::uint8_t>(CallAny<std::intptr_t>(f, params)); break;
-        case kReturnInteger: result.value = static_cast<std::int16_t>(CallAny<std::intptr_t>(f, params)); break;
-        case kReturnLong: result.value = static_cast<std::int32_t>(CallAny<std::intptr_t>(f, params)); break;
-        case kReturnCurrency: result.value = Currency{CallAny<std::int64_t>(f, params)}; break;
-        case kReturnSingle: result.value = CallAny<float>(f, params); break;
-        case kReturnDouble: result.value = CallAny<double>(f, params); break;
-        default: CallAny<void>(f, params); break;
+        case kReturnByte:
+            result.value = static_cast<std::uint8_t>(CallAny<std::intptr_t>(f, params));
+            break;
+        case kReturnInteger:
+            result.value = static_cast<std::int16_t>(CallAny<std::intptr_t>(f, params));
+            break;
+        case kReturnLong:
+            result.value = static_cast<std::int32_t>(CallAny<std::intptr_t>(f, params));
+            break;
+        case kReturnCurrency:
+            result.value = Currency{CallAny<std::int64_t>(f, params)};
+            break;
+        case kReturnSingle:
+            result.value = CallAny<float>(f, params);
+            break;
+        case kReturnDouble:
+            result.value = CallAny<double>(f, params);
+            break;
+        default:
+            CallAny<void>(f, params);
+            break;
     }
     lastError_ = dynamic_library::LastError();
     return result;

@@ -36,7 +36,8 @@ struct Currency {
     std::int64_t scaled = 0;  // the value x 10000
 };
 
-using CdeclValue = std::variant<std::monostate, std::uint8_t, std::int16_t, std::int32_t, Currency, float, double>;
+using CdeclValue =
+    std::variant<std::monostate, std::uint8_t, std::int16_t, std::int32_t, Currency, float, double>;
 
 struct CdeclResult {
     CdeclValue value;
@@ -50,7 +51,7 @@ struct CdeclResult {
 };
 
 class cCdeclCall {
-public:
+   public:
     static constexpr std::size_t kMaxParams = 16;
 
     cCdeclCall() = default;
@@ -61,10 +62,11 @@ public:
     // Calls strFunction of strDLL ("#n" names ordinal n) with up to 16
     // arguments. Arguments are pointer-sized: addresses are 64-bit here, and
     // a callee taking a 32-bit value reads the low half.
-    CdeclResult CallFunc(std::string_view strDLL, std::int32_t returnType, std::string_view strFunction,
-                         std::span<const std::intptr_t> paramLongs);
+    CdeclResult CallFunc(std::string_view strDLL, std::int32_t returnType,
+                         std::string_view strFunction, std::span<const std::intptr_t> paramLongs);
     // Calls a bare function address.
-    CdeclResult CallPointer(void* function, std::int32_t returnType, std::span<const std::intptr_t> paramLongs);
+    CdeclResult CallPointer(void* function, std::int32_t returnType,
+                            std::span<const std::intptr_t> paramLongs);
 
     // The system's last-error code taken right after the last call.
     std::uint32_t LastError() const { return lastError_; }
@@ -79,7 +81,8 @@ public:
 
     // Steps 1 and 2 of CallFunc alone: loads the DLL and finds the function
     // with the same remembering rules; the address, or null and `error`.
-    void* Resolve(std::string_view strDLL, std::string_view strFunction, std::optional<CdeclError>& error);
+    void* Resolve(std::string_view strDLL, std::string_view strFunction,
+                  std::optional<CdeclError>& error);
 
     // Calls a typed function pointer (from Resolve) with the last-error
     // value cleared before and taken after.
@@ -96,8 +99,9 @@ public:
         }
     }
 
-private:
-    CdeclResult CallCommon(void* function, std::int32_t returnType, std::span<const std::intptr_t> params);
+   private:
+    CdeclResult CallCommon(void* function, std::int32_t returnType,
+                           std::span<const std::intptr_t> params);
 
     dynamic_library::Module module_ = nullptr;
     std::string dllName_;

@@ -25,7 +25,8 @@ char gStockBitmap;
 
 Section Create(std::int32_t width, std::int32_t height) {
     if (width <= 0 || height <= 0) return {};
-    const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    const std::size_t bytes =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
     auto* bits = new (std::nothrow) std::uint8_t[bytes];
     if (bits == nullptr) return {};
     return {bits, bits};
@@ -36,9 +37,13 @@ void Destroy(Section& section) {
     section = {};
 }
 
-Dc CreateMemoryDc() { return new (std::nothrow) StandInDc{&gStockBitmap}; }
+Dc CreateMemoryDc() {
+    return new (std::nothrow) StandInDc{&gStockBitmap};
+}
 
-void DeleteMemoryDc(Dc dc) { delete static_cast<StandInDc*>(dc); }
+void DeleteMemoryDc(Dc dc) {
+    delete static_cast<StandInDc*>(dc);
+}
 
 Handle Select(Dc dc, Handle object) {
     if (dc == nullptr || object == nullptr) return nullptr;

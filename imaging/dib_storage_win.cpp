@@ -59,7 +59,8 @@ SystemVersion QuerySystemVersion() {
     }
     OSVERSIONINFOW plain{};
     plain.dwOSVersionInfoSize = sizeof(plain);
-    if (GetVersionExW(&plain)) return {plain.dwPlatformId, plain.dwMajorVersion, plain.dwMinorVersion, 0};
+    if (GetVersionExW(&plain))
+        return {plain.dwPlatformId, plain.dwMajorVersion, plain.dwMinorVersion, 0};
 #pragma GCC diagnostic pop
     return {};
 }

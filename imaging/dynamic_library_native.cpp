@@ -33,7 +33,8 @@ char gZlibModule;
 
 bool SameNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -54,10 +55,16 @@ void* Find(Module module, std::string_view name, std::uint16_t ordinal) {
     return nullptr;
 }
 
-bool SystemIsUnicode() { return true; }
+bool SystemIsUnicode() {
+    return true;
+}
 
-std::uint32_t LastError() { return static_cast<std::uint32_t>(errno); }
-void ClearLastError() { errno = 0; }
+std::uint32_t LastError() {
+    return static_cast<std::uint32_t>(errno);
+}
+void ClearLastError() {
+    errno = 0;
+}
 
 }  // namespace dynamic_library
 

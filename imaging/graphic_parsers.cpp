@@ -17,8 +17,12 @@ std::uint32_t ReverseByteOrder(std::uint32_t v) {
     return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
 }
 
-bool IsArrayAllocated(const std::vector<std::uint8_t>& array) { return !array.empty(); }
-bool IsArrayAllocated(const ByteArray& array) { return !array.bytes.empty(); }
+bool IsArrayAllocated(const std::vector<std::uint8_t>& array) {
+    return !array.empty();
+}
+bool IsArrayAllocated(const ByteArray& array) {
+    return !array.bytes.empty();
+}
 
 ArraySize ArrayByteSize(const ByteArray& array) {
     if (array.bytes.empty()) return {0, array.Dimensions(), nullptr};
@@ -36,11 +40,14 @@ namespace {
 enum class Straightness { Premultiplied, StraightSuspected, Straight };
 
 // One multiplication by alpha: colour x alpha \ 255.
-inline std::uint8_t Premultiply(std::uint8_t c, std::uint8_t a) { return static_cast<std::uint8_t>(c * a / 255); }
+inline std::uint8_t Premultiply(std::uint8_t c, std::uint8_t a) {
+    return static_cast<std::uint8_t>(c * a / 255);
+}
 
 }  // namespace
 
-void ValidateAlphaChannel(const PixelRows& view, bool fixUp, std::int32_t& alphaKind, std::int32_t& hint) {
+void ValidateAlphaChannel(const PixelRows& view, bool fixUp, std::int32_t& alphaKind,
+                          std::int32_t& hint) {
     const std::size_t width = view.rowBytes / 4;
     if (hint == -1) {
         alphaKind = 0;
@@ -72,7 +79,8 @@ void ValidateAlphaChannel(const PixelRows& view, bool fixUp, std::int32_t& alpha
             }
         }
         const std::size_t total = view.rows * width;
-        if (state != Straightness::Straight && scanned == total && (transparent == total || opaque == total)) {
+        if (state != Straightness::Straight && scanned == total &&
+            (transparent == total || opaque == total)) {
             alphaKind = 0;
         } else {
             alphaKind = partial ? 2 : 1;
@@ -115,9 +123,10 @@ void BlendOverColor(cAlphaDIB& image, std::int32_t fillColor, ByteArray& out, bo
     out.rowLength = rowLength;
     out.bytes.assign(rowLength * view.rows, 0);
     if (view.Empty()) return;
-    const std::uint32_t fill[3] = {static_cast<std::uint32_t>(fillColor >> 16) & 0xFF,
-                                   static_cast<std::uint32_t>(fillColor >> 8) & 0xFF,
-                                   static_cast<std::uint32_t>(fillColor) & 0xFF};  // blue, green, red
+    const std::uint32_t fill[3] = {
+        static_cast<std::uint32_t>(fillColor >> 16) & 0xFF,
+        static_cast<std::uint32_t>(fillColor >> 8) & 0xFF,
+        static_cast<std::uint32_t>(fillColor) & 0xFF};  // blue, green, red
     const std::size_t step = as24bpp ? 3 : 4;
     for (std::size_t r = 0; r < view.rows; ++r) {
         const std::uint8_t* src = view.Row(r);
@@ -140,20 +149,29 @@ void BlendOverColor(cAlphaDIB& image, std::int32_t fillColor, ByteArray& out, bo
 
 GrayWeights GrayScaleWeights(std::int32_t formula) {
     switch (formula) {
-        case 1: return {0.213f, 0.715f, 0.072f};
-        case 2: return {0.333f, 0.334f, 0.333f};
-        case 3: return {0.8f, 0.1f, 0.1f};
-        case 4: return {0.1f, 0.8f, 0.1f};
-        case 5: return {0.1f, 0.1f, 0.8f};
-        case 6: return {0.45f, 0.45f, 0.1f};
-        case 7: return {0.1f, 0.45f, 0.45f};
-        case -1: return {1.0f, 1.0f, 1.0f};
-        default: return {0.299f, 0.587f, 0.114f};
+        case 1:
+            return {0.213f, 0.715f, 0.072f};
+        case 2:
+            return {0.333f, 0.334f, 0.333f};
+        case 3:
+            return {0.8f, 0.1f, 0.1f};
+        case 4:
+            return {0.1f, 0.8f, 0.1f};
+        case 5:
+            return {0.1f, 0.1f, 0.8f};
+        case 6:
+            return {0.45f, 0.45f, 0.1f};
+        case 7:
+            return {0.1f, 0.45f, 0.45f};
+        case -1:
+            return {1.0f, 1.0f, 1.0f};
+        default:
+            return {0.299f, 0.587f, 0.114f};
     }
 }
 
-std::int32_t FindSortedPosition(std::span<const std::int32_t> list, std::int32_t value, std::int32_t count,
-                                bool& notFound) {
+std::int32_t FindSortedPosition(std::span<const std::int32_t> list, std::int32_t value,
+                                std::int32_t count, bool& notFound) {
     // A count beyond the list would read past it: search what is there.
     if (count > static_cast<std::int32_t>(std::min<std::size_t>(list.size(), INT32_MAX))) {
         count = static_cast<std::int32_t>(std::min<std::size_t>(list.size(), INT32_MAX));

@@ -81,7 +81,8 @@ constexpr std::int32_t kHintPremultiplied = 7;  // alpha present, colours premul
 // Decides what a freshly filled 32-bit image holds; with fixUp brings it to
 // the premultiplied layout (see cAlphaDIB). `hint` -1 on entry means "treat
 // as having no alpha"; on exit it is 1, 6 or 7.
-void ValidateAlphaChannel(const PixelRows& view, bool fixUp, std::int32_t& alphaKind, std::int32_t& hint);
+void ValidateAlphaChannel(const PixelRows& view, bool fixUp, std::int32_t& alphaKind,
+                          std::int32_t& hint);
 
 // The image flattened onto an opaque colour (0x00BBGGRR): Height rows in the
 // image's row order, 24-bit rows padded to 4 bytes or 32-bit rows.
@@ -92,7 +93,7 @@ GrayWeights GrayScaleWeights(std::int32_t formula);
 // Binary search over positions 1..count of an ascending list (`list[0]` is
 // position 1). Found: that position, notFound False. Otherwise notFound True
 // and the position at which the value would be inserted.
-std::int32_t FindSortedPosition(std::span<const std::int32_t> list, std::int32_t value, std::int32_t count,
-                                bool& notFound);
+std::int32_t FindSortedPosition(std::span<const std::int32_t> list, std::int32_t value,
+                                std::int32_t count, bool& notFound);
 
 }  // namespace GraphicParsers

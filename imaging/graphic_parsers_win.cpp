@@ -8,7 +8,9 @@ namespace GraphicParsers {
 
 namespace {
 
-bool UseWide(bool useWide) { return useWide || IsWindowUnicode(GetDesktopWindow()) != FALSE; }
+bool UseWide(bool useWide) {
+    return useWide || IsWindowUnicode(GetDesktopWindow()) != FALSE;
+}
 
 std::string Narrow(std::wstring_view path) {
     const std::wstring w(path);
@@ -21,7 +23,8 @@ std::string Narrow(std::wstring_view path) {
 }
 
 DWORD Attributes(std::wstring_view path, bool wide) {
-    return wide ? GetFileAttributesW(std::wstring(path).c_str()) : GetFileAttributesA(Narrow(path).c_str());
+    return wide ? GetFileAttributesW(std::wstring(path).c_str())
+                : GetFileAttributesA(Narrow(path).c_str());
 }
 
 // Normal + archive + system + hidden + read-only: opening for reading
@@ -59,12 +62,15 @@ HANDLE OpenFileHandle(std::wstring_view path, bool forReading, bool useWide) {
         disposition = CREATE_ALWAYS;
     }
     if (wide) {
-        return CreateFileW(std::wstring(path).c_str(), access, share, nullptr, disposition, attributes, nullptr);
+        return CreateFileW(std::wstring(path).c_str(), access, share, nullptr, disposition,
+                           attributes, nullptr);
     }
-    return CreateFileA(Narrow(path).c_str(), access, share, nullptr, disposition, attributes, nullptr);
+    return CreateFileA(Narrow(path).c_str(), access, share, nullptr, disposition, attributes,
+                       nullptr);
 }
 
-IPicture* PictureFromBytes(std::span<const std::uint8_t> bytes, std::size_t start, std::size_t length) {
+IPicture* PictureFromBytes(std::span<const std::uint8_t> bytes, std::size_t start,
+                           std::size_t length) {
     if (length == 0 || start > bytes.size() || length > bytes.size() - start) return nullptr;
     HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, length);
     if (mem == nullptr) return nullptr;
@@ -81,7 +87,8 @@ IPicture* PictureFromBytes(std::span<const std::uint8_t> bytes, std::size_t star
         return nullptr;
     }
     IPicture* picture = nullptr;
-    if (FAILED(OleLoadPicture(stream, 0, FALSE, IID_IPicture, reinterpret_cast<void**>(&picture)))) {
+    if (FAILED(
+            OleLoadPicture(stream, 0, FALSE, IID_IPicture, reinterpret_cast<void**>(&picture)))) {
         picture = nullptr;
     }
     stream->Release();  // frees the memory block with it
@@ -94,14 +101,24 @@ IPicture* PictureFromHandle(HANDLE handle, short pictureType) {
     desc.cbSizeofstruct = sizeof(desc);
     desc.picType = static_cast<UINT>(pictureType);
     switch (pictureType) {
-        case PICTYPE_BITMAP: desc.bmp.hbitmap = static_cast<HBITMAP>(handle); break;
-        case PICTYPE_METAFILE: desc.wmf.hmeta = static_cast<HMETAFILE>(handle); break;
-        case PICTYPE_ICON: desc.icon.hicon = static_cast<HICON>(handle); break;
-        case PICTYPE_ENHMETAFILE: desc.emf.hemf = static_cast<HENHMETAFILE>(handle); break;
-        default: return nullptr;
+        case PICTYPE_BITMAP:
+            desc.bmp.hbitmap = static_cast<HBITMAP>(handle);
+            break;
+        case PICTYPE_METAFILE:
+            desc.wmf.hmeta = static_cast<HMETAFILE>(handle);
+            break;
+        case PICTYPE_ICON:
+            desc.icon.hicon = static_cast<HICON>(handle);
+            break;
+        case PICTYPE_ENHMETAFILE:
+            desc.emf.hemf = static_cast<HENHMETAFILE>(handle);
+            break;
+        default:
+            return nullptr;
     }
     IPicture* picture = nullptr;
-    if (FAILED(OleCreatePictureIndirect(&desc, IID_IPicture, TRUE, reinterpret_cast<void**>(&picture)))) {
+    if (FAILED(OleCreatePictureIndirect(&desc, IID_IPicture, TRUE,
+                                        reinterpret_cast<void**>(&picture)))) {
         return nullptr;
     }
     return picture;

@@ -24,7 +24,8 @@ HANDLE OpenFileHandle(std::wstring_view path, bool forReading, bool useWide);
 
 // The system's OLE picture decoder on `length` bytes from `start`; the
 // caller owns the returned reference. Null on any failure.
-IPicture* PictureFromBytes(std::span<const std::uint8_t> bytes, std::size_t start, std::size_t length);
+IPicture* PictureFromBytes(std::span<const std::uint8_t> bytes, std::size_t start,
+                           std::size_t length);
 // A picture object that owns `handle` (freed with the picture); a
 // PICTYPE_* type. Null on failure, the handle then still the caller's.
 IPicture* PictureFromHandle(HANDLE handle, short pictureType);

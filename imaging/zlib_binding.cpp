@@ -13,16 +13,18 @@ namespace zlib_binding {
 namespace {
 
 using Crc32Fn = unsigned long (*)(unsigned long crc, const unsigned char* buf, unsigned int len);
-using UncompressFn = int (*)(unsigned char* dest, unsigned long* destLen, const unsigned char* source,
-                             unsigned long sourceLen);
-using Compress2Fn = int (*)(unsigned char* dest, unsigned long* destLen, const unsigned char* source,
-                            unsigned long sourceLen, int level);
+using UncompressFn = int (*)(unsigned char* dest, unsigned long* destLen,
+                             const unsigned char* source, unsigned long sourceLen);
+using Compress2Fn = int (*)(unsigned char* dest, unsigned long* destLen,
+                            const unsigned char* source, unsigned long sourceLen, int level);
 using CompressFn = UncompressFn;
 
 constexpr int kBestCompression = 9;
 constexpr std::int32_t kBufError = -5;  // Z_BUF_ERROR: a size the export cannot take
 
-bool FitsULong(std::size_t n) { return n <= ULONG_MAX; }
+bool FitsULong(std::size_t n) {
+    return n <= ULONG_MAX;
+}
 
 }  // namespace
 
@@ -31,6 +33,10 @@ std::string FindDllExporting(std::string_view function) {
         if (GraphicParsers::IsFunctionExported(dll, function)) return std::string(dll);
     }
     return {};
+}
+
+bool IsZlibEnabled() {
+    return !FindDllExporting("crc32").empty();
 }
 
 CompressChoice ChooseCompressor() {
@@ -48,7 +54,8 @@ Crc32Result Crc32(cCdeclCall& call, std::string_view dll, std::span<const std::u
     std::size_t pos = 0;
     do {
         const std::size_t n = std::min<std::size_t>(bytes.size() - pos, UINT_MAX);
-        crc = call.Invoke(reinterpret_cast<Crc32Fn>(f), crc, bytes.data() + pos, static_cast<unsigned int>(n));
+        crc = call.Invoke(reinterpret_cast<Crc32Fn>(f), crc, bytes.data() + pos,
+                          static_cast<unsigned int>(n));
         pos += n;
     } while (pos < bytes.size());
     r.crc = static_cast<std::uint32_t>(crc);
@@ -83,9 +90,10 @@ StatusResult Compress(cCdeclCall& call, const CompressChoice& choice, std::span<
     unsigned long destLen = static_cast<unsigned long>(dest.size());
     const unsigned long sourceLen = static_cast<unsigned long>(source.size());
     r.status = choice.useCompress2
-                   ? call.Invoke(reinterpret_cast<Compress2Fn>(f), dest.data(), &destLen, source.data(), sourceLen,
-                                 kBestCompression)
-                   : call.Invoke(reinterpret_cast<CompressFn>(f), dest.data(), &destLen, source.data(), sourceLen);
+                   ? call.Invoke(reinterpret_cast<Compress2Fn>(f), dest.data(), &destLen,
+                                 source.data(), sourceLen, kBestCompression)
+                   : call.Invoke(reinterpret_cast<CompressFn>(f), dest.data(), &destLen,
+                                 source.data(), sourceLen);
     r.produced = destLen;
     return r;
 }

@@ -20,6 +20,10 @@ inline constexpr std::string_view kDllNames[] = {"zlib1.dll", "zlib.dll"};
 // The first of the two names whose DLL exports `function`; empty when none.
 std::string FindDllExporting(std::string_view function);
 
+// True when "zlib1.dll", else "zlib.dll", exports "crc32" (cAlphaDIB's
+// isZlibEnabled).
+bool IsZlibEnabled();
+
 // The PNG writer's choice: "compress2" in either DLL, else "compress".
 struct CompressChoice {
     std::string dll;  // empty: no zlib

@@ -13,19 +13,29 @@
 
 namespace inflater {
 
-static_assert(std::endian::native == std::endian::little, "the bit reader loads little-endian words");
+static_assert(std::endian::native == std::endian::little,
+              "the bit reader loads little-endian words");
 
 const char* ErrorName(Error e) {
     switch (e) {
-        case Error::None: return "None";
-        case Error::InputOverrun: return "InputOverrun";
-        case Error::BadBlockType: return "BadBlockType";
-        case Error::StoredLength: return "StoredLength";
-        case Error::OutputOverrun: return "OutputOverrun";
-        case Error::BadCode: return "BadCode";
-        case Error::BadRepeat: return "BadRepeat";
-        case Error::InvalidSymbol: return "InvalidSymbol";
-        case Error::DistanceTooFar: return "DistanceTooFar";
+        case Error::None:
+            return "None";
+        case Error::InputOverrun:
+            return "InputOverrun";
+        case Error::BadBlockType:
+            return "BadBlockType";
+        case Error::StoredLength:
+            return "StoredLength";
+        case Error::OutputOverrun:
+            return "OutputOverrun";
+        case Error::BadCode:
+            return "BadCode";
+        case Error::BadRepeat:
+            return "BadRepeat";
+        case Error::InvalidSymbol:
+            return "InvalidSymbol";
+        case Error::DistanceTooFar:
+            return "DistanceTooFar";
     }
     return "?";
 }
@@ -35,20 +45,22 @@ namespace {
 using entry::Symbol;
 
 // RFC 1951 3.2.5: length symbols 257..285.
-constexpr std::uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,
-                                           15, 17, 19, 23, 27, 31, 35, 43, 51,  59,
+constexpr std::uint16_t kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                           15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
                                            67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr std::uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                            2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 // RFC 1951 3.2.5: distance symbols 0..29, and two more past 32768 that this
 // inflater accepts (the output start still bounds every distance).
-constexpr std::uint16_t kDistBase[32] = {
-    1,    2,    3,    4,    5,    7,     9,     13,    17,    25,    33,    49,    65,    97,    129,  193,
-    257,  385,  513,  769,  1025, 1537,  2049,  3073,  4097,  6145,  8193,  12289, 16385, 24577, 32769, 49153};
-constexpr std::uint8_t kDistExtra[32] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,  6,
+constexpr std::uint16_t kDistBase[32] = {1,    2,    3,    4,     5,     7,     9,     13,
+                                         17,   25,   33,   49,    65,    97,    129,   193,
+                                         257,  385,  513,  769,   1025,  1537,  2049,  3073,
+                                         4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
+constexpr std::uint8_t kDistExtra[32] = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,  4,  5,  5,  6,  6,
                                          7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14};
 // RFC 1951 3.2.7: order of the code-length code lengths.
-constexpr std::uint8_t kPrecodeOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+constexpr std::uint8_t kPrecodeOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                            11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 struct SymbolEntries {
     std::uint32_t litLen[288];
@@ -60,7 +72,8 @@ constexpr SymbolEntries MakeSymbolEntries() {
     SymbolEntries s{};
     for (std::uint32_t i = 0; i < 256; ++i) s.litLen[i] = Symbol(i, 0, entry::kLiteral);
     s.litLen[256] = entry::kEndOfBlock | entry::kExceptional;
-    for (std::uint32_t i = 0; i < 29; ++i) s.litLen[257 + i] = Symbol(kLengthBase[i], kLengthExtra[i], 0);
+    for (std::uint32_t i = 0; i < 29; ++i)
+        s.litLen[257 + i] = Symbol(kLengthBase[i], kLengthExtra[i], 0);
     s.litLen[286] = s.litLen[287] = entry::kInvalid;  // they have fixed codes but no meaning
     for (std::uint32_t i = 0; i < 32; ++i) s.dist[i] = Symbol(kDistBase[i], kDistExtra[i], 0);
     for (std::uint32_t i = 0; i < 19; ++i) s.precode[i] = Symbol(i, 0, 0);
@@ -97,13 +110,17 @@ inline std::uint64_t Load64(const std::uint8_t* p) {
     std::memcpy(&v, p, 8);
     return v;
 }
-inline void Store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
+inline void Store64(std::uint8_t* p, std::uint64_t v) {
+    std::memcpy(p, &v, 8);
+}
 inline std::uint32_t Load32(const std::uint8_t* p) {
     std::uint32_t v;
     std::memcpy(&v, p, 4);
     return v;
 }
-inline void Store32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+inline void Store32(std::uint8_t* p, std::uint32_t v) {
+    std::memcpy(p, &v, 4);
+}
 
 // Copies a match whose source starts at least 8 bytes back, writing exactly
 // `len` bytes (bytes past the end of the output must stay as they were).
@@ -144,7 +161,7 @@ inline void CopyMatch(std::uint8_t* dst, std::size_t dist, std::size_t len) {
 }
 
 class Decoder {
-public:
+   public:
     Decoder(std::span<const std::uint8_t> in, std::span<std::uint8_t> out)
         : begin_(in.data()),
           p_(in.data()),
@@ -155,7 +172,7 @@ public:
 
     Result Run();
 
-private:
+   private:
     // Fast loop margins: each fast refill reads one word and a fast step
     // refills at most twice; a step writes at most one match of 258 bytes or
     // three literals.
@@ -211,14 +228,16 @@ private:
     std::uint32_t LookupLitLen() const {
         std::uint32_t e = litLen_[buf_ & ((1u << kLitLenBits) - 1)];
         if (e & entry::kSubtable) {
-            e = litLen_[entry::Value(e) + ((buf_ >> kLitLenBits) & ((1u << entry::SubtableBits(e)) - 1))];
+            e = litLen_[entry::Value(e) +
+                        ((buf_ >> kLitLenBits) & ((1u << entry::SubtableBits(e)) - 1))];
         }
         return e;
     }
     std::uint32_t LookupDist() const {
         std::uint32_t e = dist_[buf_ & ((1u << kDistBits) - 1)];
         if (e & entry::kSubtable) {
-            e = dist_[entry::Value(e) + ((buf_ >> kDistBits) & ((1u << entry::SubtableBits(e)) - 1))];
+            e = dist_[entry::Value(e) +
+                      ((buf_ >> kDistBits) & ((1u << entry::SubtableBits(e)) - 1))];
         }
         return e;
     }
@@ -254,7 +273,8 @@ Error Decoder::StoredBlock() {
 
 Error Decoder::DynamicHeader() {
     std::uint32_t hlit, hdist, hclen;
-    if (!ReadBits(5, hlit) || !ReadBits(5, hdist) || !ReadBits(4, hclen)) return Error::InputOverrun;
+    if (!ReadBits(5, hlit) || !ReadBits(5, hdist) || !ReadBits(4, hclen))
+        return Error::InputOverrun;
     hlit += 257;
     hdist += 1;
     hclen += 4;

@@ -37,8 +37,8 @@ bool BuildTable(std::span<const std::uint8_t> lengths, const std::uint32_t* symb
     unsigned maxLen = kMaxCodeLength;
     while (maxLen > 0 && count[maxLen] == 0) --maxLen;
     const bool incomplete = left != 0;
-    if (incomplete && !(completeness == Completeness::AllowSingleOneBitCode && maxLen == 1 &&
-                        count[1] == 1)) {
+    if (incomplete &&
+        !(completeness == Completeness::AllowSingleOneBitCode && maxLen == 1 && count[1] == 1)) {
         return false;
     }
 
@@ -95,7 +95,8 @@ bool BuildTable(std::span<const std::uint8_t> lengths, const std::uint32_t* symb
                     currentPrefix = prefix;
                 }
                 const std::size_t subSize = std::size_t{1} << subBits;
-                for (std::size_t i = rev >> rootBits; i < subSize; i += std::size_t{1} << (len - rootBits)) {
+                for (std::size_t i = rev >> rootBits; i < subSize;
+                     i += std::size_t{1} << (len - rootBits)) {
                     table[subStart + i] = e;
                 }
             }

@@ -30,14 +30,23 @@ constexpr std::uint32_t kInvalid = kExceptional;
 constexpr std::uint32_t Symbol(std::uint32_t value, std::uint32_t extraBits, std::uint32_t flags) {
     return value << 16 | flags | extraBits;
 }
-constexpr std::uint32_t TotalBits(std::uint32_t e) { return e & 0xFF; }
-constexpr std::uint32_t CodeLength(std::uint32_t e) { return (e >> 8) & 0xF; }
-constexpr std::uint32_t SubtableBits(std::uint32_t e) { return (e >> 8) & 0xF; }
-constexpr std::uint32_t Value(std::uint32_t e) { return e >> 16; }
+constexpr std::uint32_t TotalBits(std::uint32_t e) {
+    return e & 0xFF;
+}
+constexpr std::uint32_t CodeLength(std::uint32_t e) {
+    return (e >> 8) & 0xF;
+}
+constexpr std::uint32_t SubtableBits(std::uint32_t e) {
+    return (e >> 8) & 0xF;
+}
+constexpr std::uint32_t Value(std::uint32_t e) {
+    return e >> 16;
+}
 // The value of a symbol's extra bits, from the bit buffer as it was before
 // the symbol was consumed.
 inline std::uint32_t ExtraValue(std::uint64_t before, std::uint32_t e) {
-    return static_cast<std::uint32_t>((before & ((std::uint64_t{1} << TotalBits(e)) - 1)) >> CodeLength(e));
+    return static_cast<std::uint32_t>((before & ((std::uint64_t{1} << TotalBits(e)) - 1)) >>
+                                      CodeLength(e));
 }
 }  // namespace entry
 

@@ -29,11 +29,15 @@ Bytes PhotoPngRows() {
     for (int y = 0; y < kH; ++y) {
         for (int x = 0; x < kW; ++x) {
             const double fx = x / 2048.0, fy = y / 768.0;
-            const double base = 128 + 60 * std::sin(fx * 9 + fy * 3) + 40 * std::cos(fy * 11 - fx * 2);
+            const double base =
+                128 + 60 * std::sin(fx * 9 + fy * 3) + 40 * std::cos(fy * 11 - fx * 2);
             std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * kW + x) * 3];
-            p[0] = static_cast<std::uint8_t>(std::clamp(base + 30 * fy + int(rng() % 7) - 3, 0.0, 255.0));
-            p[1] = static_cast<std::uint8_t>(std::clamp(base * 0.8 + 20 * fx + int(rng() % 7) - 3, 0.0, 255.0));
-            p[2] = static_cast<std::uint8_t>(std::clamp(255 - base * 0.6 + int(rng() % 7) - 3, 0.0, 255.0));
+            p[0] = static_cast<std::uint8_t>(
+                std::clamp(base + 30 * fy + int(rng() % 7) - 3, 0.0, 255.0));
+            p[1] = static_cast<std::uint8_t>(
+                std::clamp(base * 0.8 + 20 * fx + int(rng() % 7) - 3, 0.0, 255.0));
+            p[2] = static_cast<std::uint8_t>(
+                std::clamp(255 - base * 0.6 + int(rng() % 7) - 3, 0.0, 255.0));
         }
     }
     Bytes rows;
@@ -60,10 +64,12 @@ Bytes PhotoPngRows() {
 Bytes Text() {
     // The licence texts every Debian system carries, repeated to about 4 MiB.
     Bytes text;
-    for (const char* f : {"/usr/share/common-licenses/GPL-3", "/usr/share/common-licenses/Apache-2.0",
-                          "/usr/share/common-licenses/GPL-2", "/usr/share/common-licenses/MPL-2.0"}) {
+    for (const char* f :
+         {"/usr/share/common-licenses/GPL-3", "/usr/share/common-licenses/Apache-2.0",
+          "/usr/share/common-licenses/GPL-2", "/usr/share/common-licenses/MPL-2.0"}) {
         std::ifstream in(f, std::ios::binary);
-        text.insert(text.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        text.insert(text.end(), std::istreambuf_iterator<char>(in),
+                    std::istreambuf_iterator<char>());
     }
     if (text.empty()) text.assign(100000, 'x');
     const std::size_t one = text.size();
@@ -77,15 +83,19 @@ Bytes Repetitive() {
     Bytes out;
     while (out.size() < (16u << 20)) {
         switch (rng() % 4) {
-            case 0: out.insert(out.end(), 64 + rng() % 4000, static_cast<std::uint8_t>(rng() % 4)); break;
+            case 0:
+                out.insert(out.end(), 64 + rng() % 4000, static_cast<std::uint8_t>(rng() % 4));
+                break;
             case 1: {
                 const unsigned period = 2 + rng() % 6, n = 100 + rng() % 2000;
-                for (unsigned i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(i % period * 17));
+                for (unsigned i = 0; i < n; ++i)
+                    out.push_back(static_cast<std::uint8_t>(i % period * 17));
                 break;
             }
             case 2:
                 if (out.size() > 70000) {
-                    const std::size_t from = out.size() - 1000 - rng() % 60000, n = 200 + rng() % 5000;
+                    const std::size_t from = out.size() - 1000 - rng() % 60000,
+                                      n = 200 + rng() % 5000;
                     for (std::size_t i = 0; i < n; ++i) out.push_back(out[from + i]);
                 }
                 break;
@@ -168,8 +178,8 @@ void BM_Libdeflate(benchmark::State& state) {
     Bytes out(in.raw.size());
     libdeflate_decompressor* d = libdeflate_alloc_decompressor();
     for (auto _ : state) {
-        if (libdeflate_zlib_decompress(d, in.z.data(), in.z.size(), out.data(), out.size(), nullptr) !=
-            LIBDEFLATE_SUCCESS) {
+        if (libdeflate_zlib_decompress(d, in.z.data(), in.z.size(), out.data(), out.size(),
+                                       nullptr) != LIBDEFLATE_SUCCESS) {
             state.SkipWithError("failed");
         }
         benchmark::DoNotOptimize(out.data());

@@ -12,7 +12,8 @@
 namespace {
 
 std::vector<std::uint8_t> Bytes(const cAlphaDIB& img) {
-    return {img.BitsPointer(), img.BitsPointer() + static_cast<std::size_t>(img.scanWidth()) * img.Height()};
+    return {img.BitsPointer(),
+            img.BitsPointer() + static_cast<std::size_t>(img.scanWidth()) * img.Height()};
 }
 
 TEST(AlphaDib, Creation) {
@@ -44,9 +45,9 @@ struct InitCase {
 
 TEST(AlphaDib, InitializeDIBSizes) {
     const InitCase cases[] = {
-        {10, -5, true, 10, 5},  {10, 5, true, 10, 5},   {1, 1, true, 1, 1},     {10, 0, false, 0, 0},
-        {-1, 5, false, 0, 0},   {0, 5, false, 0, 0},    {0, 0, false, 0, 0},    {INT32_MIN, 1, false, 0, 0},
-        {1, INT32_MIN, false, 0, 0},
+        {10, -5, true, 10, 5},       {10, 5, true, 10, 5},        {1, 1, true, 1, 1},
+        {10, 0, false, 0, 0},        {-1, 5, false, 0, 0},        {0, 5, false, 0, 0},
+        {0, 0, false, 0, 0},         {INT32_MIN, 1, false, 0, 0}, {1, INT32_MIN, false, 0, 0},
         {23171, 23171, false, 0, 0},  // 2147580964 bytes: just past a signed 32-bit size
         {16384, 32768, false, 0, 0},  // exactly 2^31 bytes
     };
@@ -128,12 +129,16 @@ TEST(AlphaDib, GetPixelPremultiplication) {
     ASSERT_TRUE(img.SetPixel(1, 0, 0x003264C8, 255, false));
     ASSERT_TRUE(img.SetPixel(2, 0, 0x000A0B0C, 1, true));  // colours above 1 become 1 x c \ 255 = 0
     const GetCase cases[] = {
-        {0, 0, true, 0x00193264, 128},  // stored bytes
-        {0, 0, false, 0x003163C7, 128}, // red 199, green 99, blue 49: integer division both ways
-        {1, 0, false, 0x003264C8, 255}, {1, 0, true, 0x003264C8, 255},
-        {2, 0, false, 0x00000000, 1},   {0, 1, false, 0, 0},
-        {3, 0, true, -1, 0},            {0, 2, true, -1, 0},
-        {-1, 0, true, -1, 0},           {0, -1, true, -1, 0},
+        {0, 0, true, 0x00193264, 128},   // stored bytes
+        {0, 0, false, 0x003163C7, 128},  // red 199, green 99, blue 49: integer division both ways
+        {1, 0, false, 0x003264C8, 255},
+        {1, 0, true, 0x003264C8, 255},
+        {2, 0, false, 0x00000000, 1},
+        {0, 1, false, 0, 0},
+        {3, 0, true, -1, 0},
+        {0, 2, true, -1, 0},
+        {-1, 0, true, -1, 0},
+        {0, -1, true, -1, 0},
     };
     for (const auto& c : cases) {
         std::int32_t a = -7;
@@ -202,34 +207,34 @@ struct BitsCase {
 
 const std::vector<BitsCase>& BitsCases() {
     static const std::vector<BitsCase> cases = {
-        {"native layout",
-         {},
-         2, 12,
-         {255, 0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 64, 0, 0, 255, 255, 0, 128, 0, 128, 0, 0, 0, 0}},
+        {"native layout", {}, 2, 12, {255, 0, 0,   255, 255, 255, 255, 255, 0, 0, 0, 64,
+                                      0,   0, 255, 255, 0,   128, 0,   128, 0, 0, 0, 0}},
         {"top-down RGB 32",
          {.asBGRformat = false, .asBottomUp = false},
-         2, 12,
-         {255, 0, 0, 255, 0, 128, 0, 128, 0, 0, 0, 0, 0, 0, 255, 255, 255, 255, 255, 255, 0, 0, 0, 64}},
-        {"24-bit word aligned",
-         {.as32bpp = false},
-         2, 12,
-         {255, 0, 0, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 128, 0, 0, 0, 0, 0, 0, 0}},
+         2,
+         12,
+         {255, 0, 0,   255, 0,   128, 0,   128, 0, 0, 0, 0,
+          0,   0, 255, 255, 255, 255, 255, 255, 0, 0, 0, 64}},
+        {"24-bit word aligned", {.as32bpp = false}, 2, 12, {255, 0, 0, 255, 255, 255, 0,   0,
+                                                            0,   0, 0, 0,   0,   0,   255, 0,
+                                                            128, 0, 0, 0,   0,   0,   0,   0}},
         {"24-bit packed",
          {.as32bpp = false, .asWordAligned = false},
-         2, 9,
+         2,
+         9,
          {255, 0, 0, 255, 255, 255, 0, 0, 0, 0, 0, 255, 0, 128, 0, 0, 0, 0}},
         {"straight colours",
          {.asBottomUp = false, .asPreMultiplied = false},
-         2, 12,
-         {0, 0, 255, 255, 0, 255, 0, 128, 0, 0, 0, 0, 255, 0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 64}},
+         2,
+         12,
+         {0,   0, 255, 255, 0,   255, 0,   128, 0, 0, 0, 0,
+          255, 0, 0,   255, 255, 255, 255, 255, 0, 0, 0, 64}},
         {"rectangle clipped",
          {.asBottomUp = false, .X = 1, .Y = 0, .Width = 5, .Height = 1},
-         1, 8,
+         1,
+         8,
          {0, 128, 0, 128, 0, 0, 0, 0}},
-        {"one-dimensional",
-         {.as2dArray = false, .X = 2, .Y = 1},
-         1, 0,
-         {0, 0, 0, 64}},
+        {"one-dimensional", {.as2dArray = false, .X = 2, .Y = 1}, 1, 0, {0, 0, 0, 64}},
     };
     return cases;
 }
@@ -254,8 +259,10 @@ TEST(AlphaDib, GetDIBbitsLayouts) {
 TEST(AlphaDib, SetDIBbitsRoundTrip) {
     cAlphaDIB src;
     Fill3x2(src);
-    for (const auto& layout : {DibBitsLayout{}, DibBitsLayout{.asBGRformat = false, .asBottomUp = false},
-                               DibBitsLayout{.as32bpp = false}, DibBitsLayout{.as32bpp = false, .asWordAligned = false}}) {
+    for (const auto& layout :
+         {DibBitsLayout{}, DibBitsLayout{.asBGRformat = false, .asBottomUp = false},
+          DibBitsLayout{.as32bpp = false},
+          DibBitsLayout{.as32bpp = false, .asWordAligned = false}}) {
         ByteArray bits;
         ASSERT_TRUE(src.GetDIBbits(bits, layout));
         cAlphaDIB dst;
@@ -282,7 +289,8 @@ TEST(AlphaDib, SetDIBbitsRoundTrip) {
 TEST(AlphaDib, SetDIBbitsRefusals) {
     cAlphaDIB img;
     ASSERT_TRUE(img.InitializeDIB(2, 2));
-    const std::vector<std::uint8_t> short24(8 * 2 - 1, 1);  // rows of 8 bytes for 2 pixels at 24 bits
+    const std::vector<std::uint8_t> short24(8 * 2 - 1,
+                                            1);  // rows of 8 bytes for 2 pixels at 24 bits
     EXPECT_FALSE(img.SetDIBbits(short24, {.as32bpp = false}));
     EXPECT_FALSE(img.SetDIBbits({}, {}));
     const std::vector<std::uint8_t> enough(16, 7);

@@ -9,7 +9,7 @@
 namespace deflate_bits {
 
 class Writer {
-public:
+   public:
     // Starts with a zlib header (deflate, 32K window, no dictionary).
     explicit Writer(bool zlibHeader = true) {
         if (zlibHeader) bytes_ = {0x78, 0x9C};
@@ -36,16 +36,21 @@ public:
         AlignToByte();
         const std::uint16_t len = static_cast<std::uint16_t>(data.size());
         const std::uint16_t nlen = static_cast<std::uint16_t>(goodNlen ? ~len : len);
-        for (std::uint8_t b : {len & 0xFF, len >> 8, nlen & 0xFF, nlen >> 8}) Byte(static_cast<std::uint8_t>(b));
+        for (std::uint8_t b : {len & 0xFF, len >> 8, nlen & 0xFF, nlen >> 8})
+            Byte(static_cast<std::uint8_t>(b));
         for (std::uint8_t b : data) Byte(b);
     }
 
     // Fixed codes.
     void FixedSymbol(unsigned sym) {
-        if (sym < 144) Code(0x30 + sym, 8);
-        else if (sym < 256) Code(0x190 + sym - 144, 9);
-        else if (sym < 280) Code(sym - 256, 7);
-        else Code(0xC0 + sym - 280, 8);
+        if (sym < 144)
+            Code(0x30 + sym, 8);
+        else if (sym < 256)
+            Code(0x190 + sym - 144, 9);
+        else if (sym < 280)
+            Code(sym - 256, 7);
+        else
+            Code(0xC0 + sym - 280, 8);
     }
     void FixedDistance(unsigned sym) { Code(sym, 5); }
     void FixedLiterals(const std::vector<std::uint8_t>& data) {
@@ -68,7 +73,8 @@ public:
         Bits(static_cast<std::uint32_t>(litLens.size() - 257), 5);
         Bits(static_cast<std::uint32_t>(distLens.size() - 1), 5);
         Bits(19 - 4, 4);
-        static const unsigned kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+        static const unsigned kOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                            11, 4,  12, 3, 13, 2, 14, 1, 15};
         std::vector<std::uint8_t> pre(19, 0);
         if (firstSymbol16) {
             pre[16] = 1;
@@ -107,7 +113,7 @@ public:
 
     std::vector<std::uint8_t> Take() { return bytes_; }
 
-private:
+   private:
     void Bit(unsigned b) {
         if (used_ == 0) bytes_.push_back(0);
         bytes_.back() |= static_cast<std::uint8_t>(b << used_);

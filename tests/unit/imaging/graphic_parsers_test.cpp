@@ -23,7 +23,8 @@ TEST(GraphicParsers, AlignedScanWidth) {
     const AlignedCase cases[] = {{24, 3, 12}, {1, 1, 4}, {32, 5, 20}, {1, 32, 4}, {1, 33, 8},
                                  {4, 9, 8},   {8, 4, 4}, {24, 1, 4},  {0, 7, 0},  {24, 0, 0}};
     for (const auto& c : cases) {
-        EXPECT_EQ(GraphicParsers::AlignedScanWidth(c.bits, c.width), c.want) << int(c.bits) << " x " << c.width;
+        EXPECT_EQ(GraphicParsers::AlignedScanWidth(c.bits, c.width), c.want)
+            << int(c.bits) << " x " << c.width;
     }
 }
 
@@ -62,31 +63,53 @@ struct AlphaCase {
 
 const AlphaCase kAlphaCases[] = {
     {"all opaque", {{1, 2, 3, 255}, {9, 9, 9, 255}}, 0, 0, 1, {{1, 2, 3, 255}, {9, 9, 9, 255}}, 0},
-    {"all transparent black", {{0, 0, 0, 0}, {0, 0, 0, 0}}, 0, 0, 1, {{0, 0, 0, 255}, {0, 0, 0, 255}}, 0},
-    {"all transparent with colour", {{5, 6, 7, 0}, {0, 0, 0, 0}}, 0, 0, 1, {{5, 6, 7, 255}, {0, 0, 0, 255}}, 0},
+    {"all transparent black",
+     {{0, 0, 0, 0}, {0, 0, 0, 0}},
+     0,
+     0,
+     1,
+     {{0, 0, 0, 255}, {0, 0, 0, 255}},
+     0},
+    {"all transparent with colour",
+     {{5, 6, 7, 0}, {0, 0, 0, 0}},
+     0,
+     0,
+     1,
+     {{5, 6, 7, 255}, {0, 0, 0, 255}},
+     0},
     {"opaque and transparent black",
      {{1, 2, 3, 255}, {0, 0, 0, 0}},
-     0, 1, 7,
+     0,
+     1,
+     7,
      {{1, 2, 3, 255}, {0, 0, 0, 0}},
      1},
     {"transparent colour then opaque",
      {{10, 20, 30, 0}, {1, 2, 3, 255}},
-     0, 1, 6,
+     0,
+     1,
+     6,
      {{0, 0, 0, 0}, {1, 2, 3, 255}},
      1},
     {"partial premultiplied",
      {{50, 60, 70, 128}, {1, 2, 3, 255}},
-     0, 2, 7,
+     0,
+     2,
+     7,
      {{50, 60, 70, 128}, {1, 2, 3, 255}},
      2},
     {"first pixel straight stops the scan",
      {{200, 10, 20, 128}, {0, 0, 0, 0}},
-     0, 1, 6,
+     0,
+     1,
+     6,
      {{100, 5, 10, 128}, {0, 0, 0, 0}},
      2},
     {"hint -1 skips the scan",
      {{200, 10, 20, 128}, {0, 0, 0, 0}},
-     -1, 0, 1,
+     -1,
+     0,
+     1,
      {{200, 10, 20, 255}, {0, 0, 0, 255}},
      0},
 };
@@ -113,7 +136,8 @@ TEST_P(ValidateAlpha, KindsAndHints) {
 INSTANTIATE_TEST_SUITE_P(Cases, ValidateAlpha, ::testing::ValuesIn(kAlphaCases),
                          [](const ::testing::TestParamInfo<AlphaCase>& info) {
                              std::string n;
-                             for (const char* p = info.param.name; *p; ++p) n += std::isalnum(*p) ? *p : '_';
+                             for (const char* p = info.param.name; *p; ++p)
+                                 n += std::isalnum(*p) ? *p : '_';
                              return n;
                          });
 
@@ -170,10 +194,11 @@ TEST(GraphicParsers, GrayScaleWeights) {
         std::int32_t formula;
         GrayWeights want;
     };
-    const Case cases[] = {{1, {0.213f, 0.715f, 0.072f}}, {2, {0.333f, 0.334f, 0.333f}}, {3, {0.8f, 0.1f, 0.1f}},
-                          {4, {0.1f, 0.8f, 0.1f}},       {5, {0.1f, 0.1f, 0.8f}},       {6, {0.45f, 0.45f, 0.1f}},
-                          {7, {0.1f, 0.45f, 0.45f}},     {-1, {1, 1, 1}},               {0, {0.299f, 0.587f, 0.114f}},
-                          {8, {0.299f, 0.587f, 0.114f}}};
+    const Case cases[] = {{1, {0.213f, 0.715f, 0.072f}}, {2, {0.333f, 0.334f, 0.333f}},
+                          {3, {0.8f, 0.1f, 0.1f}},       {4, {0.1f, 0.8f, 0.1f}},
+                          {5, {0.1f, 0.1f, 0.8f}},       {6, {0.45f, 0.45f, 0.1f}},
+                          {7, {0.1f, 0.45f, 0.45f}},     {-1, {1, 1, 1}},
+                          {0, {0.299f, 0.587f, 0.114f}}, {8, {0.299f, 0.587f, 0.114f}}};
     for (const auto& c : cases) {
         const GrayWeights w = GraphicParsers::GrayScaleWeights(c.formula);
         EXPECT_FLOAT_EQ(w.red, c.want.red) << c.formula;
@@ -193,16 +218,22 @@ struct SortedCase {
 
 TEST(GraphicParsers, FindSortedPosition) {
     const SortedCase cases[] = {
-        {{10, 20, 30}, 20, 2, false}, {{10, 20, 30}, 25, 3, true},  {{10, 20, 30}, 5, 1, true},
-        {{10, 20, 30}, 40, 4, true},  {{10, 20, 30}, 10, 1, false}, {{10, 20, 30}, 30, 3, false},
-        {{}, 7, 1, true},             {{7}, 7, 1, false},           {{7}, 8, 2, true},
+        {{10, 20, 30}, 20, 2, false},
+        {{10, 20, 30}, 25, 3, true},
+        {{10, 20, 30}, 5, 1, true},
+        {{10, 20, 30}, 40, 4, true},
+        {{10, 20, 30}, 10, 1, false},
+        {{10, 20, 30}, 30, 3, false},
+        {{}, 7, 1, true},
+        {{7}, 7, 1, false},
+        {{7}, 8, 2, true},
         {{-5, 0, 0x7FFFFFFF}, 0x7FFFFFFF, 3, false},
         {{1, 3, 5, 7, 9, 11}, 6, 4, true},
     };
     for (const auto& c : cases) {
         bool notFound = !c.notFound;
-        const std::int32_t pos =
-            GraphicParsers::FindSortedPosition(c.list, c.value, static_cast<std::int32_t>(c.list.size()), notFound);
+        const std::int32_t pos = GraphicParsers::FindSortedPosition(
+            c.list, c.value, static_cast<std::int32_t>(c.list.size()), notFound);
         EXPECT_EQ(pos, c.want) << c.value;
         EXPECT_EQ(notFound, c.notFound) << c.value;
     }
@@ -210,7 +241,8 @@ TEST(GraphicParsers, FindSortedPosition) {
     std::vector<std::int32_t> list;
     for (std::int32_t v : {50, 10, 40, 20, 30, 25, 5, 60, 45}) {
         bool notFound = false;
-        const std::int32_t pos = GraphicParsers::FindSortedPosition(list, v, static_cast<std::int32_t>(list.size()), notFound);
+        const std::int32_t pos = GraphicParsers::FindSortedPosition(
+            list, v, static_cast<std::int32_t>(list.size()), notFound);
         ASSERT_TRUE(notFound);
         list.insert(list.begin() + (pos - 1), v);
     }

@@ -19,7 +19,9 @@ using Bytes = std::vector<std::uint8_t>;
 using deflate_bits::Writer;
 using inflater::Error;
 
-Bytes Repeat(std::uint8_t b, std::size_t n) { return Bytes(n, b); }
+Bytes Repeat(std::uint8_t b, std::size_t n) {
+    return Bytes(n, b);
+}
 
 // Dynamic code lengths: literals 'A' and 'B' and end of block, with the given
 // lengths; the literal/length alphabet is 257 long (no length codes).
@@ -48,61 +50,98 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"one stored block", [] {
+    {"one stored block",
+     [] {
          Writer w;
          w.Stored(true, {1, 2, 3, 4, 5});
          return w.Take();
-     }, 5, Error::None, {1, 2, 3, 4, 5}},
-    {"empty stored block", [] {
+     },
+     5,
+     Error::None,
+     {1, 2, 3, 4, 5}},
+    {"empty stored block",
+     [] {
          Writer w;
          w.Stored(true, {});
          return w.Take();
-     }, 0, Error::None, {}},
-    {"stored block after bits of a fixed block", [] {
+     },
+     0,
+     Error::None,
+     {}},
+    {"stored block after bits of a fixed block",
+     [] {
          Writer w;
          w.Header(false, 1);
          w.FixedLiterals({7});
          w.EndOfBlock();
          w.Stored(true, {8, 9});
          return w.Take();
-     }, 3, Error::None, {7, 8, 9}},
-    {"stored NLEN not the complement of LEN", [] {
+     },
+     3,
+     Error::None,
+     {7, 8, 9}},
+    {"stored NLEN not the complement of LEN",
+     [] {
          Writer w;
          w.Stored(true, {1, 2, 3}, false);
          return w.Take();
-     }, 3, Error::StoredLength, {}},
-    {"stored block longer than the input", [] {
+     },
+     3,
+     Error::StoredLength,
+     {}},
+    {"stored block longer than the input",
+     [] {
          Writer w;
          w.Stored(true, {1, 2, 3});
          Bytes s = w.Take();
          s.pop_back();
          return s;
-     }, 3, Error::InputOverrun, {}},
-    {"stored block header cut short", [] {
+     },
+     3,
+     Error::InputOverrun,
+     {}},
+    {"stored block header cut short",
+     [] {
          Writer w;
          w.Stored(true, {1, 2, 3});
          Bytes s = w.Take();
          s.resize(5);
          return s;
-     }, 3, Error::InputOverrun, {}},
-    {"stored block larger than the capacity", [] {
+     },
+     3,
+     Error::InputOverrun,
+     {}},
+    {"stored block larger than the capacity",
+     [] {
          Writer w;
          w.Stored(true, {1, 2, 3});
          return w.Take();
-     }, 2, Error::OutputOverrun, {}},
-    {"block type 3 first", [] {
+     },
+     2,
+     Error::OutputOverrun,
+     {}},
+    {"block type 3 first",
+     [] {
          Writer w;
          w.Header(true, 3);
          return w.Take();
-     }, 4, Error::BadBlockType, {}},
-    {"block type 3 after a good block", [] {
+     },
+     4,
+     Error::BadBlockType,
+     {}},
+    {"block type 3 after a good block",
+     [] {
          Writer w;
          w.Stored(false, {1});
          w.Header(true, 3);
          w.Bits(0, 16);
          return w.Take();
-     }, 4, Error::BadBlockType, {}},
-    {"two fixed blocks", [] {
+     },
+     4,
+     Error::BadBlockType,
+     {}},
+    {"two fixed blocks",
+     [] {
          Writer w;
          w.Header(false, 1);
          w.FixedLiterals({'a', 'b'});
@@ -111,62 +150,92 @@ const Case kCases[] = {
          w.FixedLiterals({'c', 200});
          w.EndOfBlock();
          return w.Take();
-     }, 4, Error::None, {'a', 'b', 'c', 200}},
-    {"distance 1 length 10 after 65", [] {
+     },
+     4,
+     Error::None,
+     {'a', 'b', 'c', 200}},
+    {"distance 1 length 10 after 65",
+     [] {
          Writer w;
          w.Header(true, 1);
          w.FixedLiterals({65});
          w.FixedShortMatch(10, 1);
          w.EndOfBlock();
          return w.Take();
-     }, 11, Error::None, Repeat(65, 11)},
-    {"overlapping match of period 3", [] {
+     },
+     11, Error::None, Repeat(65, 11)},
+    {"overlapping match of period 3",
+     [] {
          Writer w;
          w.Header(true, 1);
          w.FixedLiterals({1, 2, 3});
          w.FixedShortMatch(10, 3);
          w.EndOfBlock();
          return w.Take();
-     }, 13, Error::None, {1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1}},
-    {"distance reaching before the output", [] {
+     },
+     13,
+     Error::None,
+     {1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1}},
+    {"distance reaching before the output",
+     [] {
          Writer w;
          w.Header(true, 1);
          w.FixedLiterals({1, 2});
          w.FixedShortMatch(3, 3);
          w.EndOfBlock();
          return w.Take();
-     }, 16, Error::DistanceTooFar, {}},
-    {"match as the very first symbol", [] {
+     },
+     16,
+     Error::DistanceTooFar,
+     {}},
+    {"match as the very first symbol",
+     [] {
          Writer w;
          w.Header(true, 1);
          w.FixedShortMatch(3, 1);
          w.EndOfBlock();
          return w.Take();
-     }, 16, Error::DistanceTooFar, {}},
-    {"length symbol 286", [] {
+     },
+     16,
+     Error::DistanceTooFar,
+     {}},
+    {"length symbol 286",
+     [] {
          Writer w;
          w.Header(true, 1);
          w.FixedSymbol(286);
          w.FixedDistance(0);
          w.EndOfBlock();
          return w.Take();
-     }, 300, Error::InvalidSymbol, {}},
-    {"more output than the capacity", [] {
+     },
+     300,
+     Error::InvalidSymbol,
+     {}},
+    {"more output than the capacity",
+     [] {
          Writer w;
          w.Header(true, 1);
          w.FixedLiterals({65});
          w.FixedShortMatch(10, 1);
          w.EndOfBlock();
          return w.Take();
-     }, 10, Error::OutputOverrun, {}},
-    {"less output than the capacity", [] {
+     },
+     10,
+     Error::OutputOverrun,
+     {}},
+    {"less output than the capacity",
+     [] {
          Writer w;
          w.Header(true, 1);
          w.FixedLiterals({1, 2, 3});
          w.EndOfBlock();
          return w.Take();
-     }, 8, Error::None, {1, 2, 3}},
-    {"header bytes not checked", [] {
+     },
+     8,
+     Error::None,
+     {1, 2, 3}},
+    {"header bytes not checked",
+     [] {
          Writer w;
          w.Header(true, 1);
          w.FixedLiterals({5});
@@ -175,21 +244,39 @@ const Case kCases[] = {
          s[0] = 0xFF;  // not a deflate method, bad check bits, dictionary flag
          s[1] = 0xFF;
          return s;
-     }, 1, Error::None, {5}},
-    {"only the header", [] { return Bytes{0x78, 0x9C}; }, 1, Error::InputOverrun, {}},
+     },
+     1,
+     Error::None,
+     {5}},
+    {"only the header",
+     [] {
+         return Bytes{0x78, 0x9C};
+     },
+     1,
+     Error::InputOverrun,
+     {}},
     {"one byte", [] { return Bytes{0x78}; }, 1, Error::InputOverrun, {}},
     {"nothing", [] { return Bytes{}; }, 1, Error::InputOverrun, {}},
-    {"no final block", [] {
+    {"no final block",
+     [] {
          Writer w;
          w.Stored(false, {1});
          return w.Take();
-     }, 4, Error::InputOverrun, {}},
-    {"dynamic: first code-length symbol 16", [] {
+     },
+     4,
+     Error::InputOverrun,
+     {}},
+    {"dynamic: first code-length symbol 16",
+     [] {
          Writer w;
          w.DynamicHeader(true, LitLens(1, 2, 2), {1}, true);
          return w.Take();
-     }, 4, Error::BadRepeat, {}},
-    {"dynamic: complete codes", [] {
+     },
+     4,
+     Error::BadRepeat,
+     {}},
+    {"dynamic: complete codes",
+     [] {
          Writer w;
          w.DynamicHeader(true, LitLens(1, 2, 2), {1, 1});
          // A = 0, B = 10, end = 11
@@ -198,20 +285,32 @@ const Case kCases[] = {
          w.Code(0, 1);
          w.Code(3, 2);
          return w.Take();
-     }, 3, Error::None, {'A', 'B', 'A'}},
-    {"dynamic: incomplete literal/length code", [] {
+     },
+     3,
+     Error::None,
+     {'A', 'B', 'A'}},
+    {"dynamic: incomplete literal/length code",
+     [] {
          Writer w;
          w.DynamicHeader(true, LitLens(2, 2, 2), {1, 1});
          w.Bits(0, 16);
          return w.Take();
-     }, 3, Error::BadCode, {}},
-    {"dynamic: over-subscribed literal/length code", [] {
+     },
+     3,
+     Error::BadCode,
+     {}},
+    {"dynamic: over-subscribed literal/length code",
+     [] {
          Writer w;
          w.DynamicHeader(true, LitLens(1, 1, 2), {1, 1});
          w.Bits(0, 16);
          return w.Take();
-     }, 3, Error::BadCode, {}},
-    {"dynamic: one one-bit distance code is accepted", [] {
+     },
+     3,
+     Error::BadCode,
+     {}},
+    {"dynamic: one one-bit distance code is accepted",
+     [] {
          Writer w;
          w.DynamicHeader(true, LitLensWithMatch(), {1});
          // A = 0, end = 10, length 3 = 11; distance symbol 0 = 0
@@ -220,8 +319,10 @@ const Case kCases[] = {
          w.Code(0, 1);
          w.Code(2, 2);
          return w.Take();
-     }, 4, Error::None, Repeat('A', 4)},
-    {"dynamic: the unused half of a one-bit distance code", [] {
+     },
+     4, Error::None, Repeat('A', 4)},
+    {"dynamic: the unused half of a one-bit distance code",
+     [] {
          Writer w;
          w.DynamicHeader(true, LitLensWithMatch(), {1});
          w.Code(0, 1);
@@ -229,20 +330,31 @@ const Case kCases[] = {
          w.Code(1, 1);
          w.Code(2, 2);
          return w.Take();
-     }, 4, Error::InvalidSymbol, {}},
-    {"dynamic: incomplete distance code of two symbols", [] {
+     },
+     4,
+     Error::InvalidSymbol,
+     {}},
+    {"dynamic: incomplete distance code of two symbols",
+     [] {
          Writer w;
          w.DynamicHeader(true, LitLensWithMatch(), {2, 2});
          w.Bits(0, 16);
          return w.Take();
-     }, 4, Error::BadCode, {}},
-    {"dynamic: no distance code at all", [] {
+     },
+     4,
+     Error::BadCode,
+     {}},
+    {"dynamic: no distance code at all",
+     [] {
          Writer w;
          w.DynamicHeader(true, LitLens(1, 2, 2), {0});
          w.Code(0, 1);
          w.Code(3, 2);
          return w.Take();
-     }, 4, Error::BadCode, {}},
+     },
+     4,
+     Error::BadCode,
+     {}},
 };
 
 class InflateCases : public ::testing::TestWithParam<Case> {};
@@ -256,7 +368,8 @@ TEST_P(InflateCases, DecodesAsDecided) {
     Bytes buffer(c.capacity + 2 * kGuard, 0xA5);
     const inflater::Result r = inflater::Inflate(stream, {buffer.data() + kGuard, c.capacity});
     EXPECT_EQ(inflater::ErrorName(r.error), std::string(inflater::ErrorName(c.want)));
-    EXPECT_EQ(inflater::InflateData(stream, buffer.data() + kGuard, c.capacity), c.want == Error::None);
+    EXPECT_EQ(inflater::InflateData(stream, buffer.data() + kGuard, c.capacity),
+              c.want == Error::None);
     for (std::size_t i = 0; i < kGuard; ++i) {
         ASSERT_EQ(buffer[i], 0xA5);
         ASSERT_EQ(buffer[kGuard + c.capacity + i], 0xA5);
@@ -264,7 +377,8 @@ TEST_P(InflateCases, DecodesAsDecided) {
     if (c.want == Error::None) {
         ASSERT_EQ(r.produced, c.output.size());
         EXPECT_EQ(Bytes(buffer.begin() + kGuard, buffer.begin() + kGuard + r.produced), c.output);
-        for (std::size_t i = kGuard + r.produced; i < kGuard + c.capacity; ++i) ASSERT_EQ(buffer[i], 0xA5);
+        for (std::size_t i = kGuard + r.produced; i < kGuard + c.capacity; ++i)
+            ASSERT_EQ(buffer[i], 0xA5);
     }
 }
 
@@ -282,7 +396,8 @@ TEST(Inflate, DistanceSymbols30And31ReachPast32K) {
     // 30 (32769, 14 extra bits 0) and then symbol 31 (49153 + extra 1 is too
     // far for 40003 bytes of output).
     Bytes data(40000);
-    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
     Writer w;
     w.Stored(false, Bytes(data.begin(), data.begin() + 20000));
     w.Stored(false, Bytes(data.begin() + 20000, data.end()));
@@ -344,7 +459,8 @@ std::vector<std::pair<const char*, Bytes>> Inputs() {
     Bytes random(300000);
     for (auto& b : random) b = static_cast<std::uint8_t>(rng());
     std::string text;
-    const char* words[] = {"background ", "slot ", "picture ", "the ", "of ", "game ", "menu\r\n", "PNG "};
+    const char* words[] = {"background ", "slot ", "picture ", "the ",
+                           "of ",         "game ", "menu\r\n", "PNG "};
     while (text.size() < 200000) text += words[rng() % 8];
     Bytes repetitive;
     while (repetitive.size() < 500000) {
@@ -385,8 +501,8 @@ TEST(InflateAgainstZlib, SameBytesAtEveryLevelAndStrategy) {
                 Bytes exact(data.size());
                 EXPECT_TRUE(inflater::InflateData(z, exact.data(), exact.size()));
                 EXPECT_EQ(exact, data);
-                EXPECT_TRUE(inflater::InflateData(Compress(data, level, strategy, false), exact.data(),
-                                                 exact.size()));
+                EXPECT_TRUE(inflater::InflateData(Compress(data, level, strategy, false),
+                                                  exact.data(), exact.size()));
                 if (!data.empty()) {
                     Bytes shorter(data.size() - 1);
                     EXPECT_FALSE(inflater::InflateData(z, shorter.data(), shorter.size()));
@@ -405,7 +521,8 @@ TEST(InflateAgainstZlib, EveryCutBeforeTheTrailerFails) {
         for (std::size_t cut = 0; cut + 4 < z.size(); ++cut) {
             // A copy of exactly `cut` bytes, so a read past it is caught.
             const Bytes part(z.begin(), z.begin() + cut);
-            ASSERT_FALSE(inflater::InflateData(part, out.data(), out.size())) << "level " << level << " cut " << cut;
+            ASSERT_FALSE(inflater::InflateData(part, out.data(), out.size()))
+                << "level " << level << " cut " << cut;
         }
         EXPECT_TRUE(inflater::InflateData(Bytes(z.begin(), z.end() - 4), out.data(), out.size()));
     }
@@ -416,10 +533,13 @@ TEST(InflateAgainstZlib, DamagedStreamsStayInsideTheirBuffers) {
     const auto inputs = Inputs();
     for (int round = 0; round < 3000; ++round) {
         const Bytes& data = inputs[3 + round % (inputs.size() - 3)].second;
-        const Bytes src(data.begin(), data.begin() + std::min<std::size_t>(data.size(), 1 + rng() % 5000));
-        Bytes z = Compress(src, 1 + static_cast<int>(rng() % 9), round % 2 ? Z_DEFAULT_STRATEGY : Z_FIXED);
+        const Bytes src(data.begin(),
+                        data.begin() + std::min<std::size_t>(data.size(), 1 + rng() % 5000));
+        Bytes z = Compress(src, 1 + static_cast<int>(rng() % 9),
+                           round % 2 ? Z_DEFAULT_STRATEGY : Z_FIXED);
         const int flips = 1 + static_cast<int>(rng() % 4);
-        for (int f = 0; f < flips; ++f) z[2 + rng() % (z.size() - 2)] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
+        for (int f = 0; f < flips; ++f)
+            z[2 + rng() % (z.size() - 2)] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
         if (rng() % 2) z.resize(2 + rng() % (z.size() - 1));
         const std::size_t capacity = src.size() + rng() % 8;
         Bytes out(capacity + 32, 0x5A);

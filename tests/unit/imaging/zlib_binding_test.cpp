@@ -96,10 +96,10 @@ struct ErrorCase {
 
 TEST(CdeclCall, Errors) {
     const ErrorCase cases[] = {
-        {"missing DLL", "no_such_library.dll", "crc32", 3, kReturnLong, 0x80040000u, "cCdeclCall.CallFunc",
-         "DLL failed load"},
-        {"missing function", "zlib1.dll", "no_such_export", 3, kReturnLong, 0x80040001u, "cCdeclCall.CallFunc",
-         "Function not found"},
+        {"missing DLL", "no_such_library.dll", "crc32", 3, kReturnLong, 0x80040000u,
+         "cCdeclCall.CallFunc", "DLL failed load"},
+        {"missing function", "zlib1.dll", "no_such_export", 3, kReturnLong, 0x80040001u,
+         "cCdeclCall.CallFunc", "Function not found"},
         {"17 parameters", "zlib1.dll", "crc32", 17, kReturnLong, 0x80040002u, "cCdeclCall.CallFunc",
          "Too many parameters"},
         {"unknown return type", "zlib1.dll", "crc32", 3, 7, 0x80040004u, "cCdeclCall.CallCommon",

@@ -4,8 +4,9 @@
 #   both/       Debian's zlib1.dll and our zlib.dll
 #   no_zlib/    no zlib at all
 # Wine carries a builtin zlib1.dll of its own that its loader would find for
-# any program; a Windows system has none, so the runs without zlib1.dll
-# switch that builtin off.
+# any program (and that its user32 loads); a Windows system has none, so the
+# runs without zlib1.dll switch that builtin off, and the program shows no
+# window.
 
 # A zlib.dll from Debian's static MinGW zlib, exporting three functions.
 add_library(pw_test_zlib_only SHARED zlib_only_dll.c zlib_only.def)
@@ -16,7 +17,7 @@ set_target_properties(pw_test_zlib_only PROPERTIES
 
 set(_pw_no_zlib1_env ${PW_WINE_ENV})
 list(FILTER _pw_no_zlib1_env EXCLUDE REGEX "^WINEDLLOVERRIDES=")
-list(APPEND _pw_no_zlib1_env "WINEDLLOVERRIDES=mscoree,mshtml=;zlib1=")
+list(APPEND _pw_no_zlib1_env "WINEDLLOVERRIDES=mscoree,mshtml,zlib1=")
 
 foreach(scenario zlib_only both no_zlib)
   set(name imaging_zlib_search_${scenario})
