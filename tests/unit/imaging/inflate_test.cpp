@@ -471,8 +471,19 @@ std::vector<std::pair<const char*, Bytes>> Inputs() {
             repetitive.push_back(repetitive[repetitive.size() - period]);
         }
     }
+    // Compressible and incompressible stretches, so that stored blocks
+    // follow Huffman blocks in the middle of large streams.
+    Bytes mixed;
+    for (int part = 0; part < 6; ++part) {
+        if (part % 2) {
+            mixed.insert(mixed.end(), random.begin(), random.begin() + 70000);
+        } else {
+            mixed.insert(mixed.end(), text.begin(), text.begin() + 50000);
+        }
+    }
     return {
         {"empty", {}},
+        {"mixed", mixed},
         {"tiny", {42}},
         {"short", {1, 2, 3, 1, 2, 3, 1, 2, 3}},
         {"random", random},
