@@ -56,31 +56,51 @@ HWND FindTopWindow(DWORD pid, const wchar_t* cls) {
     return s.found;
 }
 
-// Pixels of a screen area, or of a system icon drawn on a given background.
+// Pixels of a device context's area, read through one blit into a DIB.
+std::vector<COLORREF> Grab(HDC source, int x, int y, int w, int h) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC mem = CreateCompatibleDC(source);
+    HGDIOBJ old = SelectObject(mem, dib);
+    BitBlt(mem, 0, 0, w, h, source, x, y, SRCCOPY);
+    GdiFlush();
+    std::vector<COLORREF> px(static_cast<const COLORREF*>(bits),
+                             static_cast<const COLORREF*>(bits) + static_cast<size_t>(w) * h);
+    for (auto& p : px) p &= 0xFFFFFF;
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(dib);
+    return px;
+}
+
 std::vector<COLORREF> Capture(const RECT& screen) {
-    const int w = screen.right - screen.left, h = screen.bottom - screen.top;
-    std::vector<COLORREF> px;
     HDC sdc = GetDC(nullptr);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) px.push_back(GetPixel(sdc, screen.left + x, screen.top + y));
+    auto px = Grab(sdc, screen.left, screen.top, screen.right - screen.left,
+                   screen.bottom - screen.top);
     ReleaseDC(nullptr, sdc);
     return px;
 }
 
+// A system icon drawn on a background of the given colour (a 0x00RRGGBB DIB value).
 std::vector<COLORREF> Render(LPCWSTR iconId, int w, int h, COLORREF background) {
     HDC sdc = GetDC(nullptr);
     HDC mem = CreateCompatibleDC(sdc);
     HBITMAP bmp = CreateCompatibleBitmap(sdc, w, h);
     ReleaseDC(nullptr, sdc);
     HGDIOBJ old = SelectObject(mem, bmp);
-    HBRUSH brush = CreateSolidBrush(background);
+    HBRUSH brush = CreateSolidBrush(RGB(GetBValue(background), GetGValue(background),
+                                        GetRValue(background)));
     RECT rc{0, 0, w, h};
     FillRect(mem, &rc, brush);
     DeleteObject(brush);
     DrawIconEx(mem, 0, 0, LoadIconW(nullptr, iconId), w, h, 0, nullptr, DI_NORMAL);
-    std::vector<COLORREF> px;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) px.push_back(GetPixel(mem, x, y));
+    auto px = Grab(mem, 0, 0, w, h);
     SelectObject(mem, old);
     DeleteObject(bmp);
     DeleteDC(mem);
