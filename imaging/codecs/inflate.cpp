@@ -194,11 +194,6 @@ class Decoder {
     std::uint32_t dynLitLen_[kLitLenEnough];
     std::uint32_t dynDist_[kDistEnough];
 
-    void RefillFast() {
-        buf_ |= Load64(p_) << bits_;
-        p_ += (63 - bits_) >> 3;
-        bits_ |= 56;
-    }
     void RefillSlow() {
         while (bits_ <= 55) {
             if (p_ != end_) {
