@@ -5,8 +5,22 @@
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct WorkflowState {
+    WorkflowState() = default;
+    WorkflowState(const WorkflowState&) = delete;
+    WorkflowState& operator=(const WorkflowState&) = delete;
+    ~WorkflowState();
+
+    // Tools this window started and that may still run: name and process.
+    std::vector<std::pair<std::wstring, HANDLE>> launched;
+    // The last process snapshot taken while waiting, and whether it found
+    // the watched tool.
+    ULONGLONG lastSnapshot = 0;
+    bool lastFound = false;
+
     // When each step timer's wait began, for the wait limit.
     std::array<ULONGLONG, 8> stepSince{};
     // The build: the archive it replaces, kept until the product is checked.

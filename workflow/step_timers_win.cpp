@@ -6,6 +6,10 @@
 #include "workflow/state_win.h"
 #include "workflow/tool_runner_win.h"
 
+WorkflowState::~WorkflowState() {
+    for (auto& tool : launched) CloseHandle(tool.second);
+}
+
 WorkflowState& Workflows(Form1& form) {
     if (!form.workflow) form.workflow = std::make_shared<WorkflowState>();
     return *form.workflow;
@@ -36,7 +40,7 @@ constexpr Step kSteps[] = {
 void OnStepTimer(Form1& form, UINT_PTR id) {
     for (const Step& step : kSteps) {
         if (step.timer != id) continue;
-        if (runner::IsToolRunning(step.watched)) {
+        if (runner::StepToolRunning(form, step.watched)) {
             const ULONGLONG since = Workflows(form).stepSince[id - runner::T1];
             if (GetTickCount64() - since <= runner::WaitLimitMs()) return;
             runner::StopStep(form, step.timer);

@@ -31,16 +31,52 @@ int16_t FindRunning(const std::vector<std::wstring>& names, const std::wstring& 
 
 bool IsToolRunning(const std::wstring& exeName) { return FindRunning(snap(), exeName) >= 0; }
 
-void LaunchTool(const Form1& form, const std::wstring& tool, const std::wstring& parameters,
+bool StepToolRunning(Form1& form, const std::wstring& exeName) {
+    WorkflowState& s = Workflows(form);
+    bool ownRunning = false;
+    for (auto it = s.launched.begin(); it != s.launched.end();) {
+        if (WaitForSingleObject(it->second, 0) != WAIT_TIMEOUT) {
+            CloseHandle(it->second);
+            it = s.launched.erase(it);
+            continue;
+        }
+        if (_wcsicmp(it->first.c_str(), exeName.c_str()) == 0) ownRunning = true;
+        ++it;
+    }
+    if (ownRunning) return true;
+    // A snapshot costs milliseconds under Wine; while another process of the
+    // name holds the step, look again only every kSnapshotGapMs.
+    const ULONGLONG now = GetTickCount64();
+    if (s.lastFound && now - s.lastSnapshot < kSnapshotGapMs) return true;
+    s.lastSnapshot = now;
+    s.lastFound = IsToolRunning(exeName);
+    return s.lastFound;
+}
+
+void LaunchTool(Form1& form, const std::wstring& tool, const std::wstring& parameters,
                 const std::wstring& workingFolder) {
     const std::wstring file = form.lp + L"TOLV\\" + tool;
-    ShellExecuteW(form.hwnd, nullptr, file.c_str(), parameters.c_str(), workingFolder.c_str(),
-                  SW_HIDE);
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    info.hwnd = form.hwnd;
+    info.lpFile = file.c_str();
+    info.lpParameters = parameters.c_str();
+    info.lpDirectory = workingFolder.c_str();
+    info.nShow = SW_HIDE;
+    if (ShellExecuteExW(&info) && info.hProcess)
+        Workflows(form).launched.emplace_back(tool, info.hProcess);
+    // A fresh run is waited for from its start, not from an old snapshot.
+    Workflows(form).lastFound = false;
 }
 
 void StartStep(Form1& form, Timer t) {
     Workflows(form).stepSince[t - T1] = GetTickCount64();
-    SetTimer(form.hwnd, t, 1, nullptr);
+    // A 1-ms step timer fires as often as the window timer allows, which on
+    // Windows is every USER_TIMER_MINIMUM (10 ms). Wine lets a 1-ms timer
+    // really fire every millisecond, and each tick takes a full process
+    // snapshot; asking for the minimum keeps the waiting cheap everywhere.
+    SetTimer(form.hwnd, t, USER_TIMER_MINIMUM, nullptr);
 }
 
 void StopStep(Form1& form, Timer t) { KillTimer(form.hwnd, t); }

@@ -293,7 +293,12 @@ std::optional<MessageBoxInfo> App::WaitMessageBox(Millis timeout) {
     info.caption = Text(box);
     // The message text is the static control with identifier 0xFFFF.
     info.text = Text(GetDlgItem(box, 0xFFFF));
+    // The icon is told by its pixels, which may take a moment to be painted.
     info.icon = IconOf(box);
+    for (int i = 0; i < 30 && info.icon == Icon::Unknown; ++i) {
+        std::this_thread::sleep_for(100ms);
+        info.icon = IconOf(box);
+    }
     for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         wchar_t cls[32] = {};
         GetClassNameW(c, cls, 32);

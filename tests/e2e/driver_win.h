@@ -55,6 +55,7 @@ public:
 
     bool Started() const { return process_.hProcess != nullptr; }
     DWORD Pid() const { return process_.dwProcessId; }
+    HANDLE Process() const { return process_.hProcess; }
 
     // The main window once it is visible, or null after the timeout.
     HWND WaitMainWindow(Millis timeout = 15s);

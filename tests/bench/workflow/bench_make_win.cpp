@@ -1,0 +1,77 @@
+// Measures the build through Pennaway's window on a fresh demo install:
+//   - the time from answering Yes to the closing message, with the real tools;
+//   - a build step waiting for a tool that stays for a while (a stand-in
+//     glazier), during which measure-wait reads Pennaway's processor time.
+// Run by hand: tests/bench/workflow/measure-wait BUILD_DIR [PICTURE]
+#include "driver_win.h"
+
+#include <cstdio>
+
+using namespace driver;
+
+namespace {
+
+bool AnswerNext(App& app, const wchar_t* button, std::wstring* text = nullptr) {
+    auto box = app.WaitMessageBox(60s);
+    if (!box) return false;
+    if (text) *text = box->text;
+    return app.Answer(*box, button);
+}
+
+// A picture of the slot's size: any PNG that the demo install carries will do
+// when the build only needs a picture file to exist; the real tools need a
+// real one, which the caller puts in place.
+void TimeMake(const std::wstring& picture) {
+    const std::wstring root = FreshInstall(L"bench_make");
+    if (!CopyFileW(picture.c_str(), (ProgramFolder(root) + L"\\bg_main.png").c_str(), FALSE)) {
+        std::printf("make: no picture at %ls, skipped\n", picture.c_str());
+        return;
+    }
+    SetSetting(L"2", L"0");
+    App app(AppExe(root));
+    HWND form = app.WaitMainWindow();
+    if (!form) return;
+    ClickPictureButton(form, 2);
+    auto confirm = app.WaitMessageBox(20s);
+    if (!confirm) return;
+    LARGE_INTEGER f, t0, t1;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&t0);
+    app.Answer(*confirm, L"Yes");
+    std::wstring closing;
+    auto done = app.WaitMessageBox(60s);
+    QueryPerformanceCounter(&t1);
+    if (done) closing = done->text;
+    std::printf("make: %.3f s from Yes to \"%ls\"\n",
+                static_cast<double>(t1.QuadPart - t0.QuadPart) / f.QuadPart, closing.c_str());
+    if (done) app.Answer(*done, L"OK");
+}
+
+void CpuWhileWaiting() {
+    const std::wstring root = FreshInstall(L"bench_wait");
+    const std::wstring glazier = root + L"\\TOLV\\glazier.exe";
+    CopyFileW(StandInTool().c_str(), glazier.c_str(), FALSE);
+    WriteFileBytes(glazier + L".sleep", "8000");
+    WriteFileBytes(ProgramFolder(root) + L"\\bg_main.png", "picture");
+    SetSetting(L"2", L"0");
+    App app(AppExe(root));
+    HWND form = app.WaitMainWindow();
+    if (!form) return;
+    ClickPictureButton(form, 2);
+    if (!AnswerNext(app, L"Yes")) return;
+    std::printf("wait: a build step is waiting for a stand-in glazier\n");
+    std::fflush(stdout);
+    AnswerNext(app, L"OK");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CpuWhileWaiting();
+    if (argc > 1) {
+        std::wstring picture;
+        for (const char* p = argv[1]; *p; ++p) picture += static_cast<wchar_t>(*p);
+        TimeMake(picture);
+    }
+    return 0;
+}
