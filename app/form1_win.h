@@ -11,6 +11,7 @@
 #include <string>
 
 struct WorkflowState;
+class cAlphaDIB;
 
 struct Form1 {
     HWND hwnd = nullptr;
@@ -37,6 +38,10 @@ struct Form1 {
     HBRUSH backgroundBrush = nullptr; // pattern of it, for see-through labels
     HBRUSH comboBrush = nullptr, checkBrush = nullptr;
     HBITMAP preview = nullptr;        // what Picture1 shows; kept between paints
+
+    // The player's picture: the one image object, and the file picked last.
+    std::shared_ptr<cAlphaDIB> image;
+    std::wstring fname;
 
     // State of the tool workflows between their timer steps.
     std::shared_ptr<WorkflowState> workflow;

@@ -271,6 +271,13 @@ bool Exists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+void App::Detach() {
+    if (!process_.hProcess) return;
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+    process_ = {};
+}
+
 App::~App() {
     if (!process_.hProcess) return;
     if (Running()) Kill();
@@ -321,6 +328,31 @@ bool App::Answer(const MessageBoxInfo& box, const std::wstring& button) {
         }
     }
     return false;
+}
+
+bool App::AnswerOpenDialog(const std::wstring& path, Millis timeout) {
+    HWND dialog = nullptr;
+    auto isOpenDialog = [&] {
+        dialog = FindTopWindow(Pid(), L"#32770");
+        return dialog && Text(dialog) == L"Open File";
+    };
+    if (!WaitFor(timeout, isOpenDialog)) return false;
+    if (path.empty()) {
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    } else {
+        // The file name box: edt1 (0x480) in the old-style dialog, an edit
+        // inside cmb13 (0x47C) in the Explorer-style one.
+        HWND edit = GetDlgItem(dialog, 0x480);
+        if (!edit) {
+            HWND combo = GetDlgItem(dialog, 0x47C);
+            edit = combo ? FindWindowExW(combo, nullptr, L"Edit", nullptr) : nullptr;
+        }
+        if (!edit) return false;
+        SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    }
+    return WaitFor(10s, [&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); });
 }
 
 std::optional<DWORD> App::WaitExit(Millis timeout) {

@@ -63,10 +63,15 @@ public:
     std::optional<MessageBoxInfo> WaitMessageBox(Millis timeout = 15s);
     // Presses the button with this caption on a message box.
     bool Answer(const MessageBoxInfo& box, const std::wstring& button);
+    // Types a path into the process's open-file dialog and confirms it, or
+    // cancels the dialog when the path is empty. False when no dialog came.
+    bool AnswerOpenDialog(const std::wstring& path, Millis timeout = 15s);
     // The exit code once the process has ended, or nothing after the timeout.
     std::optional<DWORD> WaitExit(Millis timeout = 15s);
     bool Running() const;
     void Kill();
+    // Lets the program run on after this object has gone.
+    void Detach();
 
 private:
     PROCESS_INFORMATION process_{};

@@ -1,0 +1,64 @@
+// Drives Pennaway through its window on the demo install, as the run command's
+// headless mode shows it: LOAD of a picture, then MAKE, reporting each step.
+// Pennaway is left running for the screenshot.
+//   pw_rundemo GAME_ROOT PICTURE
+#include "driver_win.h"
+
+#include "app/control_ids.h"
+
+#include <cstdio>
+
+using namespace driver;
+
+namespace {
+
+std::string Narrow(const std::wstring& w) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), nullptr, 0,
+                                      nullptr, nullptr);
+    std::string s(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), s.data(), n, nullptr,
+                        nullptr);
+    return s;
+}
+
+int Fail(const char* what) {
+    std::printf("failed: %s\n", what);
+    return 1;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc != 3) return Fail("usage: pw_rundemo GAME_ROOT PICTURE");
+    const std::wstring root = argv[1], picture = argv[2];
+    App app(AppExe(root));
+    HWND form = app.WaitMainWindow(30s);
+    if (!form) return Fail("Pennaway's window did not appear");
+    std::printf("window: \"%s\"\n", Narrow(Text(form)).c_str());
+    std::printf("background: %s\n", Narrow(ComboItem(form, ComboSelection(form))).c_str());
+
+    ClickPictureButton(form, 1);
+    if (!app.AnswerOpenDialog(picture)) return Fail("no open-file dialog for LOAD");
+    if (auto box = app.WaitMessageBox(3s)) {
+        std::printf("LOAD said: %s\n", Narrow(box->text).c_str());
+        app.Answer(*box, L"OK");
+        return 1;
+    }
+    std::printf("LOAD: %s, preview drawn, size %s\n", Narrow(picture).c_str(),
+                Narrow(Text(Control(form, ids::LSize))).c_str());
+
+    ClickPictureButton(form, 2);
+    auto confirm = app.WaitMessageBox(20s);
+    if (!confirm) return Fail("MAKE asked nothing");
+    std::printf("MAKE asked: %s\n", Narrow(confirm->text).c_str());
+    const ULONGLONG start = GetTickCount64();
+    app.Answer(*confirm, L"Yes");
+    auto done = app.WaitMessageBox(120s);
+    if (!done) return Fail("MAKE did not finish");
+    std::printf("MAKE said after %.2f s: %s\n", (GetTickCount64() - start) / 1000.0,
+                Narrow(done->text).c_str());
+    std::printf("status: %s\n", Narrow(Text(Control(form, ids::SS))).c_str());
+    app.Answer(*done, L"OK");
+    app.Detach();
+    return done->text == L"Background Made ! Enjoy !" ? 0 : 1;
+}
