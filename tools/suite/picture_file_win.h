@@ -1,0 +1,14 @@
+// Reading the user's picture files through the image engine.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "formats/fsh.h"
+
+namespace suite {
+
+// The picture in `path` (PNG or BMP) as straight BGRA, rows top first.
+std::optional<fsh::Picture> ReadPictureFile(const std::wstring& path, std::string& why);
+
+}  // namespace suite
