@@ -39,7 +39,9 @@ std::vector<std::string> Fields(std::string_view line) {
     }
 }
 
-Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes Text(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
 
 std::string Forward(std::string path) {
     std::replace(path.begin(), path.end(), '\\', '/');
@@ -102,11 +104,14 @@ Bytes StandIn(std::string_view kind, std::string_view owner) {
 Image Flat(uint32_t width, uint32_t height, std::array<uint8_t, 4> bgra) {
     Image image{width, height, {}};
     image.bgra.resize(size_t{width} * height * 4);
-    for (size_t i = 0; i < image.bgra.size(); i += 4) std::copy(bgra.begin(), bgra.end(), &image.bgra[i]);
+    for (size_t i = 0; i < image.bgra.size(); i += 4)
+        std::copy(bgra.begin(), bgra.end(), &image.bgra[i]);
     return image;
 }
 
-uint8_t Clamp(double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))); }
+uint8_t Clamp(double v) {
+    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
+}
 
 }  // namespace
 
@@ -139,8 +144,12 @@ std::vector<Slot> ParseCatalogue(std::string_view dataIni, std::string_view name
 Image DrawBackground(uint32_t width, uint32_t height, unsigned index) {
     // Hues per slot: evening blue, pitch green, amber, violet, teal, crimson.
     static constexpr std::array<std::array<double, 3>, 6> kTint = {{
-        {0.95, 0.55, 0.20}, {0.35, 0.80, 0.30}, {0.20, 0.60, 0.95},
-        {0.85, 0.35, 0.70}, {0.75, 0.75, 0.20}, {0.30, 0.25, 0.90},
+        {0.95, 0.55, 0.20},
+        {0.35, 0.80, 0.30},
+        {0.20, 0.60, 0.95},
+        {0.85, 0.35, 0.70},
+        {0.75, 0.75, 0.20},
+        {0.30, 0.25, 0.90},
     }};
     const auto& tint = kTint[index % kTint.size()];
     Image image{width, height, std::vector<uint8_t>(size_t{width} * height * 4)};
@@ -155,8 +164,10 @@ Image DrawBackground(uint32_t width, uint32_t height, unsigned index) {
             // Soft diagonal bands, like light falling across a stand.
             const double band = 0.5 + 0.5 * std::sin((u * 9.0 + v * 4.0 + index) * 1.3);
             // Mown stripes over the lower third.
-            const double stripes = v > 0.66 ? 0.10 * ((x / std::max(1u, width / 16)) % 2) * (v - 0.66) * 3 : 0.0;
-            const double base = (25 + 70 * (1 - v) + 40 * band * (1 - v) + 150 * glow) * (1 + stripes);
+            const double stripes =
+                v > 0.66 ? 0.10 * ((x / std::max(1u, width / 16)) % 2) * (v - 0.66) * 3 : 0.0;
+            const double base =
+                (25 + 70 * (1 - v) + 40 * band * (1 - v) + 150 * glow) * (1 + stripes);
             uint8_t* px = &image.bgra[(size_t{y} * width + x) * 4];
             px[0] = Clamp(base * tint[0]);
             px[1] = Clamp(base * tint[1] + 10 * u);
@@ -205,9 +216,8 @@ std::vector<uint8_t> EncodeDxt1(const Image& image) {
                 px[i] = &image.bgra[(size_t{y} * image.width + x) * 4];
             }
             auto luma = [](const uint8_t* p) { return p[0] * 1 + p[1] * 6 + p[2] * 3; };
-            const auto [lo, hi] = std::minmax_element(px.begin(), px.end(), [&](auto a, auto b) {
-                return luma(a) < luma(b);
-            });
+            const auto [lo, hi] = std::minmax_element(
+                px.begin(), px.end(), [&](auto a, auto b) { return luma(a) < luma(b); });
             uint16_t c0 = to565(*hi), c1 = to565(*lo);
             if (c0 < c1) std::swap(c0, c1);
             uint32_t indices = 0;
@@ -222,7 +232,8 @@ std::vector<uint8_t> EncodeDxt1(const Image& image) {
                     int best = 0, bestError = 1 << 30;
                     for (int p = 0; p < 4; ++p) {
                         int error = 0;
-                        for (int k = 0; k < 3; ++k) error += (px[i][k] - palette[p][k]) * (px[i][k] - palette[p][k]);
+                        for (int k = 0; k < 3; ++k)
+                            error += (px[i][k] - palette[p][k]) * (px[i][k] - palette[p][k]);
                         if (error < bestError) bestError = error, best = p;
                     }
                     indices |= uint32_t(best) << (2 * i);
@@ -264,19 +275,22 @@ Output MakeDemoData(const std::vector<Slot>& slots) {
     for (const Slot& slot : slots) {
         if (done.insert(slot.otherTemplate).second)
             for (const char* ext : {".apt", ".const", ".o"})
-                out.files.push_back({program + slot.otherTemplate + ext, StandIn(ext + 1, slot.otherTemplate)});
+                out.files.push_back(
+                    {program + slot.otherTemplate + ext, StandIn(ext + 1, slot.otherTemplate)});
         if (done.insert(slot.fshTemplate).second) {
             // A dark picture of the slot's size under "1   ", the name the
             // create run puts the user's picture under.
             const Image plain = Flat(slot.width, slot.height, {40, 24, 16, 255});
             out.files.push_back(
                 {program + slot.fshTemplate,
-                 WriteFsh({MakeEntry("1   ", {BitmapBlock(fsh::kDxt1, slot.width, slot.height, EncodeDxt1(plain)),
-                                             LabelBlock(slot.prefix)})})});
+                 WriteFsh({MakeEntry(
+                     "1   ", {BitmapBlock(fsh::kDxt1, slot.width, slot.height, EncodeDxt1(plain)),
+                              LabelBlock(slot.prefix)})})});
         }
         if (done.insert("sample:" + slot.pngName).second)
             out.pngs.push_back({"samples/" + slot.pngName,
-                                DrawBackground(slot.width, slot.height, static_cast<unsigned>(out.pngs.size() + 3))});
+                                DrawBackground(slot.width, slot.height,
+                                               static_cast<unsigned>(out.pngs.size() + 3))});
     }
 
     // The overlay: a container with the four frame entries, the four frames
@@ -285,12 +299,15 @@ Output MakeDemoData(const std::vector<Slot>& slots) {
     std::vector<fsh::Entry> frames, blank;
     for (unsigned i = 0; i < kFrameIds.size(); ++i) {
         const Image dim = Flat(256, 256, {0, 0, 0, 0});
-        frames.push_back(MakeEntry(kFrameIds[i], {BitmapBlock(fsh::kArgb8888, 256, 256, dim.bgra)}));
-        blank.push_back(MakeEntry(kFrameIds[i], {BitmapBlock(fsh::kArgb8888, 16, 16, Flat(16, 16, {0, 0, 0, 0}).bgra)}));
+        frames.push_back(
+            MakeEntry(kFrameIds[i], {BitmapBlock(fsh::kArgb8888, 256, 256, dim.bgra)}));
+        blank.push_back(MakeEntry(
+            kFrameIds[i], {BitmapBlock(fsh::kArgb8888, 16, 16, Flat(16, 16, {0, 0, 0, 0}).bgra)}));
         out.pngs.push_back({program + "an" + std::to_string(i + 1) + ".png", DrawFrame(256, i)});
     }
     out.files.push_back({program + "Ani1.fsh", WriteFsh(std::move(frames))});
-    out.files.push_back({program + "ani.big", WriteBig({{"ani1.fsh", WriteFsh(std::move(blank))}})});
+    out.files.push_back(
+        {program + "ani.big", WriteBig({{"ani1.fsh", WriteFsh(std::move(blank))}})});
 
     // The game's archives of stock backgrounds: per BigFile, in the folder of
     // the first two levels of the slots' Path, a BIG of per-slot BIGs.
@@ -302,20 +319,22 @@ Output MakeDemoData(const std::vector<Slot>& slots) {
         const size_t second = first == std::string::npos ? first : forward.find('/', first + 1);
         const std::string folder = second == std::string::npos ? "" : forward.substr(0, second + 1);
         const std::string archive = folder + slot.bigFile;
-        auto game = std::find_if(games.begin(), games.end(), [&](auto& g) { return g.first == archive; });
+        auto game =
+            std::find_if(games.begin(), games.end(), [&](auto& g) { return g.first == archive; });
         if (game == games.end()) game = games.insert(games.end(), {archive, {}});
         for (const std::string& suffix : slot.suffixes) {
             const std::string stem = slot.prefix + suffix;
             const Image stock = DrawBackground(slot.width, slot.height, picture++);
-            Bytes container = WriteFsh({MakeEntry("1   ", {BitmapBlock(fsh::kDxt1, slot.width, slot.height, EncodeDxt1(stock)),
-                                                            LabelBlock(stem)})});
+            Bytes container = WriteFsh({MakeEntry(
+                "1   ", {BitmapBlock(fsh::kDxt1, slot.width, slot.height, EncodeDxt1(stock)),
+                         LabelBlock(stem)})});
             // The game packs some of its containers; one of ours is packed too.
             if (slot.height < 768) container = std::move(refpack::Compress(container)).value();
-            game->second.push_back(
-                {forward + stem + ".big", WriteBig({{stem + ".apt", StandIn("APT", stem)},
-                                                     {stem + ".const", StandIn("APT constants", stem)},
-                                                     {stem + ".o", StandIn("object", stem)},
-                                                     {stem + ".fsh", std::move(container)}})});
+            game->second.push_back({forward + stem + ".big",
+                                    WriteBig({{stem + ".apt", StandIn("APT", stem)},
+                                              {stem + ".const", StandIn("APT constants", stem)},
+                                              {stem + ".o", StandIn("object", stem)},
+                                              {stem + ".fsh", std::move(container)}})});
         }
     }
     for (const auto& [archive, members] : games) out.files.push_back({archive, WriteBig(members)});

@@ -18,7 +18,7 @@ struct Slot {
     std::string otherTemplate;
     std::string prefix;
     std::string bigFile;
-    std::string path;  // relative to the game root, backslashes, ending in one
+    std::string path;                   // relative to the game root, backslashes, ending in one
     std::vector<std::string> suffixes;  // one per names line that points here
 };
 

@@ -21,7 +21,8 @@ static std::string Slurp(const fs::path& path) {
 static bool Spill(const fs::path& path, const std::vector<uint8_t>& bytes) {
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 
@@ -31,7 +32,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path catalogue = argv[1], out = argv[2];
-    const auto slots = demo_data::ParseCatalogue(Slurp(catalogue / "data.ini"), Slurp(catalogue / "name.ini"));
+    const auto slots =
+        demo_data::ParseCatalogue(Slurp(catalogue / "data.ini"), Slurp(catalogue / "name.ini"));
     if (slots.empty()) {
         std::fprintf(stderr, "pw_demo_data: no slots in %s\n", argv[1]);
         return 1;

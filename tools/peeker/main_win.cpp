@@ -78,12 +78,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     if (!bytes) return Refuse("peeker: cannot read '" + archive + "': " + why);
     const auto found = nested::FindFirstPicture(*bytes);
     if (!found)
-        return Refuse("peeker: '" + archive + "' shows no picture: " +
-                      nested::ErrorName(found.error()));
+        return Refuse("peeker: '" + archive +
+                      "' shows no picture: " + nested::ErrorName(found.error()));
     const fsh::Picture& picture = found->picture;
 
     cAlphaDIB image;
-    if (!image.InitializeDIB(static_cast<int32_t>(picture.width), static_cast<int32_t>(picture.height)))
+    if (!image.InitializeDIB(static_cast<int32_t>(picture.width),
+                             static_cast<int32_t>(picture.height)))
         return Refuse("peeker: picture too large to show");
     const std::vector<uint8_t> pixels =
         suite::ToPremultipliedBottomUp({picture.width, picture.height, picture.bgra});
@@ -99,9 +100,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     const LONG roomW = (work.right - work.left) - (frame.right - frame.left);
     const LONG roomH = (work.bottom - work.top) - (frame.bottom - frame.top);
-    const suite::Extent shown = suite::FitInside(
-        {picture.width, picture.height},
-        {static_cast<uint32_t>(roomW > 1 ? roomW : 1), static_cast<uint32_t>(roomH > 1 ? roomH : 1)});
+    const suite::Extent shown = suite::FitInside({picture.width, picture.height},
+                                                 {static_cast<uint32_t>(roomW > 1 ? roomW : 1),
+                                                  static_cast<uint32_t>(roomH > 1 ? roomH : 1)});
 
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -113,13 +114,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     RegisterClassExW(&wc);
 
     const std::wstring title =
-        L"peeker - " + suite::ToWide(suite::ViewTitle(archive, found->path, {picture.width, picture.height}));
+        L"peeker - " +
+        suite::ToWide(suite::ViewTitle(archive, found->path, {picture.width, picture.height}));
     const int outerW = static_cast<int>(shown.width) + (frame.right - frame.left);
     const int outerH = static_cast<int>(shown.height) + (frame.bottom - frame.top);
     HWND window = CreateWindowExW(0, kClass, title.c_str(), style,
                                   work.left + ((work.right - work.left) - outerW) / 2,
-                                  work.top + ((work.bottom - work.top) - outerH) / 2, outerW, outerH,
-                                  nullptr, nullptr, instance, nullptr);
+                                  work.top + ((work.bottom - work.top) - outerH) / 2, outerW,
+                                  outerH, nullptr, nullptr, instance, nullptr);
     if (!window) return Refuse("peeker: cannot open a window");
     // Pennaway starts every tool hidden; the first ShowWindow of a process
     // takes the starter's show state, so a second one makes the viewer seen.

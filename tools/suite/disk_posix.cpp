@@ -24,7 +24,8 @@ fs::path Resolve(const std::string& text) {
     const std::string want = path.filename().string();
     for (const auto& item : fs::directory_iterator(folder, ec)) {
         if (formats::EqualsIgnoreCase(item.path().filename().string(), want))
-            return path.has_parent_path() ? folder / item.path().filename() : item.path().filename();
+            return path.has_parent_path() ? folder / item.path().filename()
+                                          : item.path().filename();
     }
     return path;
 }
@@ -36,7 +37,8 @@ bool DiskFileSystem::Exists(const std::string& path) {
     return fs::is_regular_file(Resolve(path), ec);
 }
 
-std::optional<std::vector<uint8_t>> DiskFileSystem::Read(const std::string& path, std::string& why) {
+std::optional<std::vector<uint8_t>> DiskFileSystem::Read(const std::string& path,
+                                                         std::string& why) {
     const fs::path real = Resolve(path);
     std::error_code ec;
     if (!fs::is_regular_file(real, ec)) {
@@ -44,7 +46,8 @@ std::optional<std::vector<uint8_t>> DiskFileSystem::Read(const std::string& path
         return std::nullopt;
     }
     std::ifstream in(real, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     if (in.bad()) {
         why = "read error";
         return std::nullopt;
@@ -63,7 +66,8 @@ bool DiskFileSystem::Replace(const std::string& path, std::span<const uint8_t> b
             why = "cannot create a temporary file beside it";
             return false;
         }
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         out.flush();
         if (!out) {
             why = "write error";

@@ -25,9 +25,9 @@ struct Handle {
 
 std::string SystemMessage(DWORD code) {
     wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring message = n ? std::wstring(text, n) : L"";
     if (text) LocalFree(text);
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
@@ -53,7 +53,8 @@ bool DiskFileSystem::Exists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::optional<std::vector<uint8_t>> DiskFileSystem::Read(const std::string& path, std::string& why) {
+std::optional<std::vector<uint8_t>> DiskFileSystem::Read(const std::string& path,
+                                                         std::string& why) {
     Handle file(CreateFileW(ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.ok()) {
@@ -98,15 +99,18 @@ bool DiskFileSystem::Replace(const std::string& path, std::span<const uint8_t> b
             written = true;
             while (written && done < bytes.size()) {
                 DWORD put = 0;
-                const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
-                written = WriteFile(file.h, bytes.data() + done, want, &put, nullptr) && put == want;
+                const DWORD want =
+                    static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+                written =
+                    WriteFile(file.h, bytes.data() + done, want, &put, nullptr) && put == want;
                 done += put;
             }
             written = written && FlushFileBuffers(file.h);
         }
         if (!written) why = SystemMessage(GetLastError());
     }
-    if (written && MoveFileExW(temp, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (written &&
+        MoveFileExW(temp, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
     if (written) why = SystemMessage(GetLastError());
     DeleteFileW(temp);

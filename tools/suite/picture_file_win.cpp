@@ -18,8 +18,8 @@ std::optional<fsh::Picture> ReadPictureFile(const std::wstring& path, std::strin
     }
     const uint32_t width = static_cast<uint32_t>(image.Width());
     const uint32_t height = static_cast<uint32_t>(image.Height());
-    fsh::Picture picture = FromPremultipliedBottomUp(
-        width, height, {image.BitsPointer(), size_t{width} * 4 * height});
+    fsh::Picture picture =
+        FromPremultipliedBottomUp(width, height, {image.BitsPointer(), size_t{width} * 4 * height});
     if (picture.bgra.empty()) {
         why = "picture too large";
         return std::nullopt;

@@ -4,7 +4,9 @@
 
 namespace suite {
 
-uint8_t Premultiply(uint8_t c, uint8_t a) { return static_cast<uint8_t>(c * a / 255); }
+uint8_t Premultiply(uint8_t c, uint8_t a) {
+    return static_cast<uint8_t>(c * a / 255);
+}
 
 uint8_t Unpremultiply(uint8_t p, uint8_t a) {
     if (a == 0) return 0;

@@ -20,7 +20,9 @@ Outcome Failed(const char* tool, const std::string& what) {
     return {kFailed, std::string(tool) + ": " + what};
 }
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+std::string Quoted(const std::string& text) {
+    return "'" + text + "'";
+}
 
 // "-c", "/C" ...: the tools take either lead character and either case.
 std::optional<char> Switch(const std::string& arg) {
@@ -39,7 +41,9 @@ struct Step {
 Step<Bytes> ReadFile(const char* tool, FileSystem& fs, const std::string& path, const char* role) {
     std::string why;
     auto bytes = fs.Read(path, why);
-    if (!bytes) return {std::nullopt, Failed(tool, std::string("cannot read ") + role + " " + Quoted(path) + ": " + why)};
+    if (!bytes)
+        return {std::nullopt,
+                Failed(tool, std::string("cannot read ") + role + " " + Quoted(path) + ": " + why)};
     return {std::move(bytes), {}};
 }
 
@@ -50,8 +54,9 @@ Step<big::Archive> LoadArchive(const char* tool, FileSystem& fs, const std::stri
     if (!bytes.ok()) return {std::nullopt, bytes.failure};
     auto archive = big::Load(*bytes.value);
     if (!archive)
-        return {std::nullopt, Failed(tool, "archive " + Quoted(path) + " is not a usable BIG file: " +
-                                               big::ErrorName(archive.error()))};
+        return {std::nullopt,
+                Failed(tool, "archive " + Quoted(path) +
+                                 " is not a usable BIG file: " + big::ErrorName(archive.error()))};
     return {std::move(archive).value(), {}};
 }
 
@@ -59,10 +64,11 @@ Outcome StoreArchive(const char* tool, FileSystem& fs, const std::string& path,
                      const big::Archive& archive) {
     auto bytes = big::Write(archive);
     if (!bytes)
-        return Failed(tool, "cannot lay out archive " + Quoted(path) + ": " +
-                                big::ErrorName(bytes.error()));
+        return Failed(
+            tool, "cannot lay out archive " + Quoted(path) + ": " + big::ErrorName(bytes.error()));
     std::string why;
-    if (!fs.Replace(path, *bytes, why)) return Failed(tool, "cannot write " + Quoted(path) + ": " + why);
+    if (!fs.Replace(path, *bytes, why))
+        return Failed(tool, "cannot write " + Quoted(path) + ": " + why);
     return {};
 }
 
@@ -85,7 +91,8 @@ Outcome StoreContainer(const char* tool, FileSystem& fs, const std::string& path
         return Failed(tool, "cannot lay out container " + Quoted(path) + ": " +
                                 fsh::ErrorName(bytes.error()));
     std::string why;
-    if (!fs.Replace(path, *bytes, why)) return Failed(tool, "cannot write " + Quoted(path) + ": " + why);
+    if (!fs.Replace(path, *bytes, why))
+        return Failed(tool, "cannot write " + Quoted(path) + ": " + why);
     return {};
 }
 
@@ -107,7 +114,8 @@ Step<std::vector<Frame>> ReadFrames(const char* tool, FileSystem& fs,
         std::string why;
         auto picture = fs.ReadPicture(pairs[i], why);
         if (!picture)
-            return {std::nullopt, Failed(tool, "cannot read picture " + Quoted(pairs[i]) + ": " + why)};
+            return {std::nullopt,
+                    Failed(tool, "cannot read picture " + Quoted(pairs[i]) + ": " + why)};
         frames.push_back({*name, std::move(*picture), pairs[i]});
     }
     return {std::move(frames), {}};
@@ -119,8 +127,8 @@ Outcome PutFrames(const char* tool, FileSystem& fs, fsh::File file,
         const fsh::PictureView view{frame.picture.width, frame.picture.height, frame.picture.bgra};
         const fsh::Error e = fsh::ReplacePicture(file, frame.name, view);
         if (e != fsh::Error::Ok)
-            return Failed(tool, "cannot put picture " + Quoted(frame.source) + " into the container: " +
-                                    fsh::ErrorName(e));
+            return Failed(tool, "cannot put picture " + Quoted(frame.source) +
+                                    " into the container: " + fsh::ErrorName(e));
     }
     return StoreContainer(tool, fs, out, file);
 }
@@ -183,9 +191,11 @@ Outcome RunGlazier(const std::vector<std::string>& args, FileSystem& fs) {
             for (size_t i = 1; i < rest.size(); ++i) {
                 const big::Error e = big::Remove(*archive.value, rest[i]);
                 if (e == big::Error::NotFound)
-                    return Failed(tool, "archive " + Quoted(rest[0]) + " holds no entry " + Quoted(rest[i]));
+                    return Failed(
+                        tool, "archive " + Quoted(rest[0]) + " holds no entry " + Quoted(rest[i]));
                 if (e != big::Error::Ok)
-                    return Failed(tool, "cannot remove " + Quoted(rest[i]) + ": " + big::ErrorName(e));
+                    return Failed(tool,
+                                  "cannot remove " + Quoted(rest[i]) + ": " + big::ErrorName(e));
             }
             return StoreArchive(tool, fs, rest[0], *archive.value);
         }
@@ -227,7 +237,9 @@ Outcome RunStower(const std::vector<std::string>& args, FileSystem& fs) {
                 return Failed(tool, "archive " + Quoted(rest[0]) + " is not a usable BIG file: " +
                                         big::ErrorName(dir.error()));
             const auto index = big::FindEntry(*dir, rest[1]);
-            if (!index) return Failed(tool, "archive " + Quoted(rest[0]) + " holds no entry " + Quoted(rest[1]));
+            if (!index)
+                return Failed(tool,
+                              "archive " + Quoted(rest[0]) + " holds no entry " + Quoted(rest[1]));
             const auto data = big::EntryData(*bytes.value, dir->entries[*index]);
             std::string why;
             if (!fs.Replace(rest[2], data, why))

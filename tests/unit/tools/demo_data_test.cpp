@@ -27,8 +27,9 @@ std::string Slurp(const std::string& path) {
 }
 
 const std::vector<demo_data::Slot>& Slots() {
-    static const auto slots = demo_data::ParseCatalogue(Slurp(PW_SOURCE_DIR "/assets/catalogue/data.ini"),
-                                                        Slurp(PW_SOURCE_DIR "/assets/catalogue/name.ini"));
+    static const auto slots =
+        demo_data::ParseCatalogue(Slurp(PW_SOURCE_DIR "/assets/catalogue/data.ini"),
+                                  Slurp(PW_SOURCE_DIR "/assets/catalogue/name.ini"));
     return slots;
 }
 
@@ -65,11 +66,13 @@ TEST(DemoData, ProgramFolderHoldsTheTemplates) {
         const auto header = fsh::ReadBitmapHeader(file->entries[*index].blocks[0]);
         EXPECT_EQ(header->width, slot.width);
         EXPECT_EQ(header->height, slot.height);
-        for (const char* ext : {".apt", ".const", ".o"}) EXPECT_FALSE(FileOf("TOLV/PNWY/" + slot.otherTemplate + ext).empty());
+        for (const char* ext : {".apt", ".const", ".o"})
+            EXPECT_FALSE(FileOf("TOLV/PNWY/" + slot.otherTemplate + ext).empty());
     }
     const auto ani = fsh::Read(FileOf("TOLV/PNWY/Ani1.fsh"));
     ASSERT_TRUE(ani);
-    for (const char* id : {"1   ", "4   ", "6   ", "9   "}) EXPECT_TRUE(fsh::FindEntry(*ani, *fsh::MakeName(id))) << id;
+    for (const char* id : {"1   ", "4   ", "6   ", "9   "})
+        EXPECT_TRUE(fsh::FindEntry(*ani, *fsh::MakeName(id))) << id;
     EXPECT_TRUE(nested::FindFirstPicture(FileOf("TOLV/PNWY/ani.big")));
     int frames = 0;
     for (const auto& [path, image] : Data().pngs)
@@ -86,7 +89,8 @@ TEST(DemoData, DxtEncodingKeepsThePictureClose) {
     ASSERT_EQ(blocks.size(), 16u * 8u * 8u);
     const auto decoded = fsh::DecodePixels(fsh::kDxt1, 64, 32, blocks, {});
     ASSERT_TRUE(decoded);
-    for (size_t i = 0; i < image.bgra.size(); ++i) ASSERT_NEAR(int((*decoded)[i]), int(image.bgra[i]), 24) << i;
+    for (size_t i = 0; i < image.bgra.size(); ++i)
+        ASSERT_NEAR(int((*decoded)[i]), int(image.bgra[i]), 24) << i;
 }
 
 // The five runs of a build, with the parameter texts Pennaway passes, split as
@@ -98,19 +102,27 @@ TEST(DemoData, EveryBuildPassesTheProductCheck) {
             MemoryFileSystem fs;
             for (const auto& f : Data().files)
                 if (f.path.rfind("TOLV/PNWY/", 0) == 0) fs.Add(f.path.substr(10), f.bytes);
-            for (const char* ext : {".apt", ".const", ".o"}) fs.Add(stem + ext, fs.At(slot.otherTemplate + ext));
+            for (const char* ext : {".apt", ".const", ".o"})
+                fs.Add(stem + ext, fs.At(slot.otherTemplate + ext));
             const fsh::Picture picture = Pattern(slot.width, slot.height, 5);
             fs.AddPicture(slot.pngName, picture);
             const std::string archive = "C:\\FIFA10~1\\" + slot.path + stem + ".big";
             fs.Add(archive, fs.At("big.big"));
 
-            ASSERT_EQ(suite::RunGlazier({"-c", slot.fshTemplate, stem + ".fsh", slot.pngName, "1   "}, fs).code, 0);
-            ASSERT_EQ(suite::RunGlazier({"-p", archive, stem + ".apt", stem + ".const", stem + ".o"}, fs).code, 0);
+            ASSERT_EQ(
+                suite::RunGlazier({"-c", slot.fshTemplate, stem + ".fsh", slot.pngName, "1   "}, fs)
+                    .code,
+                0);
+            ASSERT_EQ(
+                suite::RunGlazier({"-p", archive, stem + ".apt", stem + ".const", stem + ".o"}, fs)
+                    .code,
+                0);
             ASSERT_EQ(suite::RunGlazier({"-d", archive, "j.apt"}, fs).code, 0);
             ASSERT_EQ(suite::RunStower({"/i", archive, stem + ".fsh", stem + ".fsh"}, fs).code, 0);
             ASSERT_EQ(suite::RunStower({"/r", archive}, fs).code, 0);
 
-            EXPECT_TRUE(product::IsBuiltArchive(fs.At(archive), stem, slot.width, slot.height)) << stem;
+            EXPECT_TRUE(product::IsBuiltArchive(fs.At(archive), stem, slot.width, slot.height))
+                << stem;
             const auto shown = nested::FindFirstPicture(fs.At(archive));
             ASSERT_TRUE(shown) << stem;
             EXPECT_EQ(shown->picture.bgra, picture.bgra) << stem;
@@ -126,7 +138,8 @@ TEST(DemoData, EveryStockBackgroundExportsAndShows) {
             std::string reverse = slot.path;
             std::replace(reverse.begin(), reverse.end(), '\\', '/');
             const auto out = suite::RunStower({"/e", "C:\\FIFA10~1\\DATA\\GUI\\" + slot.bigFile,
-                                               reverse + stem + ".big", "ex.big"}, fs);
+                                               reverse + stem + ".big", "ex.big"},
+                                              fs);
             ASSERT_EQ(out.code, 0) << out.message;
             const auto shown = nested::FindFirstPicture(fs.At("ex.big"));
             ASSERT_TRUE(shown) << stem;

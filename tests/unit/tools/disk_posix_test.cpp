@@ -14,14 +14,17 @@ namespace fs = std::filesystem;
 struct TempFolder {
     fs::path path;
     TempFolder() {
-        path = fs::temp_directory_path() / ("pw_disk_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        path = fs::temp_directory_path() /
+               ("pw_disk_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(path);
         fs::create_directories(path);
     }
     ~TempFolder() { fs::remove_all(path); }
     std::string operator/(const std::string& name) const { return (path / name).string(); }
-    size_t Count() const { return size_t(std::distance(fs::directory_iterator(path), fs::directory_iterator())); }
+    size_t Count() const {
+        return size_t(std::distance(fs::directory_iterator(path), fs::directory_iterator()));
+    }
 };
 
 TEST(Disk, ReplaceWritesWholeAndLeavesNoTemporary) {

@@ -15,14 +15,29 @@ using Bytes = std::vector<uint8_t>;
 // A picture whose every pixel differs, with graded alpha.
 inline fsh::Picture Pattern(uint32_t width, uint32_t height, uint8_t seed) {
     fsh::Picture p{width, height, Bytes(size_t{width} * height * 4), 0};
-    for (size_t i = 0; i < p.bgra.size(); ++i) p.bgra[i] = static_cast<uint8_t>(i * 7 + seed + i / 4);
+    for (size_t i = 0; i < p.bgra.size(); ++i)
+        p.bgra[i] = static_cast<uint8_t>(i * 7 + seed + i / 4);
     return p;
 }
 
 inline fsh::Block Bitmap8888(uint32_t width, uint32_t height) {
     // Header: format, no next, size, a centre the writer must keep.
-    Bytes bytes = {fsh::kArgb8888, 0, 0, 0, static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
-                   static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8), 3, 0, 0, 0, 0, 0, 0, 0};
+    Bytes bytes = {fsh::kArgb8888,
+                   0,
+                   0,
+                   0,
+                   static_cast<uint8_t>(width),
+                   static_cast<uint8_t>(width >> 8),
+                   static_cast<uint8_t>(height),
+                   static_cast<uint8_t>(height >> 8),
+                   3,
+                   0,
+                   0,
+                   0,
+                   0,
+                   0,
+                   0,
+                   0};
     bytes.insert(bytes.end(), size_t{width} * height * 4, uint8_t{0x11});
     while (bytes.size() % 16) bytes.push_back(0);
     return fsh::Block{bytes};
@@ -36,7 +51,8 @@ inline fsh::Block Label(const std::string& text) {
 }
 
 // An FSH with entries of the given names, each a small 0x7D bitmap with a label.
-inline Bytes Container(const std::vector<std::string>& names, uint32_t width = 4, uint32_t height = 2) {
+inline Bytes Container(const std::vector<std::string>& names, uint32_t width = 4,
+                       uint32_t height = 2) {
     fsh::File file = fsh::NewFile();
     for (const auto& name : names) {
         fsh::Entry entry;
@@ -54,7 +70,9 @@ inline Bytes Archive(const std::vector<std::pair<std::string, Bytes>>& members) 
     return std::move(big::Write(archive)).value();
 }
 
-inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+inline Bytes Text(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 
 // The names of an archive's entries, in directory order.
 inline std::vector<std::string> Names(const Bytes& archive) {

@@ -38,7 +38,8 @@ class MemoryFileSystem : public suite::FileSystem {
         }
         return it->second;
     }
-    bool Replace(const std::string& path, std::span<const uint8_t> bytes, std::string& why) override {
+    bool Replace(const std::string& path, std::span<const uint8_t> bytes,
+                 std::string& why) override {
         if (failWrites) {
             why = "disk full";
             return false;

@@ -21,12 +21,16 @@ TEST(Pixels, UnpremultiplyIsTheWayBackOfTheEnginesPremultiply) {
 
 TEST(Pixels, ConversionFlipsRowsAndUndoesAlpha) {
     // 2 x 2, bottom row first: bottom = {opaque blue, transparent}, top = {half red, opaque white}.
-    const std::vector<uint8_t> engine = {255, 0, 0, 255, 0, 0, 0, 0,  //
-                                         0, 0, 64, 128, 255, 255, 255, 255};
+    const std::vector<uint8_t> engine = {255, 0, 0,  255, 0,   0,   0,   0,  //
+                                         0,   0, 64, 128, 255, 255, 255, 255};
     const fsh::Picture p = suite::FromPremultipliedBottomUp(2, 2, engine);
     ASSERT_EQ(p.width, 2u);
-    const std::vector<uint8_t> want = {0, 0, suite::Unpremultiply(64, 128), 128, 255, 255, 255, 255,  //
-                                       255, 0, 0, 255, 0, 0, 0, 0};
+    const std::vector<uint8_t> want = {0,   0,   suite::Unpremultiply(64, 128),
+                                       128, 255, 255,
+                                       255, 255,  //
+                                       255, 0,   0,
+                                       255, 0,   0,
+                                       0,   0};
     EXPECT_EQ(p.bgra, want);
     EXPECT_EQ(suite::ToPremultipliedBottomUp({p.width, p.height, p.bgra}), engine);
     EXPECT_TRUE(suite::FromPremultipliedBottomUp(2, 3, engine).bgra.empty());

@@ -50,7 +50,8 @@ Bytes ReadAll(const fs::path& path) {
 
 std::set<std::wstring> Listing(const fs::path& folder) {
     std::set<std::wstring> names;
-    for (const auto& item : fs::directory_iterator(folder)) names.insert(item.path().filename().wstring());
+    for (const auto& item : fs::directory_iterator(folder))
+        names.insert(item.path().filename().wstring());
     return names;
 }
 
@@ -73,7 +74,8 @@ Ran RunTool(const std::wstring& tool, const std::wstring& params, const fs::path
     PROCESS_INFORMATION pi{};
     std::wstring line = L"\"" + kBin + L"\\" + tool + L"\"" + params;
     Ran ran;
-    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &si, &pi)) {
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
+                       &si, &pi)) {
         WaitForSingleObject(pi.hProcess, 60000);
         GetExitCodeProcess(pi.hProcess, &ran.code);
         CloseHandle(pi.hThread);
@@ -109,16 +111,20 @@ BackgroundEntry Slot(const std::wstring& dataLine, const std::wstring& suffix) {
     return e;
 }
 
-const BackgroundEntry kMain = Slot(L"bg_main.png,2048,768,main.fsh,bgback,fe_main,fe_back.big,data\\gui\\assets\\back\\", L"_a");
-const BackgroundEntry kLoad = Slot(L"bg_load.png,1024,512,load.fsh,bgload,fe_load,fe_back.big,data\\gui\\assets\\back\\load\\", L"_0");
+const BackgroundEntry kMain = Slot(
+    L"bg_main.png,2048,768,main.fsh,bgback,fe_main,fe_back.big,data\\gui\\assets\\back\\", L"_a");
+const BackgroundEntry kLoad = Slot(
+    L"bg_load.png,1024,512,load.fsh,bgload,fe_load,fe_back.big,data\\gui\\assets\\back\\load\\",
+    L"_0");
 
 #ifdef PW_ENGINE_LOADS_FILES
 // The picture as the engine reads it, straight and top row first.
 fsh::Picture EnginePicture(const fs::path& file) {
     cAlphaDIB image;
     if (!image.LoadPicture_File(file.wstring())) return {};
-    return suite::FromPremultipliedBottomUp(uint32_t(image.Width()), uint32_t(image.Height()),
-                                            {image.BitsPointer(), size_t(image.Width()) * 4 * image.Height()});
+    return suite::FromPremultipliedBottomUp(
+        uint32_t(image.Width()), uint32_t(image.Height()),
+        {image.BitsPointer(), size_t(image.Width()) * 4 * image.Height()});
 }
 #endif
 
@@ -129,7 +135,8 @@ void Build(const BackgroundEntry& e) {
     const std::wstring stem = e.Stem();
     const std::wstring root = install.GameRoot();
     for (const wchar_t* ext : {L".apt", L".const", L".o"})
-        fs::copy_file(install.program / (e[BackgroundEntry::OtherTemplate] + ext), install.program / (stem + ext));
+        fs::copy_file(install.program / (e[BackgroundEntry::OtherTemplate] + ext),
+                      install.program / (stem + ext));
     fs::create_directories(root + e[BackgroundEntry::Path]);
     const fs::path archive = commands::InstalledArchive(e, root);
     fs::copy_file(install.program / L"big.big", archive);
@@ -141,7 +148,8 @@ void Build(const BackgroundEntry& e) {
     ASSERT_EQ(create.code, 0u) << create.err;
 #else
     // Until the engine reads picture files the container is the template.
-    fs::copy_file(install.program / e[BackgroundEntry::FshTemplate], install.program / (stem + L".fsh"));
+    fs::copy_file(install.program / e[BackgroundEntry::FshTemplate],
+                  install.program / (stem + L".fsh"));
 #endif
     const std::pair<const wchar_t*, std::wstring> runs[] = {
         {L"glazier.exe", commands::Pack(e, root, ShortPath)},
@@ -150,7 +158,8 @@ void Build(const BackgroundEntry& e) {
         {L"stower.exe", commands::Finish(e, root, ShortPath)},
     };
     for (const auto& [tool, params] : runs) {
-        ASSERT_EQ(params.find(L"FIFA 10"), std::wstring::npos) << "short path expected: " << params.c_str();
+        ASSERT_EQ(params.find(L"FIFA 10"), std::wstring::npos)
+            << "short path expected: " << params.c_str();
         const Ran ran = RunTool(tool, params, install.program);
         ASSERT_EQ(ran.code, 0u) << ran.err;
         EXPECT_TRUE(ran.err.empty()) << ran.err;
@@ -164,19 +173,27 @@ void Build(const BackgroundEntry& e) {
     ASSERT_TRUE(shown);
     const fsh::Picture expected = EnginePicture(install.program / e[BackgroundEntry::PngName]);
     ASSERT_FALSE(expected.bgra.empty());
-    EXPECT_TRUE(shown->picture.bgra == expected.bgra) << "picture differs from the engine's reading";
+    EXPECT_TRUE(shown->picture.bgra == expected.bgra)
+        << "picture differs from the engine's reading";
 #endif
     // Nothing but the products is left in the folders.
-    for (const auto& name : Listing(install.program)) EXPECT_EQ(name.find(L".tmp"), std::wstring::npos);
-    EXPECT_EQ(Listing(archive.parent_path()).size(), e[BackgroundEntry::Path].find(L"load") != std::wstring::npos ? 1u : 2u);
+    for (const auto& name : Listing(install.program))
+        EXPECT_EQ(name.find(L".tmp"), std::wstring::npos);
+    EXPECT_EQ(Listing(archive.parent_path()).size(),
+              e[BackgroundEntry::Path].find(L"load") != std::wstring::npos ? 1u : 2u);
 }
 
-TEST(Programs, BuildOfTheMainSlotPassesTheProductCheck) { Build(kMain); }
-TEST(Programs, BuildOfTheLoadingSlotPassesTheProductCheck) { Build(kLoad); }
+TEST(Programs, BuildOfTheMainSlotPassesTheProductCheck) {
+    Build(kMain);
+}
+TEST(Programs, BuildOfTheLoadingSlotPassesTheProductCheck) {
+    Build(kLoad);
+}
 
 TEST(Programs, ExportWritesTheStockBackgroundThatPeekerFinds) {
     Install install("export");
-    const Ran ran = RunTool(L"stower.exe", commands::Export(kLoad, install.GameRoot(), ShortPath), install.program);
+    const Ran ran = RunTool(L"stower.exe", commands::Export(kLoad, install.GameRoot(), ShortPath),
+                            install.program);
     ASSERT_EQ(ran.code, 0u) << ran.err;
     const auto shown = nested::FindFirstPicture(ReadAll(install.program / L"ex.big"));
     ASSERT_TRUE(shown);
@@ -197,7 +214,8 @@ TEST(Programs, OverlayPackMakesTheArchiveItNames) {
         const auto index = fsh::FindEntry(*file, *fsh::MakeName(ids[i]));
         ASSERT_TRUE(index);
         const auto picture = fsh::DecodeEntry(*file, *index);
-        const fsh::Picture expected = EnginePicture(install.program / (L"an" + std::to_wstring(i + 1) + L".png"));
+        const fsh::Picture expected =
+            EnginePicture(install.program / (L"an" + std::to_wstring(i + 1) + L".png"));
         EXPECT_TRUE(picture && picture->bgra == expected.bgra) << ids[i];
     }
 #endif
@@ -223,18 +241,23 @@ TEST(Programs, BadInputIsRefusedWithOneLineAndTouchesNothing) {
     };
     const Case cases[] = {
         {L"glazier.exe", L"", 2, "glazier: usage"},
-        {L"glazier.exe", L" -d junk.big j.apt", 1, "glazier: archive 'junk.big' is not a usable BIG file"},
-        {L"glazier.exe", L" -d big.big k.apt", 1, "glazier: archive 'big.big' holds no entry 'k.apt'"},
+        {L"glazier.exe", L" -d junk.big j.apt", 1,
+         "glazier: archive 'junk.big' is not a usable BIG file"},
+        {L"glazier.exe", L" -d big.big k.apt", 1,
+         "glazier: archive 'big.big' holds no entry 'k.apt'"},
         {L"glazier.exe", L" -p big.big missing.o", 1, "glazier: cannot read file 'missing.o'"},
         {L"glazier.exe", L" -c junk.big out.fsh an1.png \"1   \"", 1, "glazier: "},
         {L"glazier.exe", L" -r big.big an1.png \"1   \"", 1, "glazier: "},
         {L"stower.exe", L" /r junk.big", 1, "stower: archive 'junk.big' is not a usable BIG file"},
-        {L"stower.exe", L" /i big.big missing.fsh missing.fsh", 1, "stower: cannot read file 'missing.fsh'"},
-        {L"stower.exe", L" /e big.big nothing ex.big", 1, "stower: archive 'big.big' holds no entry 'nothing'"},
+        {L"stower.exe", L" /i big.big missing.fsh missing.fsh", 1,
+         "stower: cannot read file 'missing.fsh'"},
+        {L"stower.exe", L" /e big.big nothing ex.big", 1,
+         "stower: archive 'big.big' holds no entry 'nothing'"},
         {L"stower.exe", L" /x", 2, "stower: usage"},
     };
     std::map<std::wstring, Bytes> before;
-    for (const auto& name : Listing(install.program)) before[name] = ReadAll(install.program / name);
+    for (const auto& name : Listing(install.program))
+        before[name] = ReadAll(install.program / name);
     for (const Case& c : cases) {
         const Ran ran = RunTool(c.tool, c.params, install.program);
         EXPECT_EQ(ran.code, c.code) << ran.err;
@@ -242,7 +265,8 @@ TEST(Programs, BadInputIsRefusedWithOneLineAndTouchesNothing) {
         // One line, ended.
         EXPECT_EQ(ran.err.find('\n'), ran.err.size() - 1) << ran.err;
         std::map<std::wstring, Bytes> after;
-        for (const auto& name : Listing(install.program)) after[name] = ReadAll(install.program / name);
+        for (const auto& name : Listing(install.program))
+            after[name] = ReadAll(install.program / name);
         EXPECT_TRUE(after == before) << ran.err;
     }
 }
@@ -251,7 +275,10 @@ TEST(Programs, BadInputIsRefusedWithOneLineAndTouchesNothing) {
 // picture's size; bad input gives its line on stderr.
 TEST(Programs, PeekerShowsThePictureInAWindowOfItsSize) {
     Install install("peeker");
-    ASSERT_EQ(RunTool(L"stower.exe", commands::Export(kLoad, install.GameRoot(), ShortPath), install.program).code, 0u);
+    ASSERT_EQ(RunTool(L"stower.exe", commands::Export(kLoad, install.GameRoot(), ShortPath),
+                      install.program)
+                  .code,
+              0u);
 
     STARTUPINFOW si{};
     si.cb = sizeof si;

@@ -20,7 +20,8 @@ struct Fixture {
         fs.Add("main.fsh", Container({"1   "}, 8, 4));
         fs.Add("Ani1.fsh", Container({"1   ", "4   ", "6   ", "9   "}));
         fs.AddPicture("bg_main.png", Pattern(8, 4, 1));
-        for (int i = 1; i <= 4; ++i) fs.AddPicture("an" + std::to_string(i) + ".png", Pattern(4, 2, uint8_t(10 * i)));
+        for (int i = 1; i <= 4; ++i)
+            fs.AddPicture("an" + std::to_string(i) + ".png", Pattern(4, 2, uint8_t(10 * i)));
         fs.Add("big.big", Archive({{"j.apt", Text("J")}, {"j.o", Text("JO")}}));
         fs.Add("fe_x.apt", Text("apt"));
         fs.Add("fe_x.const", Text("const"));
@@ -49,7 +50,8 @@ TEST(Glazier, CreateBuildsTheContainerFromTemplateAndPicture) {
 
 TEST(Glazier, CreateUnderANameTheTemplateLacksAppendsIt) {
     Fixture f;
-    ASSERT_EQ(RunGlazier({"-c", "main.fsh", "out.fsh", "bg_main.png", "7   "}, f.fs).code, suite::kOk);
+    ASSERT_EQ(RunGlazier({"-c", "main.fsh", "out.fsh", "bg_main.png", "7   "}, f.fs).code,
+              suite::kOk);
     const auto file = fsh::Read(f.fs.At("out.fsh"));
     ASSERT_TRUE(file);
     ASSERT_EQ(file->entries.size(), 2u);
@@ -58,13 +60,15 @@ TEST(Glazier, CreateUnderANameTheTemplateLacksAppendsIt) {
 
 TEST(Glazier, ReplaceFramesPairsEachPictureWithTheNameAfterIt) {
     Fixture f;
-    const auto out = RunGlazier({"-r", "Ani1.fsh", "an1.png", "1   ", "an2.png", "4   ", "an3.png", "6   ",
-                                 "an4.png", "9   "},
+    const auto out = RunGlazier({"-r", "Ani1.fsh", "an1.png", "1   ", "an2.png", "4   ", "an3.png",
+                                 "6   ", "an4.png", "9   "},
                                 f.fs);
     ASSERT_EQ(out.code, suite::kOk) << out.message;
     const char* ids[] = {"1   ", "4   ", "6   ", "9   "};
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(EntryPicture(f.fs.At("ani1.fsh"), ids[i]).bgra, Pattern(4, 2, uint8_t(10 * (i + 1))).bgra) << i;
+        EXPECT_EQ(EntryPicture(f.fs.At("ani1.fsh"), ids[i]).bgra,
+                  Pattern(4, 2, uint8_t(10 * (i + 1))).bgra)
+            << i;
     const auto file = fsh::Read(f.fs.At("Ani1.fsh"));
     EXPECT_EQ(file->entries.size(), 4u);
 }
@@ -82,9 +86,11 @@ TEST(Glazier, OverlayReplaceThenPackUseOneContainerWhateverTheLetterCase) {
 
 TEST(Glazier, PackAddsFilesUnderTheirNamesKeepingTheTemplate) {
     Fixture f;
-    ASSERT_EQ(RunGlazier({"-p", "big.big", "fe_x.apt", "fe_x.const", "fe_x.o"}, f.fs).code, suite::kOk);
+    ASSERT_EQ(RunGlazier({"-p", "big.big", "fe_x.apt", "fe_x.const", "fe_x.o"}, f.fs).code,
+              suite::kOk);
     const Bytes archive = f.fs.At("big.big");
-    EXPECT_EQ(Names(archive), (std::vector<std::string>{"j.apt", "j.o", "fe_x.apt", "fe_x.const", "fe_x.o"}));
+    EXPECT_EQ(Names(archive),
+              (std::vector<std::string>{"j.apt", "j.o", "fe_x.apt", "fe_x.const", "fe_x.o"}));
     EXPECT_EQ(Member(archive, "fe_x.const"), Text("const"));
     EXPECT_EQ(Member(archive, "j.o"), Text("JO"));
 }
@@ -117,8 +123,8 @@ TEST(Stower, ImportPutsTheFileUnderTheGivenName) {
 TEST(Stower, FinishRewritesALooseArchiveCompact) {
     Fixture f;
     // A hand-made archive with a wrong size field, a gap and unaligned data.
-    const Bytes head = {'B', 'I', 'G', 'F', 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0x17,
-                        0, 0, 0, 0x30, 0, 0, 0, 3, 'a', '.', 'b', 0};
+    const Bytes head = {'B', 'I',  'G', 'F', 0, 0,    0, 0, 0, 0, 0,   1,   0,   0,
+                        0,   0x17, 0,   0,   0, 0x30, 0, 0, 0, 3, 'a', '.', 'b', 0};
     Bytes loose(0x60, 0xEE);
     std::copy(head.begin(), head.end(), loose.begin());
     loose[0x30] = 'x', loose[0x31] = 'y', loose[0x32] = 'z';
@@ -137,7 +143,9 @@ TEST(Stower, ExportWritesTheEntryOut) {
     Fixture f;
     const Bytes inner = Archive({{"fe_x.fsh", Container({"1   "})}});
     f.fs.Add("fe_back.big", Archive({{"data/gui/assets/back/fe_x.big", inner}}));
-    ASSERT_EQ(RunStower({"/e", "fe_back.big", "data/gui/assets/back/FE_X.big", "ex.big"}, f.fs).code, suite::kOk);
+    ASSERT_EQ(
+        RunStower({"/e", "fe_back.big", "data/gui/assets/back/FE_X.big", "ex.big"}, f.fs).code,
+        suite::kOk);
     EXPECT_EQ(f.fs.At("ex.big"), inner);
 }
 
@@ -154,35 +162,96 @@ TEST(Tools, RefuseBadRunsWithoutChangingAnything) {
     const Refusal cases[] = {
         {"no switch", true, {}, suite::kUsage, "usage"},
         {"unknown switch", true, {"-x", "a"}, suite::kUsage, "usage"},
-        {"create short of arguments", true, {"-c", "main.fsh", "o.fsh", "bg_main.png"}, suite::kUsage, "-c"},
-        {"id too long", true, {"-c", "main.fsh", "o.fsh", "bg_main.png", "12345"}, suite::kUsage, "four"},
+        {"create short of arguments",
+         true,
+         {"-c", "main.fsh", "o.fsh", "bg_main.png"},
+         suite::kUsage,
+         "-c"},
+        {"id too long",
+         true,
+         {"-c", "main.fsh", "o.fsh", "bg_main.png", "12345"},
+         suite::kUsage,
+         "four"},
         {"id empty", true, {"-c", "main.fsh", "o.fsh", "bg_main.png", ""}, suite::kUsage, "four"},
-        {"template missing", true, {"-c", "none.fsh", "o.fsh", "bg_main.png", "1   "}, suite::kFailed, "none.fsh"},
-        {"template damaged", true, {"-c", "junk.bin", "o.fsh", "bg_main.png", "1   "}, suite::kFailed, "FSH"},
-        {"picture missing", true, {"-c", "main.fsh", "o.fsh", "none.png", "1   "}, suite::kFailed, "none.png"},
-        {"frames unpaired", true, {"-r", "Ani1.fsh", "an1.png", "1   ", "an2.png"}, suite::kUsage, "pairs"},
-        {"one frame missing", true, {"-r", "Ani1.fsh", "an1.png", "1   ", "gone.png", "4   "}, suite::kFailed, "gone.png"},
+        {"template missing",
+         true,
+         {"-c", "none.fsh", "o.fsh", "bg_main.png", "1   "},
+         suite::kFailed,
+         "none.fsh"},
+        {"template damaged",
+         true,
+         {"-c", "junk.bin", "o.fsh", "bg_main.png", "1   "},
+         suite::kFailed,
+         "FSH"},
+        {"picture missing",
+         true,
+         {"-c", "main.fsh", "o.fsh", "none.png", "1   "},
+         suite::kFailed,
+         "none.png"},
+        {"frames unpaired",
+         true,
+         {"-r", "Ani1.fsh", "an1.png", "1   ", "an2.png"},
+         suite::kUsage,
+         "pairs"},
+        {"one frame missing",
+         true,
+         {"-r", "Ani1.fsh", "an1.png", "1   ", "gone.png", "4   "},
+         suite::kFailed,
+         "gone.png"},
         {"container damaged", true, {"-r", "junk.bin", "an1.png", "1   "}, suite::kFailed, "FSH"},
         {"pack nothing", true, {"-p", "big.big"}, suite::kUsage, "-p"},
-        {"pack a missing file", true, {"-p", "big.big", "fe_x.apt", "gone.o"}, suite::kFailed, "gone.o"},
-        {"pack into a damaged archive", true, {"-p", "junk.bin", "fe_x.apt"}, suite::kFailed, "BIG"},
+        {"pack a missing file",
+         true,
+         {"-p", "big.big", "fe_x.apt", "gone.o"},
+         suite::kFailed,
+         "gone.o"},
+        {"pack into a damaged archive",
+         true,
+         {"-p", "junk.bin", "fe_x.apt"},
+         suite::kFailed,
+         "BIG"},
         {"remove what is not there", true, {"-d", "big.big", "k.apt"}, suite::kFailed, "k.apt"},
-        {"remove from a missing archive", true, {"-d", "none.big", "j.apt"}, suite::kFailed, "none.big"},
+        {"remove from a missing archive",
+         true,
+         {"-d", "none.big", "j.apt"},
+         suite::kFailed,
+         "none.big"},
         {"stower without switch", false, {"big.big"}, suite::kUsage, "usage"},
-        {"import into a missing archive", false, {"/i", "none.big", "fe_x.apt", "fe_x.apt"}, suite::kFailed, "none.big"},
-        {"import a missing file", false, {"/i", "big.big", "gone.fsh", "gone.fsh"}, suite::kFailed, "gone.fsh"},
-        {"import under a bad name", false, {"/i", "big.big", "fe_x.apt", "../x"}, suite::kFailed, "../x"},
+        {"import into a missing archive",
+         false,
+         {"/i", "none.big", "fe_x.apt", "fe_x.apt"},
+         suite::kFailed,
+         "none.big"},
+        {"import a missing file",
+         false,
+         {"/i", "big.big", "gone.fsh", "gone.fsh"},
+         suite::kFailed,
+         "gone.fsh"},
+        {"import under a bad name",
+         false,
+         {"/i", "big.big", "fe_x.apt", "../x"},
+         suite::kFailed,
+         "../x"},
         {"finish a damaged archive", false, {"/r", "junk.bin"}, suite::kFailed, "BIG"},
         {"finish two archives", false, {"/r", "big.big", "big.big"}, suite::kUsage, "/r"},
-        {"export a missing entry", false, {"/e", "big.big", "nothing", "ex.big"}, suite::kFailed, "nothing"},
-        {"export from a damaged archive", false, {"/e", "junk.bin", "j.apt", "ex.big"}, suite::kFailed, "BIG"},
+        {"export a missing entry",
+         false,
+         {"/e", "big.big", "nothing", "ex.big"},
+         suite::kFailed,
+         "nothing"},
+        {"export from a damaged archive",
+         false,
+         {"/e", "junk.bin", "j.apt", "ex.big"},
+         suite::kFailed,
+         "BIG"},
     };
     for (const Refusal& c : cases) {
         Fixture f;
         const auto before = f.fs.files;
         const auto out = c.glazier ? RunGlazier(c.args, f.fs) : RunStower(c.args, f.fs);
         EXPECT_EQ(out.code, c.code) << c.what;
-        EXPECT_NE(out.message.find(c.messagePart), std::string::npos) << c.what << ": " << out.message;
+        EXPECT_NE(out.message.find(c.messagePart), std::string::npos)
+            << c.what << ": " << out.message;
         EXPECT_EQ(out.message.find('\n'), std::string::npos) << c.what;
         EXPECT_EQ(out.message.rfind(c.glazier ? "glazier: " : "stower: ", 0), 0u) << c.what;
         EXPECT_EQ(f.fs.files, before) << c.what;
