@@ -2,7 +2,7 @@
 //   - the time from answering Yes to the closing message, with the real tools;
 //   - a build step waiting for a tool that stays for a while (a stand-in
 //     glazier), during which measure-wait reads Pennaway's processor time.
-// Run by hand: tests/bench/workflow/measure-wait BUILD_DIR [PICTURE]
+// Run by hand: tests/e2e/measure-wait BUILD_DIR [PICTURE]
 #include "driver_win.h"
 
 #include <cstdio>
