@@ -27,18 +27,25 @@ std::wstring ShortOf(const std::wstring& path) {
     return buffer;
 }
 
-void KillAll(const wchar_t* exeName) {
+// Ends the processes of that name started from below `folder` (other tests
+// may run tools of the same name at the same time).
+void KillAll(const wchar_t* exeName, const std::wstring& folder) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     PROCESSENTRY32W e{};
     e.dwSize = sizeof(e);
     for (BOOL ok = Process32FirstW(snapshot, &e); ok; ok = Process32NextW(snapshot, &e)) {
         if (lstrcmpiW(e.szExeFile, exeName) != 0) continue;
-        HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, e.th32ProcessID);
-        if (p) {
+        HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION,
+                               FALSE, e.th32ProcessID);
+        if (!p) continue;
+        wchar_t image[MAX_PATH] = {};
+        DWORD size = MAX_PATH;
+        if (QueryFullProcessImageNameW(p, 0, image, &size) &&
+            _wcsnicmp(image, folder.c_str(), folder.size()) == 0) {
             TerminateProcess(p, 1);
             WaitForSingleObject(p, 5000);
-            CloseHandle(p);
         }
+        CloseHandle(p);
     }
     CloseHandle(snapshot);
 }
@@ -73,7 +80,8 @@ protected:
         SetSetting(L"2", L"0");  // no overlay work at start-up unless a test asks for it
     }
     void TearDown() override {
-        for (const wchar_t* tool : {L"glazier.exe", L"stower.exe", L"peeker.exe"}) KillAll(tool);
+        for (const wchar_t* tool : {L"glazier.exe", L"stower.exe", L"peeker.exe", L"GLAZIER.EXE"})
+            KillAll(tool, root_);
     }
 
     HWND Start(const std::vector<std::wstring>& env = {}) {
