@@ -7,6 +7,19 @@ namespace ids {
 inline constexpr wchar_t kForm1Class[] = L"PennawayForm1";
 inline constexpr wchar_t kPictureClass[] = L"PennawayPicture";
 inline constexpr wchar_t kCaption[] = L"Pennaway";
+inline constexpr wchar_t kButtonClass[] = L"PennawayButton";  // picture buttons FBU
+inline constexpr wchar_t kLinkClass[] = L"PennawayLink";      // link labels FLB
+inline constexpr wchar_t kImageClass[] = L"PennawayImage";    // fixed pictures, showcase panels
+inline constexpr wchar_t kAboutClass[] = L"PennawayAbout";    // the about box AB
+inline constexpr wchar_t kOptionClass[] = L"PennawayOption";  // the explanation window Form2
+inline constexpr wchar_t kAboutCaptionEnd[] = L" | ABOUT";
+
+// Messages the window's own controls understand besides the standard ones.
+// Picture buttons and image boxes answer STM_GETIMAGE / STM_SETIMAGE.
+inline constexpr unsigned kLinkGetColor = 0x0400 + 1;  // WM_USER + 1: a link's colour
+inline constexpr unsigned kLinkSetColor = 0x0400 + 2;  // WM_USER + 2, wParam the colour
+// Notification a picture button or link sends in WM_COMMAND when the mouse is over it.
+inline constexpr unsigned kNotifyHover = 0x7F01;
 
 enum : int {
     Combo1 = 1001,
@@ -25,6 +38,19 @@ enum : int {
     PShow2 = 1032,
     FbuBase = 1100,  // picture button FBU(i) is FbuBase + i, i in 0..7 and 200
     FlbBase = 1400,  // link label FLB(i) is FlbBase + i, i in 0..4
+
+    // The about box AB.
+    AbImage1 = 1701,  // maker's logo
+    AbImage2 = 1702,  // second community site's logo
+    AbImage3 = 1703,  // first community site's logo
+    AbLabel4 = 1704,  // version
+    AbLabel5 = 1705,  // build
+
+    // The explanation window Form2.
+    Form2Title1 = 1801,
+    Form2Title2 = 1802,
+    Form2Picture1 = 1803,
+    Form2Picture2 = 1804,
 };
 
 }  // namespace ids

@@ -1,26 +1,40 @@
 // The main window: a borderless 406 x 600 window drawn by its own pictures,
 // moved by dragging its background. This file holds its creation, layout,
-// painting and the load and unload sequences.
+// painting, hover feedback, the window-level commands and the load and
+// unload sequences.
 #include "app/form1_win.h"
 
 #include "app/catalogue_win.h"
 #include "app/control_ids.h"
+#include "app/controls_win.h"
 #include "app/form1_look_win.h"
+#include "app/links.h"
+#include "app/secondary_win.h"
 #include "app/settings_win.h"
+#include "app/showcase_win.h"
+#include "util/MString.h"
 
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
 #include <memory>
 
 namespace {
 
 constexpr int kWidth = 406;
 constexpr int kHeight = 600;
-constexpr COLORREF kRed = RGB(255, 40, 40);
+constexpr COLORREF kRed = RGB(255, 64, 64);
+constexpr COLORREF kLinkNormal = RGB(200, 255, 0);
+constexpr COLORREF kLinkHover = RGB(255, 190, 0);
 constexpr COLORREF kLightYellow = RGB(255, 255, 192);
 constexpr COLORREF kLightGrey = RGB(224, 224, 224);
 // Another copy of the program holds this name while it runs.
 constexpr wchar_t kSingleInstanceName[] = L"Local\\Pennaway.TOLV.PWY";
 
-Form1* FromHwnd(HWND h) { return reinterpret_cast<Form1*>(GetWindowLongPtrW(h, GWLP_USERDATA)); }
+Form1* FromHwnd(HWND h) {
+    return reinterpret_cast<Form1*>(GetWindowLongPtrW(h, GWLP_USERDATA));
+}
 
 std::wstring ProgramFolder() {
     std::wstring path(MAX_PATH, L'\0');
@@ -46,33 +60,112 @@ std::wstring GameRoot(const std::wstring& programFolder) {
 
 HWND MakeControl(Form1& f, const wchar_t* cls, const wchar_t* text, DWORD style, int x, int y,
                  int w, int h, int id, HFONT font) {
-    HWND c = CreateWindowExW(0, cls, text, WS_CHILD | style, x, y, w, h, f.hwnd,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), f.instance, nullptr);
+    HWND c =
+        CreateWindowExW(0, cls, text, WS_CHILD | style, x, y, w, h, f.hwnd,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), f.instance, nullptr);
     SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return c;
+}
+
+// Picture buttons: index, place, hand cursor, tool tip.
+struct ButtonPlace {
+    int index;
+    RECT place;
+    bool hand;
+    const wchar_t* tip;
+};
+constexpr ButtonPlace kButtons[] = {
+    {0, {381, 6, 381 + 19, 6 + 18}, false, nullptr},
+    {200, {359, 6, 359 + 19, 6 + 18}, false, nullptr},
+    {6, {337, 6, 337 + 19, 6 + 18}, false, nullptr},
+    {7, {180, 87, 180 + 75, 87 + 22}, true, L"Make Motelle"},
+    {1, {9, 305, 9 + 75, 305 + 22}, true, nullptr},
+    {2, {87, 305, 87 + 75, 305 + 22}, true, L"Make Background"},
+    {3, {165, 305, 165 + 75, 305 + 22}, true, nullptr},
+    {4, {243, 305, 243 + 75, 305 + 22}, true, nullptr},
+    {5, {321, 305, 321 + 75, 305 + 22}, true, nullptr},
+};
+
+void CreatePictureButtons(Form1& f) {
+    f.tooltips =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                        WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, f.hwnd, nullptr, f.instance, nullptr);
+    for (const ButtonPlace& b : kButtons) {
+        HBITMAP normal = look::DrawPictureButton(f.background, b.index, b.place, false);
+        HBITMAP hover = look::DrawPictureButton(f.background, b.index, b.place, true);
+        f.buttonPictures.push_back(normal);
+        f.buttonPictures.push_back(hover);
+        f.HBU[b.index] = hover;
+        HWND button =
+            controls::MakePictureButton(f.hwnd, ids::FbuBase + b.index, b.place, normal, b.hand);
+        if (b.tip && button && f.tooltips) {
+            TOOLINFOW ti{};
+            ti.cbSize = sizeof(ti);
+            ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+            ti.hwnd = f.hwnd;
+            ti.uId = reinterpret_cast<UINT_PTR>(button);
+            ti.lpszText = const_cast<wchar_t*>(b.tip);
+            SendMessageW(f.tooltips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+        }
+    }
+}
+
+// The link row: caption, left edge and width; all at y 552, 17 high.
+struct LinkPlace {
+    const wchar_t* caption;
+    int x, width;
+};
+constexpr LinkPlace kLinks[] = {
+    {L"> Root", 10, 37},  {L"> Data", 52, 38},         {L"> Help", 96, 38},
+    {L"> Home", 139, 46}, {L"> Lanternfold", 187, 54},
+};
+
+void CreateLinks(Form1& f) {
+    HDC dc = GetDC(f.hwnd);
+    HGDIOBJ old = SelectObject(dc, f.linkFont);
+    for (int i = 0; i < 5; ++i) {
+        const LinkPlace& l = kLinks[i];
+        // A caption wider than its place would be cut off; the label grows
+        // to the right instead (the last link's name is the long one).
+        SIZE text{};
+        GetTextExtentPoint32W(dc, l.caption, lstrlenW(l.caption), &text);
+        const int width = std::max<int>(l.width, text.cx + 1);
+        controls::MakeLink(f.hwnd, ids::FlbBase + i, {l.x, 552, l.x + width, 552 + 17}, l.caption,
+                           f.linkFont, f.background);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(f.hwnd, dc);
 }
 
 void CreateControls(Form1& f) {
     const DWORD label = WS_VISIBLE | SS_NOPREFIX;
     MakeControl(f, L"STATIC", L"Select Background", label, 31, 39, 129, 17, ids::Label2_1,
                 f.fontBold);
-    f.combo1 = MakeControl(f, L"COMBOBOX", L"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
-                           18, 58, 160, 24 + 200, ids::Combo1, f.font);
+    f.combo1 =
+        MakeControl(f, L"COMBOBOX", L"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
+                    18, 58, 160, 24 + 200, ids::Combo1, f.font);
     f.ss = MakeControl(f, L"STATIC", L"Status", label | SS_CENTER, 181, 62, 204, 17, ids::SS,
                        f.fontBold);
-    f.check1 = MakeControl(f, L"BUTTON", L"Disable Motelle",
-                           WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 17, 91, 111, 17, ids::Check1,
-                           f.font);
+    f.check1 =
+        MakeControl(f, L"BUTTON", L"Disable Motelle", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 17,
+                    91, 111, 17, ids::Check1, f.font);
     f.command6 = MakeControl(f, L"BUTTON", L"?", WS_VISIBLE | BS_PUSHBUTTON, 137, 90, 17, 17,
                              ids::Command6, f.fontBold);
     f.lsize = MakeControl(f, L"STATIC", L"Size", label | SS_RIGHT, 257, 92, 128, 17, ids::LSize,
                           f.fontBold);
-    f.picture1 = CreateWindowExW(0, ids::kPictureClass, L"", WS_CHILD | WS_VISIBLE | WS_BORDER, 17,
-                                 112, 369, 185, f.hwnd,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(ids::Picture1)),
-                                 f.instance, &f);
-    MakeControl(f, L"STATIC", L"Dimension: 2048x768 . Region Used: 1280x480", label | SS_CENTER,
-                17, 336, 369, 17, ids::Label2_0, f.fontBold);
+    f.picture1 = CreateWindowExW(
+        0, ids::kPictureClass, L"", WS_CHILD | WS_VISIBLE | WS_BORDER, 17, 112, 369, 185, f.hwnd,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(ids::Picture1)), f.instance, &f);
+    MakeControl(f, L"STATIC", L"Dimension: 2048x768 . Region Used: 1280x480", label | SS_CENTER, 17,
+                336, 369, 17, ids::Label2_0, f.fontBold);
+    CreatePictureButtons(f);
+    CreateLinks(f);
+    f.regionPicture = look::DrawRegionPicture(367, 183);
+    controls::MakeImageBox(f.hwnd, ids::Picture2, {18, 356, 18 + 369, 356 + 185}, f.regionPicture,
+                           true);
+    // The showcase panels lie over the region picture's corner: made after it.
+    showcase::CreatePanels(f);
     // The catalogue lists are never seen.
     f.list1 = MakeControl(f, L"LISTBOX", L"", LBS_NOINTEGRALHEIGHT, -1000, -1000, 100, 100,
                           ids::List1, f.font);
@@ -89,6 +182,10 @@ void CreateResources(Form1& f) {
     };
     f.font = arial(FW_NORMAL);
     f.fontBold = arial(FW_BOLD);
+    // Arial 9 pt: 12 pixels.
+    f.linkFont =
+        CreateFontW(-12, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial");
     f.background = look::DrawBackground(kWidth + 4, kHeight);
     f.backgroundBrush = CreatePatternBrush(f.background);
     f.comboBrush = CreateSolidBrush(kLightYellow);
@@ -100,8 +197,31 @@ void ReleaseResources(Form1& f) {
     for (HGDIOBJ o : {static_cast<HGDIOBJ>(f.font), static_cast<HGDIOBJ>(f.fontBold),
                       static_cast<HGDIOBJ>(f.background), static_cast<HGDIOBJ>(f.backgroundBrush),
                       static_cast<HGDIOBJ>(f.comboBrush), static_cast<HGDIOBJ>(f.checkBrush),
-                      static_cast<HGDIOBJ>(f.preview)})
+                      static_cast<HGDIOBJ>(f.preview), static_cast<HGDIOBJ>(f.linkFont),
+                      static_cast<HGDIOBJ>(f.regionPicture), static_cast<HGDIOBJ>(f.aboutPicture),
+                      static_cast<HGDIOBJ>(f.aboutBrush), static_cast<HGDIOBJ>(f.aboutFont),
+                      static_cast<HGDIOBJ>(f.titleFont), static_cast<HGDIOBJ>(f.menuPictures[0]),
+                      static_cast<HGDIOBJ>(f.menuPictures[1])})
         if (o) DeleteObject(o);
+    for (HBITMAP b : f.buttonPictures)
+        if (b) DeleteObject(b);
+}
+
+// Start-up: remember each picture button's normal picture and give each link
+// its normal colour.
+void PrepareHover(Form1& f) {
+    for (int i = 0; i < Form1::kHoverIndices; ++i) {
+        if (HWND b = GetDlgItem(f.hwnd, ids::FbuBase + i)) f.NBU[i] = controls::Picture(b);
+        if (HWND l = GetDlgItem(f.hwnd, ids::FlbBase + i)) controls::SetLinkColor(l, kLinkNormal);
+    }
+}
+
+// The mouse crossed the background: every button and link back to normal.
+void ResetHover(Form1& f) {
+    for (int i = 0; i < Form1::kHoverIndices; ++i) {
+        if (HWND b = GetDlgItem(f.hwnd, ids::FbuBase + i)) controls::SetPicture(b, f.NBU[i]);
+        if (HWND l = GetDlgItem(f.hwnd, ids::FlbBase + i)) controls::SetLinkColor(l, kLinkNormal);
+    }
 }
 
 void RestoreSettings(Form1& f) {
@@ -151,11 +271,15 @@ void Load(Form1& f) {
     catalogue::FillNames(f);
     RestoreSettings(f);
     StartupPreview(f);
+    PrepareHover(f);
+    showcase::StartCommunity(f);
+    showcase::StartAdvert(f);
 }
 
 void Unload(Form1& f) {
     StoreSettings(f);
     ImageRelease(f);
+    CloseSecondaryWindows(f);
 }
 
 LRESULT OnCtlColor(Form1& f, HDC dc, HWND control) {
@@ -190,9 +314,17 @@ void OnPaint(Form1& f) {
     EndPaint(f.hwnd, &ps);
 }
 
-void OnCommand(Form1& f, int id, int code) {
-    if (id >= ids::FbuBase && id <= ids::FbuBase + 200 && code == BN_CLICKED)
-        PictureButtonClick(f, id - ids::FbuBase);
+void OnCommand(Form1& f, int id, int code, HWND from) {
+    const bool button = id >= ids::FbuBase && id < ids::FbuBase + Form1::kHoverIndices;
+    const bool link = id >= ids::FlbBase && id < ids::FlbBase + Form1::kHoverIndices;
+    if (button && code == BN_CLICKED) PictureButtonClick(f, id - ids::FbuBase);
+    // Hovering does not undo itself: only crossing the background resets it.
+    if (button && code == ids::kNotifyHover && from && f.HBU[id - ids::FbuBase])
+        controls::SetPicture(from, f.HBU[id - ids::FbuBase]);
+    if (link && code == ids::kNotifyHover && from) controls::SetLinkColor(from, kLinkHover);
+    if (link && code == STN_CLICKED) LinkClick(f, id - ids::FlbBase);
+    if (id == ids::PShow2 && code == STN_CLICKED) showcase::AdvertClick(f);
+    if (id == ids::Command6 && code == BN_CLICKED) OpenForm2(f);
     if (id == ids::Combo1 && code == CBN_SELCHANGE) catalogue::SelectBackground(f);
     if (id == ids::Check1 && code == BN_CLICKED) Check1Click(f);
 }
@@ -200,6 +332,7 @@ void OnCommand(Form1& f, int id, int code) {
 void OnMouseMove(Form1& f) {
     // Crossing the background re-checks the install.
     chk(f);
+    ResetHover(f);
 }
 
 void OnLeftButtonDown(Form1& f) {
@@ -217,27 +350,41 @@ LRESULT CALLBACK Form1Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
     Form1* f = FromHwnd(h);
     if (!f) return DefWindowProcW(h, m, w, l);
     switch (m) {
-    case WM_PAINT: OnPaint(*f); return 0;
-    case WM_ERASEBKGND: return 1;  // WM_PAINT covers the whole client area
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-        return OnCtlColor(*f, reinterpret_cast<HDC>(w), reinterpret_cast<HWND>(l));
-    case WM_COMMAND: OnCommand(*f, LOWORD(w), HIWORD(w)); return 0;
-    case WM_TIMER: OnStepTimer(*f, w); return 0;
-    case WM_MOUSEMOVE: OnMouseMove(*f); return 0;
-    case WM_LBUTTONDOWN: OnLeftButtonDown(*f); return 0;
-    case WM_CLOSE: DestroyWindow(h); return 0;
-    case WM_DESTROY:
-        Unload(*f);
-        PostQuitMessage(0);
-        return 0;
-    case WM_NCDESTROY:
-        ReleaseResources(*f);
-        SetWindowLongPtrW(h, GWLP_USERDATA, 0);
-        delete f;
-        return 0;
+        case WM_PAINT:
+            OnPaint(*f);
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;  // WM_PAINT covers the whole client area
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+            return OnCtlColor(*f, reinterpret_cast<HDC>(w), reinterpret_cast<HWND>(l));
+        case WM_COMMAND:
+            OnCommand(*f, LOWORD(w), HIWORD(w), reinterpret_cast<HWND>(l));
+            return 0;
+        case WM_TIMER:
+            if (!showcase::OnTimer(*f, w)) OnStepTimer(*f, w);
+            return 0;
+        case WM_MOUSEMOVE:
+            OnMouseMove(*f);
+            return 0;
+        case WM_LBUTTONDOWN:
+            OnLeftButtonDown(*f);
+            return 0;
+        case WM_CLOSE:
+            DestroyWindow(h);
+            return 0;
+        case WM_DESTROY:
+            Unload(*f);
+            PostQuitMessage(0);
+            return 0;
+        case WM_NCDESTROY:
+            showcase::Release(*f);
+            ReleaseResources(*f);
+            SetWindowLongPtrW(h, GWLP_USERDATA, 0);
+            delete f;
+            return 0;
     }
     return DefWindowProcW(h, m, w, l);
 }
@@ -246,8 +393,9 @@ LRESULT CALLBACK Form1Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
 // dotted marker of the region the game uses.
 LRESULT CALLBACK PictureProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_NCCREATE)
-        SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(
-                                                reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams));
+        SetWindowLongPtrW(
+            h, GWLP_USERDATA,
+            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams));
     Form1* f = FromHwnd(h);
     if (!f || m != WM_PAINT) {
         if (m == WM_ERASEBKGND) return 1;  // WM_PAINT covers the whole client area
@@ -282,7 +430,8 @@ bool RegisterForm1(HINSTANCE instance) {
     pc.hInstance = instance;
     pc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     pc.lpszClassName = ids::kPictureClass;
-    return RegisterClassExW(&pc) != 0;
+    return RegisterClassExW(&pc) != 0 && controls::Register(instance) &&
+           RegisterSecondaryWindows(instance);
 }
 
 HWND CreateForm1(HINSTANCE instance, int showCommand) {
@@ -305,15 +454,71 @@ HWND CreateForm1(HINSTANCE instance, int showCommand) {
 
 void PictureButtonClick(Form1& f, int index) {
     switch (index) {
-    case 0: PostMessageW(f.hwnd, WM_CLOSE, 0, 0); break;
-    case 1: Command1Click(f); break;
-    case 2: Command2Click(f); break;
-    case 3: Command3Click(f); break;
-    case 4: Command4Click(f); break;
-    case 5: Command5Click(f); break;
-    case 7: MakeMotelleClick(f); break;
-    case 200: ShowWindow(f.hwnd, SW_MINIMIZE); break;
-    default: break;
+        case 0:
+            PostMessageW(f.hwnd, WM_CLOSE, 0, 0);
+            break;
+        case 1:
+            Command1Click(f);
+            break;
+        case 2:
+            Command2Click(f);
+            break;
+        case 3:
+            Command3Click(f);
+            break;
+        case 4:
+            Command4Click(f);
+            break;
+        case 5:
+            Command5Click(f);
+            break;
+        case 6:
+            OpenAbout(f);
+            break;
+        case 7:
+            MakeMotelleClick(f);
+            break;
+        case 200:
+            ShowWindow(f.hwnd, SW_MINIMIZE);
+            break;
+        default:
+            break;
+    }
+}
+
+namespace {
+
+void Open(const Form1& f, const std::wstring& target, const std::wstring& parameters,
+          const std::wstring& folder) {
+    ShellExecuteW(f.hwnd, nullptr, target.c_str(),
+                  parameters.empty() ? nullptr : parameters.c_str(), folder.c_str(), SW_SHOWNORMAL);
+}
+
+}  // namespace
+
+void LinkClick(Form1& f, int index) {
+    switch (index) {
+        case 0:
+            Open(f, L"explorer.exe", L" " + f.lp, f.lp);
+            break;
+        case 1:
+            Open(f, L"explorer.exe", L" " + f.lp + L"data\\", f.lp + L"data\\");
+            break;
+        case 2: {
+            const std::wstring help = f.lp + L"TOLV\\Pennaway.pdf";
+            if (MString::IsPlainFile(help))
+                Open(f, help, L"", f.lp + L"TOLV\\");
+            else
+                // Beside the program, notepad finds readme.txt by its bare name.
+                Open(f, L"notepad.exe", L" readme.txt", f.programFolder);
+            break;
+        }
+        case 3:
+        case 4:
+            Open(f, links::kSecondCommunitySite, L"", f.programFolder);
+            break;
+        default:
+            break;
     }
 }
 

@@ -7,11 +7,14 @@
 
 #include <windows.h>
 
+#include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct WorkflowState;
 class cAlphaDIB;
+struct ShowcasePanels;
 
 struct Form1 {
     HWND hwnd = nullptr;
@@ -34,10 +37,10 @@ struct Form1 {
 
     // Drawing resources of the window.
     HFONT font = nullptr, fontBold = nullptr;
-    HBITMAP background = nullptr;     // the window's 410 x 600 background picture
-    HBRUSH backgroundBrush = nullptr; // pattern of it, for see-through labels
+    HBITMAP background = nullptr;      // the window's 410 x 600 background picture
+    HBRUSH backgroundBrush = nullptr;  // pattern of it, for see-through labels
     HBRUSH comboBrush = nullptr, checkBrush = nullptr;
-    HBITMAP preview = nullptr;        // what Picture1 shows; kept between paints
+    HBITMAP preview = nullptr;  // what Picture1 shows; kept between paints
 
     // The player's picture: the one image object, and the file picked last.
     std::shared_ptr<cAlphaDIB> image;
@@ -45,6 +48,25 @@ struct Form1 {
 
     // State of the tool workflows between their timer steps.
     std::shared_ptr<WorkflowState> workflow;
+
+    // Picture buttons FBU(i): normal pictures NBU(i) remembered at start-up,
+    // hover pictures HBU(i). Indices without a button hold null.
+    static constexpr int kHoverIndices = 201;
+    std::array<HBITMAP, kHoverIndices> NBU{}, HBU{};
+    std::vector<HBITMAP> buttonPictures;  // owns every NBU and HBU picture
+    HBITMAP regionPicture = nullptr;      // what Picture2 shows
+    HFONT linkFont = nullptr;
+    HWND tooltips = nullptr;
+
+    // The showcase panels (P_SHOW, P_SHOW2) with their lists and pictures.
+    std::shared_ptr<ShowcasePanels> showcase;
+
+    // The about box and the explanation window, while open, and their pictures.
+    HWND ab = nullptr, form2 = nullptr;
+    HBITMAP aboutPicture = nullptr;
+    HBRUSH aboutBrush = nullptr;
+    HFONT aboutFont = nullptr, titleFont = nullptr;
+    std::array<HBITMAP, 2> menuPictures{};
 };
 
 // Registers the window classes of the main window.
@@ -85,6 +107,9 @@ void MakeMotelleClick(Form1& form);
 
 // One click behaviour serves every picture button FBU(index).
 void PictureButtonClick(Form1& form, int index);
+
+// A click on link label FLB(index).
+void LinkClick(Form1& form, int index);
 
 // A tick of one of the workflows' step timers.
 void OnStepTimer(Form1& form, UINT_PTR id);

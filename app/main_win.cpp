@@ -2,12 +2,15 @@
 #include "app/form1_win.h"
 
 #include <commctrl.h>
+#include <objbase.h>
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     INITCOMMONCONTROLSEX icc{};
     icc.dwSize = sizeof(icc);
     icc.dwICC = ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES;
     InitCommonControlsEx(&icc);
+    // The platform's picture loader (showcase pictures) works through COM.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (!RegisterForm1(instance)) return 1;
     if (!CreateForm1(instance, showCommand)) return 1;
     MSG msg;

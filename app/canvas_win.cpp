@@ -1,0 +1,286 @@
+#include "app/canvas_win.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace look {
+namespace {
+
+uint8_t Lerp(uint8_t a, uint8_t b, float t) {
+    return static_cast<uint8_t>(std::lround(a + (b - a) * std::clamp(t, 0.0f, 1.0f)));
+}
+
+HFONT MakeFont(int heightPx, int weight, const wchar_t* face) {
+    return CreateFontW(-heightPx, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
+                       DEFAULT_PITCH | FF_SWISS, face);
+}
+
+// Selects a font into a DC for one call and puts the old one back.
+class FontIn {
+   public:
+    FontIn(HDC dc, int heightPx, int weight, const wchar_t* face)
+        : dc_(dc), font_(MakeFont(heightPx, weight, face)), old_(SelectObject(dc, font_)) {}
+    ~FontIn() {
+        SelectObject(dc_, old_);
+        DeleteObject(font_);
+    }
+    FontIn(const FontIn&) = delete;
+    FontIn& operator=(const FontIn&) = delete;
+
+   private:
+    HDC dc_;
+    HFONT font_;
+    HGDIOBJ old_;
+};
+
+}  // namespace
+
+Rgb Mix(Rgb a, Rgb b, float t) {
+    return {Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t)};
+}
+
+float RoundRectDistance(float px, float py, float x, float y, float w, float h, float radius) {
+    const float hw = w / 2, hh = h / 2;
+    const float qx = std::fabs(px - (x + hw)) - (hw - radius);
+    const float qy = std::fabs(py - (y + hh)) - (hh - radius);
+    const float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
+    return outside + std::min(std::max(qx, qy), 0.0f) - radius;
+}
+
+Canvas::Canvas(int width, int height) : width_(width), height_(height) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;  // top-down rows
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    bitmap_ = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap_) return;
+    dc_ = CreateCompatibleDC(nullptr);
+    old_ = SelectObject(dc_, bitmap_);
+    bits_ = static_cast<uint32_t*>(bits);
+    SetBkMode(dc_, TRANSPARENT);
+}
+
+Canvas::~Canvas() {
+    if (dc_) {
+        SelectObject(dc_, old_);
+        DeleteDC(dc_);
+    }
+    if (bitmap_) DeleteObject(bitmap_);
+}
+
+Rgb Canvas::Get(int x, int y) const {
+    if (!bits_ || x < 0 || y < 0 || x >= width_ || y >= height_) return {};
+    const uint32_t p = bits_[static_cast<size_t>(y) * width_ + x];
+    return {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)};
+}
+
+void Canvas::Blend(int x, int y, Rgb c, float alpha) {
+    if (!bits_ || x < 0 || y < 0 || x >= width_ || y >= height_ || alpha <= 0) return;
+    const Rgb d = alpha >= 1 ? c : Mix(Get(x, y), c, alpha);
+    bits_[static_cast<size_t>(y) * width_ + x] =
+        (uint32_t{d.r} << 16) | (uint32_t{d.g} << 8) | uint32_t{d.b};
+}
+
+void Canvas::Fill(RECT bounds, const Distance& distance, const Paint& paint, float alpha) {
+    GdiFlush();  // GDI may still be drawing into the pixels
+    const int x0 = std::max<int>(0, bounds.left), y0 = std::max<int>(0, bounds.top);
+    const int x1 = std::min<int>(width_, bounds.right), y1 = std::min<int>(height_, bounds.bottom);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const float px = x + 0.5f, py = y + 0.5f;
+            const float coverage = std::clamp(0.5f - distance(px, py), 0.0f, 1.0f);
+            if (coverage > 0) Blend(x, y, paint(px, py), coverage * alpha);
+        }
+}
+
+void Canvas::VerticalGradient(RECT rc, Rgb top, Rgb bottom) {
+    const float h = static_cast<float>(std::max<LONG>(1, rc.bottom - rc.top - 1));
+    Fill(
+        rc, [](float, float) { return -1.0f; },
+        [&](float, float y) { return Mix(top, bottom, (y - 0.5f - rc.top) / h); });
+}
+
+void Canvas::HorizontalGradient(RECT rc, Rgb left, Rgb right) {
+    const float w = static_cast<float>(std::max<LONG>(1, rc.right - rc.left - 1));
+    Fill(
+        rc, [](float, float) { return -1.0f; },
+        [&](float x, float) { return Mix(left, right, (x - 0.5f - rc.left) / w); });
+}
+
+void Canvas::RoundRect(float x, float y, float w, float h, float radius, Rgb c, float alpha) {
+    RoundRectGradient(x, y, w, h, radius, c, c, alpha);
+}
+
+void Canvas::RoundRectGradient(float x, float y, float w, float h, float radius, Rgb top,
+                               Rgb bottom, float alpha) {
+    const RECT bounds{static_cast<LONG>(std::floor(x)), static_cast<LONG>(std::floor(y)),
+                      static_cast<LONG>(std::ceil(x + w)), static_cast<LONG>(std::ceil(y + h))};
+    Fill(
+        bounds, [=](float px, float py) { return RoundRectDistance(px, py, x, y, w, h, radius); },
+        [=](float, float py) { return Mix(top, bottom, (py - y) / std::max(1.0f, h)); }, alpha);
+}
+
+void Canvas::RoundFrame(float x, float y, float w, float h, float radius, float thickness, Rgb c,
+                        float alpha) {
+    const RECT bounds{static_cast<LONG>(std::floor(x)), static_cast<LONG>(std::floor(y)),
+                      static_cast<LONG>(std::ceil(x + w)), static_cast<LONG>(std::ceil(y + h))};
+    Fill(
+        bounds,
+        [=](float px, float py) {
+            const float outer = RoundRectDistance(px, py, x, y, w, h, radius);
+            const float inner =
+                RoundRectDistance(px, py, x + thickness, y + thickness, w - 2 * thickness,
+                                  h - 2 * thickness, std::max(0.0f, radius - thickness));
+            return std::max(outer, -inner);
+        },
+        [=](float, float) { return c; }, alpha);
+}
+
+void Canvas::Circle(float cx, float cy, float radius, Rgb c, float alpha) {
+    const RECT bounds{static_cast<LONG>(cx - radius - 1), static_cast<LONG>(cy - radius - 1),
+                      static_cast<LONG>(cx + radius + 2), static_cast<LONG>(cy + radius + 2)};
+    Fill(
+        bounds, [=](float px, float py) { return std::hypot(px - cx, py - cy) - radius; },
+        [=](float, float) { return c; }, alpha);
+}
+
+void Canvas::Ring(float cx, float cy, float radius, float thickness, Rgb c, float alpha) {
+    const RECT bounds{static_cast<LONG>(cx - radius - 1), static_cast<LONG>(cy - radius - 1),
+                      static_cast<LONG>(cx + radius + 2), static_cast<LONG>(cy + radius + 2)};
+    Fill(
+        bounds,
+        [=](float px, float py) {
+            return std::fabs(std::hypot(px - cx, py - cy) - (radius - thickness / 2)) -
+                   thickness / 2;
+        },
+        [=](float, float) { return c; }, alpha);
+}
+
+void Canvas::Line(float x0, float y0, float x1, float y1, float width, Rgb c, float alpha) {
+    const RECT bounds{static_cast<LONG>(std::min(x0, x1) - width - 1),
+                      static_cast<LONG>(std::min(y0, y1) - width - 1),
+                      static_cast<LONG>(std::max(x0, x1) + width + 2),
+                      static_cast<LONG>(std::max(y0, y1) + width + 2)};
+    const float dx = x1 - x0, dy = y1 - y0;
+    const float len2 = std::max(1e-6f, dx * dx + dy * dy);
+    Fill(
+        bounds,
+        [=](float px, float py) {
+            const float t = std::clamp(((px - x0) * dx + (py - y0) * dy) / len2, 0.0f, 1.0f);
+            return std::hypot(px - (x0 + t * dx), py - (y0 + t * dy)) - width / 2;
+        },
+        [=](float, float) { return c; }, alpha);
+}
+
+void Canvas::Ellipse(float cx, float cy, float rx, float ry, float angle, Rgb c, float alpha) {
+    const float r = std::max(rx, ry);
+    const RECT bounds{static_cast<LONG>(cx - r - 1), static_cast<LONG>(cy - r - 1),
+                      static_cast<LONG>(cx + r + 2), static_cast<LONG>(cy + r + 2)};
+    const float cs = std::cos(angle), sn = std::sin(angle);
+    Fill(
+        bounds,
+        [=](float px, float py) {
+            const float dx = px - cx, dy = py - cy;
+            const float u = (dx * cs + dy * sn) / rx, v = (-dx * sn + dy * cs) / ry;
+            return (std::hypot(u, v) - 1) * std::min(rx, ry);
+        },
+        [=](float, float) { return c; }, alpha);
+}
+
+void Canvas::Arc(float cx, float cy, float radius, float thickness, float a0, float a1, Rgb c,
+                 float alpha) {
+    const RECT bounds{static_cast<LONG>(cx - radius - thickness - 1),
+                      static_cast<LONG>(cy - radius - thickness - 1),
+                      static_cast<LONG>(cx + radius + thickness + 2),
+                      static_cast<LONG>(cy + radius + thickness + 2)};
+    const float ex0 = cx + radius * std::cos(a0), ey0 = cy + radius * std::sin(a0);
+    const float ex1 = cx + radius * std::cos(a1), ey1 = cy + radius * std::sin(a1);
+    constexpr float kTurn = 6.2831853f;
+    Fill(
+        bounds,
+        [=](float px, float py) {
+            float a = std::atan2(py - cy, px - cx);
+            while (a < a0) a += kTurn;
+            while (a > a0 + kTurn) a -= kTurn;
+            if (a <= a1) return std::fabs(std::hypot(px - cx, py - cy) - radius) - thickness / 2;
+            const float d0 = std::hypot(px - ex0, py - ey0), d1 = std::hypot(px - ex1, py - ey1);
+            return std::min(d0, d1) - thickness / 2;
+        },
+        [=](float, float) { return c; }, alpha);
+}
+
+void Canvas::Glow(float cx, float cy, float radius, Rgb c, float alpha) {
+    GdiFlush();
+    const int x0 = static_cast<int>(cx - radius), x1 = static_cast<int>(cx + radius) + 1;
+    const int y0 = static_cast<int>(cy - radius), y1 = static_cast<int>(cy + radius) + 1;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy) / radius;
+            if (d >= 1) continue;
+            Blend(x, y, c, alpha * (1 - d) * (1 - d));
+        }
+}
+
+void Canvas::Text(const wchar_t* text, int x, int y, int heightPx, int weight, Rgb c,
+                  const wchar_t* face, int spacing) {
+    if (!dc_) return;
+    FontIn font(dc_, heightPx, weight, face);
+    SetTextColor(dc_, RGB(c.r, c.g, c.b));
+    SetTextCharacterExtra(dc_, spacing);
+    TextOutW(dc_, x, y, text, lstrlenW(text));
+    SetTextCharacterExtra(dc_, 0);
+}
+
+void Canvas::TextIn(const wchar_t* text, RECT box, UINT format, int heightPx, int weight, Rgb c,
+                    const wchar_t* face) {
+    if (!dc_) return;
+    FontIn font(dc_, heightPx, weight, face);
+    SetTextColor(dc_, RGB(c.r, c.g, c.b));
+    DrawTextW(dc_, text, -1, &box, format | DT_NOPREFIX);
+}
+
+SIZE Canvas::Measure(const wchar_t* text, int heightPx, int weight, const wchar_t* face) {
+    SIZE size{};
+    if (!dc_) return size;
+    FontIn font(dc_, heightPx, weight, face);
+    GetTextExtentPoint32W(dc_, text, lstrlenW(text), &size);
+    return size;
+}
+
+void Canvas::CopyFrom(const Canvas& from, int fromX, int fromY) {
+    if (dc_ && from.dc_) BitBlt(dc_, 0, 0, width_, height_, from.dc_, fromX, fromY, SRCCOPY);
+}
+
+HBITMAP Canvas::Snapshot() const {
+    if (!dc_) return nullptr;
+    HDC screen = GetDC(nullptr);
+    HBITMAP copy = CreateCompatibleBitmap(screen, width_, height_);
+    ReleaseDC(nullptr, screen);
+    if (!copy) return nullptr;
+    HDC mem = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mem, copy);
+    BitBlt(mem, 0, 0, width_, height_, dc_, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    return copy;
+}
+
+HBITMAP Canvas::Release() {
+    GdiFlush();
+    if (dc_) {
+        SelectObject(dc_, old_);
+        DeleteDC(dc_);
+        dc_ = nullptr;
+    }
+    HBITMAP b = bitmap_;
+    bitmap_ = nullptr;
+    bits_ = nullptr;
+    return b;
+}
+
+}  // namespace look

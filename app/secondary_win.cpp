@@ -1,0 +1,243 @@
+#include "app/secondary_win.h"
+
+#include "app/control_ids.h"
+#include "app/controls_win.h"
+#include "app/form1_look_win.h"
+#include "app/links.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+namespace {
+
+constexpr COLORREF kLabelYellow = RGB(255, 255, 128);
+constexpr COLORREF kTitleGreen = RGB(0, 128, 0);
+
+Form1* Owner(HWND h) {
+    return reinterpret_cast<Form1*>(GetWindowLongPtrW(h, GWLP_USERDATA));
+}
+
+HFONT Arial(int heightPx, int weight) {
+    return CreateFontW(-heightPx, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                       DEFAULT_PITCH | FF_SWISS, L"Arial");
+}
+
+// A fixed tool window whose client area has the given size, centred on the screen.
+HWND MakeToolWindow(Form1& f, const wchar_t* cls, const wchar_t* caption, int clientWidth,
+                    int clientHeight) {
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+    const DWORD exStyle = WS_EX_TOOLWINDOW;
+    RECT rc{0, 0, clientWidth, clientHeight};
+    AdjustWindowRectEx(&rc, style, FALSE, exStyle);
+    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    const int x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2;
+    const int y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
+    return CreateWindowExW(exStyle, cls, caption, style, x, y, w, h, nullptr, nullptr, f.instance,
+                           &f);
+}
+
+HWND MakeLabel(HWND parent, int id, const std::wstring& text, int x, int y, int w, int h,
+               HFONT font) {
+    HWND c = CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_NOPREFIX, x, y,
+                             w, h, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                             nullptr, nullptr);
+    SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    return c;
+}
+
+void AddTip(HWND tips, HWND owner, HWND control, const wchar_t* text) {
+    TOOLINFOW ti{};
+    ti.cbSize = sizeof(ti);
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.hwnd = owner;
+    ti.uId = reinterpret_cast<UINT_PTR>(control);
+    ti.lpszText = const_cast<wchar_t*>(text);
+    SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+}
+
+void PaintPicture(HWND h, HBITMAP picture) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    RECT rc;
+    GetClientRect(h, &rc);
+    FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
+    if (picture) {
+        HDC mem = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(mem, picture);
+        BitBlt(dc, 0, 0, rc.right, rc.bottom, mem, 0, 0, SRCCOPY);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+    }
+    EndPaint(h, &ps);
+}
+
+// Each window class keeps its Form1 in GWLP_USERDATA and forgets its own
+// handle there when it goes.
+Form1* Attach(HWND h, UINT m, LPARAM l) {
+    if (m == WM_NCCREATE)
+        SetWindowLongPtrW(
+            h, GWLP_USERDATA,
+            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams));
+    return Owner(h);
+}
+
+void Open(const Form1& f, const std::wstring& address) {
+    ShellExecuteW(f.hwnd, nullptr, address.c_str(), nullptr, f.programFolder.c_str(),
+                  SW_SHOWNORMAL);
+}
+
+LRESULT CALLBACK AboutProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    Form1* f = Attach(h, m, l);
+    if (!f) return DefWindowProcW(h, m, w, l);
+    switch (m) {
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT:
+            PaintPicture(h, f->aboutPicture);
+            return 0;
+        case WM_CTLCOLORSTATIC: {
+            // The labels show the picture through: its brush, aligned to the label.
+            HDC dc = reinterpret_cast<HDC>(w);
+            RECT rc;
+            GetWindowRect(reinterpret_cast<HWND>(l), &rc);
+            MapWindowPoints(nullptr, h, reinterpret_cast<POINT*>(&rc), 2);
+            SetBrushOrgEx(dc, -rc.left, -rc.top, nullptr);
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, kLabelYellow);
+            return reinterpret_cast<LRESULT>(f->aboutBrush);
+        }
+        case WM_COMMAND:
+            if (HIWORD(w) == STN_CLICKED) {
+                if (LOWORD(w) == ids::AbImage3) Open(*f, links::kFirstCommunitySite);
+                if (LOWORD(w) == ids::AbImage1 || LOWORD(w) == ids::AbImage2)
+                    Open(*f, links::kSecondCommunitySite);
+            }
+            return 0;
+        case WM_CLOSE:
+            DestroyWindow(h);
+            return 0;
+        case WM_DESTROY:
+            f->ab = nullptr;
+            return 0;
+    }
+    return DefWindowProcW(h, m, w, l);
+}
+
+LRESULT CALLBACK OptionProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    Form1* f = Attach(h, m, l);
+    if (!f) return DefWindowProcW(h, m, w, l);
+    switch (m) {
+        case WM_CTLCOLORSTATIC: {
+            HDC dc = reinterpret_cast<HDC>(w);
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, kTitleGreen);
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        }
+        case WM_CLOSE:
+            DestroyWindow(h);
+            return 0;
+        case WM_DESTROY:
+            f->form2 = nullptr;
+            return 0;
+    }
+    return DefWindowProcW(h, m, w, l);
+}
+
+void BringForward(HWND h) {
+    if (IsIconic(h)) ShowWindow(h, SW_RESTORE);
+    ShowWindow(h, SW_SHOW);
+    SetForegroundWindow(h);
+    BringWindowToTop(h);
+}
+
+std::wstring AboutCaption(HWND form) {
+    wchar_t text[256] = {};
+    GetWindowTextW(form, text, 256);
+    std::wstring caption = text;
+    const size_t cut = caption.find(L" .::");
+    if (cut != std::wstring::npos) caption.resize(cut);
+    return caption + ids::kAboutCaptionEnd;
+}
+
+}  // namespace
+
+bool RegisterSecondaryWindows(HINSTANCE instance) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    wc.lpfnWndProc = AboutProc;
+    wc.lpszClassName = ids::kAboutClass;
+    if (!RegisterClassExW(&wc)) return false;
+    wc.lpfnWndProc = OptionProc;
+    wc.lpszClassName = ids::kOptionClass;
+    return RegisterClassExW(&wc) != 0;
+}
+
+void OpenAbout(Form1& f) {
+    if (f.ab) {
+        BringForward(f.ab);
+        return;
+    }
+    if (!f.aboutPicture) {
+        f.aboutPicture = look::DrawAboutPicture(370, 300);
+        f.aboutBrush = CreatePatternBrush(f.aboutPicture);
+    }
+    if (!f.aboutFont) f.aboutFont = Arial(13, FW_BOLD);
+    HWND ab = MakeToolWindow(f, ids::kAboutClass, L"", 369, 286);
+    if (!ab) return;
+    f.ab = ab;
+    SetWindowTextW(ab, AboutCaption(f.hwnd).c_str());
+
+    struct Logo {
+        int id;
+        RECT place;
+        const wchar_t* tip;
+    };
+    const Logo logos[] = {
+        {ids::AbImage3, {7, 3, 7 + 163, 3 + 90}, L"Visit Fernholt website"},
+        {ids::AbImage1, {174, 2, 174 + 79, 2 + 86}, L"Visit Corvane's Mod Stuff website."},
+        {ids::AbImage2, {267, 6, 267 + 88, 6 + 83}, L"Visit Lanternfold website"},
+    };
+    HWND tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, ab,
+                                nullptr, f.instance, nullptr);
+    for (const Logo& logo : logos) {
+        HWND image = controls::MakeImageBox(ab, logo.id, logo.place, nullptr, false);
+        controls::SetBackground(image, f.aboutPicture);
+        controls::SetHandCursor(image, true);
+        if (tips) AddTip(tips, ab, image, logo.tip);
+    }
+    MakeLabel(ab, ids::AbLabel4, f.vr, 64, 263, 89, 17, f.aboutFont);
+    MakeLabel(ab, ids::AbLabel5, f.build, 192, 263, 170, 17, f.aboutFont);
+    ShowWindow(ab, SW_SHOWNORMAL);
+}
+
+void OpenForm2(Form1& f) {
+    if (f.form2) {
+        BringForward(f.form2);
+        return;
+    }
+    if (!f.menuPictures[0]) {
+        f.menuPictures[0] = look::DrawMenuPicture(305, 209, false);
+        f.menuPictures[1] = look::DrawMenuPicture(305, 209, true);
+    }
+    if (!f.titleFont) f.titleFont = Arial(19, FW_NORMAL);
+    HWND form2 = MakeToolWindow(f, ids::kOptionClass, L"OPTION", 317, 487);
+    if (!form2) return;
+    f.form2 = form2;
+    MakeLabel(form2, ids::Form2Title1, L"WITHOUT ANIMATION ", 8, 8, 300, 22, f.titleFont);
+    controls::MakeImageBox(form2, ids::Form2Picture1, {8, 32, 8 + 305, 32 + 209}, f.menuPictures[0],
+                           false);
+    MakeLabel(form2, ids::Form2Title2, L"WITH ANIMATION ", 8, 248, 300, 22, f.titleFont);
+    controls::MakeImageBox(form2, ids::Form2Picture2, {8, 272, 8 + 305, 272 + 209},
+                           f.menuPictures[1], false);
+    ShowWindow(form2, SW_SHOWNORMAL);
+}
+
+void CloseSecondaryWindows(Form1& f) {
+    if (f.form2) DestroyWindow(f.form2);
+    if (f.ab) DestroyWindow(f.ab);
+}
