@@ -36,7 +36,8 @@ void SelectBackground(Form1& form) {
     const LRESULT selected = SendMessageW(form.combo1, CB_GETCURSEL, 0, 0);
     if (selected < 0) return;
     const std::wstring name = ItemText(form.combo1, true, static_cast<int32_t>(selected));
-    const int32_t found = MString::FindListItem(form.list1, name + L",", MString::Match::Prefix, -1);
+    const int32_t found =
+        MString::FindListItem(form.list1, name + L",", MString::Match::Prefix, -1);
     if (found < 0) return;
     const std::wstring line = ItemText(form.list1, false, found);
     const auto fields = MString::SplitFields(line);

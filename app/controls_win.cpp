@@ -250,7 +250,10 @@ COLORREF LinkColor(HWND link) {
 }
 
 HWND MakeImageBox(HWND parent, int id, RECT place, HBITMAP picture, bool border) {
-    HWND h = Make(ids::kImageClass, parent, id, place, border ? WS_BORDER : 0, L"");
+    // Image boxes may overlap (the showcase panel lies over the region
+    // picture): each leaves the siblings above it alone.
+    HWND h =
+        Make(ids::kImageClass, parent, id, place, WS_CLIPSIBLINGS | (border ? WS_BORDER : 0), L"");
     if (h) SetWindowLongPtrW(h, kPictureSlot, reinterpret_cast<LONG_PTR>(picture));
     return h;
 }

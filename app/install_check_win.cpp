@@ -28,7 +28,9 @@ int ShowMessage(HWND owner, const std::wstring& text, UINT iconAndButtons) {
     return MessageBoxW(owner, text.c_str(), L"Pennaway", iconAndButtons | MB_SETFOREGROUND);
 }
 
-void EndAtOnce() { ExitProcess(0); }
+void EndAtOnce() {
+    ExitProcess(0);
+}
 
 void chk(Form1& form) {
     for (const std::wstring& path : RequiredFiles(form)) {

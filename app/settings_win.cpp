@@ -32,9 +32,9 @@ bool Save(const std::wstring& section, const std::wstring& key, const std::wstri
                         nullptr, &hkey, nullptr) != ERROR_SUCCESS)
         return false;
     const DWORD bytes = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
-    const bool ok = RegSetValueExW(hkey, key.c_str(), 0, REG_SZ,
-                                   reinterpret_cast<const BYTE*>(value.c_str()),
-                                   bytes) == ERROR_SUCCESS;
+    const bool ok =
+        RegSetValueExW(hkey, key.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       bytes) == ERROR_SUCCESS;
     RegCloseKey(hkey);
     return ok;
 }

@@ -224,6 +224,8 @@ void CreatePanels(Form1& f) {
                     UINT_PTR fade) {
         p.advert = advert;
         p.visible = controls::MakeImageBox(f.hwnd, id, place, nullptr, false);
+        // Later siblings go beneath earlier ones; the panels lie on top.
+        SetWindowPos(p.visible, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         p.boxWidth = place.right - place.left;
         p.boxHeight = place.bottom - place.top;
         p.pickTimer = pick;
