@@ -225,7 +225,7 @@ void MenuScene(Canvas& c, bool animated) {
     // Header and footer bars.
     c.VerticalGradient({0, 0, w, 20}, {6, 10, 22}, {16, 24, 44});
     c.Text(L"MAIN MENU", 10, 3, 12, FW_HEAVY, kWhite, L"Arial", 1);
-    c.Text(L"PROFILE  \u25b8  PLAYER 1", w - 124, 5, 10, FW_NORMAL, {160, 180, 210});
+    c.Text(L"PROFILE  >  PLAYER 1", w - 124, 5, 10, FW_NORMAL, {160, 180, 210});
     c.VerticalGradient({0, h - 18, w, h}, {14, 20, 36}, {4, 8, 16});
     c.Circle(14, h - 9.0f, 5, {90, 200, 90});
     c.Text(L"Select", 23, h - 15, 10, FW_NORMAL, {210, 220, 236});

@@ -82,9 +82,9 @@ Form1* Attach(HWND h, UINT m, LPARAM l) {
     return Owner(h);
 }
 
-void Open(const Form1& f, const std::wstring& address) {
-    ShellExecuteW(f.hwnd, nullptr, address.c_str(), nullptr, f.programFolder.c_str(),
-                  SW_SHOWNORMAL);
+// A logo's web address, owned by the about box that was clicked.
+void Open(HWND owner, const Form1& f, const std::wstring& address) {
+    ShellExecuteW(owner, nullptr, address.c_str(), nullptr, f.programFolder.c_str(), SW_SHOWNORMAL);
 }
 
 LRESULT CALLBACK AboutProc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -109,9 +109,9 @@ LRESULT CALLBACK AboutProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         }
         case WM_COMMAND:
             if (HIWORD(w) == STN_CLICKED) {
-                if (LOWORD(w) == ids::AbImage3) Open(*f, links::kFirstCommunitySite);
+                if (LOWORD(w) == ids::AbImage3) Open(h, *f, links::kFirstCommunitySite);
                 if (LOWORD(w) == ids::AbImage1 || LOWORD(w) == ids::AbImage2)
-                    Open(*f, links::kSecondCommunitySite);
+                    Open(h, *f, links::kSecondCommunitySite);
             }
             return 0;
         case WM_CLOSE:

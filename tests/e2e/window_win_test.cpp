@@ -280,7 +280,13 @@ TEST(Window, HoverStaysUntilTheBackgroundIsCrossed) {
     HWND form = app.WaitMainWindow();
     ASSERT_TRUE(form);
     // The real mouse stays off the window: only the moves below count.
-    SetCursorPos(0, 0);
+    MouseInput(MOUSEEVENTF_MOVE, 2, 2);
+    ASSERT_TRUE(WaitUntil(2s, [] {
+        POINT p;
+        return GetCursorPos(&p) && p.x < 10 && p.y < 10;
+    }));
+    // Whatever moves the system still had for the window before are done with.
+    SendMessageW(form, WM_MOUSEMOVE, 0, MAKELPARAM(395, 200));
     std::this_thread::sleep_for(300ms);
     HWND load = Control(form, ids::FbuBase + 1), make = Control(form, ids::FbuBase + 2);
     HWND cross = Control(form, ids::FbuBase + 0), home = Control(form, ids::FlbBase + 3);
