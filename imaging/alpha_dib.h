@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "imaging/dib_storage.h"
@@ -18,6 +21,20 @@
 
 class cGDIPlus;
 class cPNGwriter;
+class SourceFile;
+#ifdef _WIN32
+struct IPicture;
+struct IDataObject;
+
+// A resource's name or number.
+using ResourceId = std::variant<std::int32_t, std::wstring>;
+
+// A drop's data object and its file list (names in the drop's order).
+struct DropDataObject {
+    IDataObject* data = nullptr;
+    std::vector<std::wstring> Files;
+};
+#endif
 
 // Alpha kinds (`Alpha`).
 enum AlphaKind : std::int32_t { NoAlpha = 0, BinaryAlpha = 1, GradedAlpha = 2 };
@@ -141,6 +158,54 @@ class cAlphaDIB {
 
     std::uintptr_t CreateGDIplusToken();
     bool DestroyGDIplusToken(std::uintptr_t token);
+
+    // ---- loading (alpha_dib_load.cpp, alpha_dib_load_win.cpp) ----
+    bool LoadPicture_File(std::wstring_view FileName, std::int32_t iconCx = 32,
+                          std::int32_t iconCy = 32, bool SaveFormat = false,
+                          std::int32_t iconBitDepth = 32);
+    // streamLength 0: to the end of the array.
+    bool LoadPicture_Stream(std::span<const std::uint8_t> inStream, std::int32_t iconCx = 32,
+                            std::int32_t iconCy = 32, std::int64_t streamStart = 0,
+                            std::int64_t streamLength = 0, bool SaveFormat = false,
+                            std::int32_t iconBitDepth = 32);
+    bool LoadPicture_FromOrignalFormat(std::int32_t iconCx = 32, std::int32_t iconCy = 32,
+                                       std::int32_t iconBitDepth = 32);
+    // The common loader: the open file (its bytes read only when a reader
+    // after the PNG reader needs them) or the byte range.
+    bool LoadFromSource(SourceFile* file, std::wstring_view fileName,
+                        std::span<const std::uint8_t> bytes, std::int32_t iconCx,
+                        std::int32_t iconCy, std::size_t offset, std::size_t length,
+                        bool SaveFormat, std::int32_t iconBitDepth);
+#ifdef _WIN32
+    // ResSection a type name: the custom resource's bytes; a number: the
+    // picture resource of that kind (0 bitmap, 1 icon, 2 cursor). ModuleGlobal
+    // is the module to read from (an HMODULE); null means the program.
+    bool LoadPicture_Resource(const ResourceId& ResIndex, const ResourceId& ResSection,
+                              void* ModuleGlobal = nullptr, std::int32_t iconCx = 32,
+                              std::int32_t iconCy = 32, std::int64_t streamStart = 0,
+                              std::int64_t streamLength = 0, std::int32_t iconBitDepth = 32);
+    bool LoadPicture_StdPicture(IPicture* Picture);
+    bool LoadPicture_ByHandle(void* Handle);
+    bool LoadPicture_ClipBoard();
+    bool LoadPicture_DropedFiles(DropDataObject& DragDrop_DataObject, std::int32_t FileIndex = 1,
+                                 std::int32_t iconCx = 32, std::int32_t iconCy = 32,
+                                 bool SaveFormat = false, std::int32_t iconBitDepth = 32);
+    bool LoadPicture_PastedFiles(std::int32_t FileIndex, std::int32_t iconCx, std::int32_t iconCy,
+                                 bool SaveFormat, std::int32_t iconBitDepth,
+                                 std::int32_t& FileCount);
+    bool GetDroppedFileNames(DropDataObject& OLEDragDrop_DataObject);
+    // ListOfFiles[0] is name 1.
+    std::int32_t GetPastedFileNames(std::vector<std::wstring>& ListOfFiles);
+#endif
+
+    // ---- rendering (alpha_dib_render.cpp, alpha_dib_render_win.cpp) ----
+    bool Render(dib_storage::Dc destinationDC, std::int32_t destX = 0, std::int32_t destY = 0,
+                std::int32_t destWidth = 0, std::int32_t destHeight = 0, std::int32_t SrcX = 0,
+                std::int32_t SrcY = 0, std::int32_t srcWidth = 0, std::int32_t srcHeight = 0,
+                std::int32_t Opacity = 100, bool Blend = true, bool SetHalfTone = true,
+                cAlphaDIB* destHostDIB = nullptr, std::int32_t grayScale = -1,
+                float LightAdjustment = 0, float Angle = 0, bool CenterOnDestXY = false);
+    // ---- end of loading and rendering ----
 
    private:
     void ReleaseCachedGdiPlus() { cachedGdiPlus_.reset(); }

@@ -1,0 +1,122 @@
+// cAlphaDIB loading from files and byte arrays: the common loader offers the
+// data to the readers in a fixed order (PNG, GIF, ICO, BMP, GDI+, TGA) and
+// keeps the source bytes when asked. Readers that are not part of the engine
+// yet (GIF, ICO, TGA, and GDI+ through its bridge) are passed over.
+#include <algorithm>
+
+#include "imaging/alpha_dib.h"
+#include "imaging/alpha_dib_load.h"
+#include "imaging/codecs/bmp_parser.h"
+#include "imaging/codecs/png_parser.h"
+#include "imaging/gdiplus_gate.h"
+#include "imaging/source_file.h"
+
+namespace {
+
+// No picture file the readers take is shorter; shorter arrays are refused
+// before the previous picture is dropped.
+constexpr std::uint64_t kShortestFile = 57;
+constexpr std::int64_t kShortestStream = 20;
+
+}  // namespace
+
+bool cAlphaDIB::LoadPicture_File(std::wstring_view FileName, std::int32_t iconCx,
+                                 std::int32_t iconCy, bool SaveFormat,
+                                 std::int32_t iconBitDepth) {
+    std::unique_ptr<SourceFile> file = SourceFile::Open(
+        FileName, SourceFile::Mode::Read, (capabilityFlags_ & kCapNtFamily) != 0);
+    if (!file) return false;
+    if (file->Size() < kShortestFile) return false;
+    return LoadFromSource(file.get(), FileName, {}, iconCx, iconCy, 0, 0, SaveFormat,
+                          iconBitDepth);
+}
+
+bool cAlphaDIB::LoadPicture_Stream(std::span<const std::uint8_t> inStream, std::int32_t iconCx,
+                                   std::int32_t iconCy, std::int64_t streamStart,
+                                   std::int64_t streamLength, bool SaveFormat,
+                                   std::int32_t iconBitDepth) {
+    if (inStream.empty()) return false;
+    const auto size = static_cast<std::int64_t>(inStream.size());
+    streamStart = std::max<std::int64_t>(streamStart, 0);
+    if (streamStart >= size) return false;
+    // 0 means to the end; so does a length beyond it.
+    if (streamLength <= 0 || streamLength > size - streamStart) streamLength = size - streamStart;
+    if (streamLength < kShortestStream) return false;
+    return LoadFromSource(nullptr, {}, inStream, iconCx, iconCy,
+                          static_cast<std::size_t>(streamStart),
+                          static_cast<std::size_t>(streamLength), SaveFormat, iconBitDepth);
+}
+
+bool cAlphaDIB::LoadPicture_FromOrignalFormat(std::int32_t iconCx, std::int32_t iconCy,
+                                              std::int32_t iconBitDepth) {
+    if (originalBytes_.empty()) return false;
+    // A copy: the load replaces OriginalBytes with what it reads.
+    const std::vector<std::uint8_t> copy = originalBytes_;
+    return LoadPicture_Stream(copy, iconCx, iconCy, 0, 0, true, iconBitDepth);
+}
+
+bool cAlphaDIB::LoadFromSource(SourceFile* file, std::wstring_view fileName,
+                               std::span<const std::uint8_t> bytes, std::int32_t iconCx,
+                               std::int32_t iconCy, std::size_t offset, std::size_t length,
+                               bool SaveFormat, std::int32_t iconBitDepth) {
+    DestroyDIB();
+    // The icon arguments are for the icon reader alone.
+    iconCx = std::max(iconCx, 0);
+    iconCy = std::max(iconCy, 0);
+    if (iconBitDepth < 0 || iconBitDepth > 32) iconBitDepth = 32;
+    (void)iconCx;
+    (void)iconCy;
+    (void)iconBitDepth;
+
+    std::vector<std::uint8_t> fileBytes;  // the file's bytes, once a reader needs them
+    bool recognised = false;
+    {
+        cPNGparser png;
+        recognised = file != nullptr
+                         ? png.LoadFile(*file, fileName, *this, gdiToken_)
+                         : png.LoadStream(bytes, *this, offset, length, gdiToken_);
+        if (png.RaisedError()) load_ui::ShowError(png.RaisedError()->description);
+    }
+    if (!recognised) {
+        if (file != nullptr) {
+            if (file->ReadAll(fileBytes)) {
+                bytes = fileBytes;
+                offset = 0;
+                length = fileBytes.size();
+            } else {
+                bytes = {};
+                offset = length = 0;
+            }
+        }
+        // GIF and ICO readers join here, in that order, before the BMP reader.
+        cBMPparser bmp;
+        recognised = bmp.LoadStream(bytes, *this, offset, length);
+    }
+    if (Handle() == nullptr && isGDIplusEnabled()) {
+        // GDI+ is given the file by name, or the whole array from its start.
+        if (LoadWithGdiPlus(cachedGdiPlus_.get(), file != nullptr ? fileName : std::wstring_view{},
+                            file != nullptr ? std::span<const std::uint8_t>{} : bytes, *this,
+                            gdiToken_)) {
+            if (SaveFormat) {
+                // Kept as a PNG encoding of the decoded picture, from now on a
+                // byte source.
+                std::vector<std::uint8_t> encoded;
+                SaveToPngWithGdiPlus(cachedGdiPlus_.get(), *this, encoded, gdiToken_);
+                fileBytes = std::move(encoded);
+                bytes = fileBytes;
+                file = nullptr;
+            }
+            SetImageType(Png);
+            recognised = true;
+        }
+    }
+    // The TGA reader joins here, for data nothing above recognised.
+    if (Handle() == nullptr) return false;
+    if (!SaveFormat) return true;
+    if (!bytes.empty() || file == nullptr) {
+        originalBytes_.assign(bytes.begin(), bytes.end());
+    } else if (!file->ReadAll(originalBytes_)) {
+        originalBytes_.clear();
+    }
+    return true;
+}

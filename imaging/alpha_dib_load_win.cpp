@@ -1,0 +1,266 @@
+// cAlphaDIB loading from Windows sources: resources, OLE picture objects, GDI
+// handles, the clipboard, and files pasted or dropped; and the loaders'
+// message box. Icons and cursors go to the icon reader, which is not part of
+// the engine yet: until it is, they are not loaded.
+#include <windows.h>
+#include <olectl.h>
+#include <shlobj.h>
+
+#include <cstring>
+#include <string>
+
+#include "imaging/alpha_dib.h"
+#include "imaging/alpha_dib_load.h"
+#include "imaging/codecs/bmp_parser.h"
+#include "imaging/graphic_parsers_win.h"
+
+namespace load_ui {
+
+void ShowError(std::string_view description) {
+    const std::wstring text(description.begin(), description.end());
+    MessageBoxW(nullptr, text.c_str(), L"Pennaway", MB_OK);
+}
+
+}  // namespace load_ui
+
+namespace {
+
+const wchar_t* ResourceName(const ResourceId& id) {
+    if (const auto* n = std::get_if<std::int32_t>(&id)) {
+        return MAKEINTRESOURCEW(static_cast<WORD>(*n));
+    }
+    return std::get<std::wstring>(id).c_str();
+}
+
+// The names of a file-list block (DROPFILES): zero-terminated names, wide or
+// narrow as its header says, ending with an empty one.
+std::vector<std::wstring> DropNames(HGLOBAL block) {
+    std::vector<std::wstring> names;
+    const SIZE_T size = GlobalSize(block);
+    const auto* base = static_cast<const BYTE*>(GlobalLock(block));
+    if (base == nullptr) return names;
+    const auto* header = reinterpret_cast<const DROPFILES*>(base);
+    if (size >= sizeof(DROPFILES) && header->pFiles < size) {
+        SIZE_T pos = header->pFiles;
+        if (header->fWide) {
+            while (pos + sizeof(wchar_t) <= size) {
+                std::wstring name;
+                wchar_t c;
+                while (pos + sizeof c <= size && (std::memcpy(&c, base + pos, sizeof c), c != 0)) {
+                    name.push_back(c);
+                    pos += sizeof c;
+                }
+                pos += sizeof c;
+                if (name.empty()) break;
+                names.push_back(std::move(name));
+            }
+        } else {
+            while (pos < size) {
+                std::string name;
+                while (pos < size && base[pos] != 0) name.push_back(static_cast<char>(base[pos++]));
+                ++pos;
+                if (name.empty()) break;
+                const int n = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+                std::wstring wide(static_cast<std::size_t>(n), L'\0');
+                MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide.data(), n);
+                names.push_back(std::move(wide));
+            }
+        }
+    }
+    GlobalUnlock(block);
+    return names;
+}
+
+bool DropIsWide(HGLOBAL block) {
+    const auto* files = static_cast<const DROPFILES*>(GlobalLock(block));
+    if (files == nullptr) return false;
+    const bool wide = files->fWide != FALSE;
+    GlobalUnlock(block);
+    return wide;
+}
+
+// A metafile handle as an enhanced metafile (picture objects draw those
+// without extents of their own); the old handle is freed.
+HENHMETAFILE EnhancedFromMetafile(HMETAFILE metafile) {
+    const UINT size = GetMetaFileBitsEx(metafile, 0, nullptr);
+    HENHMETAFILE enhanced = nullptr;
+    if (size != 0) {
+        std::vector<BYTE> bits(size);
+        GetMetaFileBitsEx(metafile, size, bits.data());
+        enhanced = SetWinMetaFileBits(size, bits.data(), nullptr, nullptr);
+    }
+    DeleteMetaFile(metafile);
+    return enhanced;
+}
+
+}  // namespace
+
+bool cAlphaDIB::LoadPicture_Resource(const ResourceId& ResIndex, const ResourceId& ResSection,
+                                     void* ModuleGlobal, std::int32_t iconCx,
+                                     std::int32_t iconCy, std::int64_t streamStart,
+                                     std::int64_t streamLength, std::int32_t iconBitDepth) {
+    HMODULE module = ModuleGlobal != nullptr ? static_cast<HMODULE>(ModuleGlobal)
+                                             : GetModuleHandleW(nullptr);
+    if (const auto* type = std::get_if<std::wstring>(&ResSection)) {
+        HRSRC found = FindResourceW(module, ResourceName(ResIndex), type->c_str());
+        if (found == nullptr) return false;
+        HGLOBAL loaded = LoadResource(module, found);
+        const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
+        const DWORD size = SizeofResource(module, found);
+        if (data == nullptr || size == 0) return false;
+        LoadPicture_Stream({static_cast<const std::uint8_t*>(data), size}, iconCx, iconCy,
+                           streamStart, streamLength, false, iconBitDepth);
+        return Handle() != nullptr;
+    }
+    // Picture resources by kind: 0 bitmap, 1 icon, 2 cursor.
+    const std::int32_t kind = std::get<std::int32_t>(ResSection);
+    UINT imageType;
+    short pictureType;
+    switch (kind) {
+        case 0: imageType = IMAGE_BITMAP; pictureType = PICTYPE_BITMAP; break;
+        case 1: imageType = IMAGE_ICON; pictureType = PICTYPE_ICON; break;
+        case 2: imageType = IMAGE_CURSOR; pictureType = PICTYPE_ICON; break;
+        default: return false;
+    }
+    HANDLE image = LoadImageW(module, ResourceName(ResIndex), imageType, 0, 0,
+                              imageType == IMAGE_BITMAP ? LR_CREATEDIBSECTION : LR_DEFAULTCOLOR);
+    if (image == nullptr) return false;
+    IPicture* picture = GraphicParsers::PictureFromHandle(image, pictureType);
+    if (picture == nullptr) {
+        if (imageType == IMAGE_BITMAP) DeleteObject(image); else DestroyIcon(static_cast<HICON>(image));
+        return false;
+    }
+    LoadPicture_StdPicture(picture);
+    picture->Release();
+    return Handle() != nullptr;
+}
+
+bool cAlphaDIB::LoadPicture_StdPicture(IPicture* Picture) {
+    DestroyDIB();
+    if (Picture == nullptr) return false;
+    SHORT type = PICTYPE_NONE;
+    if (FAILED(Picture->get_Type(&type))) return false;
+    cBMPparser bmp;
+    if (type == PICTYPE_ICON) {
+        // The icon reader's conversion joins here.
+        return false;
+    }
+    if (type == PICTYPE_BITMAP) {
+        OLE_HANDLE handle = 0;
+        if (FAILED(Picture->get_Handle(&handle))) return false;
+        bmp.ConvertstdPicTo32bpp(nullptr, reinterpret_cast<HBITMAP>(static_cast<UINT_PTR>(handle)),
+                                 *this, 0);
+    } else if (type != PICTYPE_NONE && type != PICTYPE_UNINITIALIZED) {
+        bmp.ConvertstdPicTo32bpp(Picture, nullptr, *this, 0);
+    }
+    return Handle() != nullptr;
+}
+
+bool cAlphaDIB::LoadPicture_ByHandle(void* Handle) {
+    DestroyDIB();
+    if (Handle == nullptr) return false;
+    const DWORD kind = GetObjectType(Handle);
+    if (kind == OBJ_BITMAP) {
+        cBMPparser bmp;
+        return bmp.ConvertstdPicTo32bpp(nullptr, Handle, *this, 0);
+    }
+    if (kind == OBJ_METAFILE || kind == OBJ_ENHMETAFILE) {
+        HANDLE enhanced = kind == OBJ_ENHMETAFILE
+                              ? Handle
+                              : EnhancedFromMetafile(static_cast<HMETAFILE>(Handle));
+        if (enhanced == nullptr) return false;
+        IPicture* picture = GraphicParsers::PictureFromHandle(enhanced, PICTYPE_ENHMETAFILE);
+        if (picture == nullptr) return false;
+        const bool ok = LoadPicture_StdPicture(picture);
+        picture->Release();
+        return ok;
+    }
+    ICONINFO info{};
+    if (GetIconInfo(static_cast<HICON>(Handle), &info)) {
+        if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
+        if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
+        // The icon reader's conversion joins here.
+    }
+    return false;
+}
+
+bool cAlphaDIB::LoadPicture_ClipBoard() {
+    if (!OpenClipboard(nullptr)) return false;
+    HANDLE copy = nullptr;
+    short pictureType = PICTYPE_NONE;
+    if (IsClipboardFormatAvailable(CF_BITMAP) || IsClipboardFormatAvailable(CF_DIB)) {
+        HANDLE h = GetClipboardData(CF_BITMAP);
+        if (h != nullptr) copy = CopyImage(h, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
+        pictureType = PICTYPE_BITMAP;
+    } else if (IsClipboardFormatAvailable(CF_ENHMETAFILE) ||
+               IsClipboardFormatAvailable(CF_METAFILEPICT)) {
+        HANDLE h = GetClipboardData(CF_ENHMETAFILE);
+        if (h != nullptr) copy = CopyEnhMetaFileW(static_cast<HENHMETAFILE>(h), nullptr);
+        pictureType = PICTYPE_ENHMETAFILE;
+    }
+    CloseClipboard();
+    if (copy == nullptr) return false;
+    IPicture* picture = GraphicParsers::PictureFromHandle(copy, pictureType);
+    if (picture == nullptr) {
+        if (pictureType == PICTYPE_BITMAP) DeleteObject(copy);
+        else DeleteEnhMetaFile(static_cast<HENHMETAFILE>(copy));
+        return false;
+    }
+    const bool ok = LoadPicture_StdPicture(picture);
+    picture->Release();
+    return ok;
+}
+
+std::int32_t cAlphaDIB::GetPastedFileNames(std::vector<std::wstring>& ListOfFiles) {
+    if (!OpenClipboard(nullptr)) return 0;
+    std::int32_t count = 0;
+    if (IsClipboardFormatAvailable(CF_HDROP)) {
+        HGLOBAL drop = GetClipboardData(CF_HDROP);
+        if (drop != nullptr) {
+            ListOfFiles = DropNames(drop);
+            count = static_cast<std::int32_t>(ListOfFiles.size());
+        }
+    }
+    CloseClipboard();
+    return count;
+}
+
+bool cAlphaDIB::LoadPicture_PastedFiles(std::int32_t FileIndex, std::int32_t iconCx,
+                                        std::int32_t iconCy, bool SaveFormat,
+                                        std::int32_t iconBitDepth, std::int32_t& FileCount) {
+    std::vector<std::wstring> names;
+    FileCount = GetPastedFileNames(names);
+    if (FileIndex > FileCount || FileIndex < 0) return false;
+    if (FileIndex == 0) return true;  // a way to ask for the count
+    return LoadPicture_File(names[FileIndex - 1], iconCx, iconCy, SaveFormat, iconBitDepth);
+}
+
+bool cAlphaDIB::GetDroppedFileNames(DropDataObject& OLEDragDrop_DataObject) {
+    IDataObject* data = OLEDragDrop_DataObject.data;
+    if (data == nullptr) return false;
+    FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    if (data->QueryGetData(&format) != S_OK) return false;
+    STGMEDIUM medium{};
+    if (FAILED(data->GetData(&format, &medium))) return false;
+    if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal != nullptr) {
+        // Wide names replace the list, so that names outside the narrow code
+        // page survive; a list nobody filled yet is filled either way.
+        if (DropIsWide(medium.hGlobal) || OLEDragDrop_DataObject.Files.empty()) {
+            OLEDragDrop_DataObject.Files = DropNames(medium.hGlobal);
+        }
+    }
+    ReleaseStgMedium(&medium);
+    return true;
+}
+
+bool cAlphaDIB::LoadPicture_DropedFiles(DropDataObject& DragDrop_DataObject,
+                                        std::int32_t FileIndex, std::int32_t iconCx,
+                                        std::int32_t iconCy, bool SaveFormat,
+                                        std::int32_t iconBitDepth) {
+    if (!GetDroppedFileNames(DragDrop_DataObject)) return false;
+    if (FileIndex < 1 || static_cast<std::size_t>(FileIndex) > DragDrop_DataObject.Files.size()) {
+        return false;
+    }
+    return LoadPicture_File(DragDrop_DataObject.Files[FileIndex - 1], iconCx, iconCy, SaveFormat,
+                            iconBitDepth);
+}

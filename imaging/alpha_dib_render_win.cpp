@@ -1,0 +1,88 @@
+// Render's Windows side: AlphaBlend from the picture lent as a DC, and the
+// 24-bit copy of a device context's rectangle for the engine's own blend.
+#include <windows.h>
+
+#include "imaging/alpha_dib.h"
+#include "imaging/render_platform.h"
+
+namespace render_platform {
+
+namespace {
+
+// Lends an image as a DC for one call; takes it back only when this call
+// selected it.
+class LentDc {
+   public:
+    explicit LentDc(cAlphaDIB& image)
+        : image_(image), wasSelected_(image.PrevBitmap() != nullptr),
+          dc_(static_cast<HDC>(image.LoadDIBinDC(true))) {}
+    ~LentDc() {
+        if (!wasSelected_) image_.LoadDIBinDC(false);
+    }
+    LentDc(const LentDc&) = delete;
+    LentDc& operator=(const LentDc&) = delete;
+    HDC get() const { return dc_; }
+
+   private:
+    cAlphaDIB& image_;
+    bool wasSelected_;
+    HDC dc_;
+};
+
+}  // namespace
+
+bool AlphaBlendDraw(cAlphaDIB& picture, dib_storage::Dc target, cAlphaDIB* host,
+                    std::int32_t destX, std::int32_t destY, std::int32_t destWidth,
+                    std::int32_t destHeight, std::int32_t srcX, std::int32_t srcY,
+                    std::int32_t srcWidth, std::int32_t srcHeight, std::uint8_t constantAlpha,
+                    bool halftone) {
+    LentDc source(picture);
+    if (source.get() == nullptr) return false;
+    std::unique_ptr<LentDc> lentHost;
+    HDC dest = static_cast<HDC>(target);
+    if (host != nullptr) {
+        lentHost = std::make_unique<LentDc>(*host);
+        dest = lentHost->get();
+    }
+    if (dest == nullptr) return false;
+    int previousMode = 0;
+    if (halftone) previousMode = SetStretchBltMode(dest, HALFTONE);
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, constantAlpha,
+                        static_cast<BYTE>(picture.Alpha() > 0 ? AC_SRC_ALPHA : 0)};
+    const BOOL ok = AlphaBlend(dest, destX, destY, destWidth, destHeight, source.get(), srcX, srcY,
+                               srcWidth, srcHeight, blend);
+    if (halftone && previousMode != 0) SetStretchBltMode(dest, previousMode);
+    return ok != FALSE;
+}
+
+bool BlendOntoDc(dib_storage::Dc dc, const render::Placement& p,
+                 const std::function<void(const render::Target&)>& blend) {
+    HDC target = static_cast<HDC>(dc);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = p.width;
+    bi.bmiHeader.biHeight = p.height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(target, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (section == nullptr) return false;
+    HDC work = CreateCompatibleDC(target);
+    if (work == nullptr) {
+        DeleteObject(section);
+        return false;
+    }
+    HGDIOBJ previous = SelectObject(work, section);
+    BitBlt(work, 0, 0, p.width, p.height, target, p.destX, p.destY, SRCCOPY);
+    GdiFlush();
+    const std::size_t stride = ((static_cast<std::size_t>(p.width) * 24 + 31) / 32) * 4;
+    blend({static_cast<std::uint8_t*>(bits), p.width, p.height, stride, 3});
+    const BOOL ok = BitBlt(target, p.destX, p.destY, p.width, p.height, work, 0, 0, SRCCOPY);
+    SelectObject(work, previous);
+    DeleteDC(work);
+    DeleteObject(section);
+    return ok != FALSE;
+}
+
+}  // namespace render_platform

@@ -1,0 +1,46 @@
+// cBMPparser: moves pictures between cAlphaDIB and the Windows bitmap format.
+// Uncompressed 32-bit bitmaps are copied in and their alpha settled by the
+// alpha-channel check; every other bitmap variant goes through the engine's
+// own decoder into an opaque picture; on Windows, data neither takes (JPEG,
+// metafiles) goes to the platform's picture decoder. The class keeps no
+// state between calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+class cAlphaDIB;
+#ifdef _WIN32
+struct IPicture;
+#endif
+
+class cBMPparser {
+   public:
+    // Decodes the `streamLength` bytes from element `streamOffset` of
+    // `inStream`; True when `cHost` holds the picture.
+    bool LoadStream(std::span<const std::uint8_t> inStream, cAlphaDIB& cHost,
+                    std::size_t streamOffset, std::size_t streamLength);
+
+#ifdef _WIN32
+    // Copies a platform picture, or (stdPic null) the GDI bitmap `handle`,
+    // into `cHost`. `bitCount` is the depth the caller knows, 0 if none.
+    bool ConvertstdPicTo32bpp(IPicture* stdPic, void* handle, cAlphaDIB& cHost,
+                              std::int32_t bitCount);
+#endif
+
+    // Writes `cHost` as a bitmap file when `fileName` is not empty, else into
+    // `outStream` (recreated with exactly the file's bytes).
+    bool SaveAsBMP(cAlphaDIB& cHost, std::wstring_view fileName,
+                   std::vector<std::uint8_t>& outStream, bool Keep32bppFormat,
+                   std::int32_t TransparentFillColor);
+};
+
+namespace bmp_platform {
+// The platform's picture decoder applied to a byte range and converted into
+// `cHost` (Windows); natively there is none and the result is False.
+bool DecodeWithPlatform(std::span<const std::uint8_t> bytes, std::size_t offset,
+                        std::size_t length, cAlphaDIB& cHost, std::int32_t bitCount);
+}  // namespace bmp_platform

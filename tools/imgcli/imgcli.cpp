@@ -1,0 +1,133 @@
+// imgcli: `info FILE`, `dump FILE OUT` and `convert IN OUT [--format F]
+// [options]` on the image engine. Pictures are loaded as the application
+// loads them (LoadPicture_File, icons of 256 x 256 at 32 bits).
+#include "tools/imgcli/imgcli.h"
+
+#include <cstdint>
+#include <cstring>
+#include <cwctype>
+#include <string_view>
+
+#include "imaging/alpha_dib.h"
+#include "imaging/codecs/bmp_parser.h"
+#include "imaging/source_file.h"
+
+namespace imgcli {
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+const char kUsageText[] =
+    "usage: imgcli info FILE\n"
+    "       imgcli dump FILE OUT\n"
+    "       imgcli convert IN OUT [--format png|bmp|tga|gif|jpg] [--keep32] [--fill RRGGBB]\n";
+
+int Usage(std::FILE* err) {
+    std::fputs(kUsageText, err);
+    return kUsage;
+}
+
+int Fail(std::FILE* err, const char* what, std::wstring_view name) {
+    std::fprintf(err, "imgcli: %s: %s\n", what, Utf8FromWide(name).c_str());
+    return kFailed;
+}
+
+bool Load(cAlphaDIB& dib, const std::wstring& name) {
+    return dib.LoadPicture_File(name, 256, 256, false, 32);
+}
+
+int Info(const std::wstring& name, std::FILE* out, std::FILE* err) {
+    cAlphaDIB dib;
+    if (!Load(dib, name)) return Fail(err, "no reader takes this file", name);
+    std::fprintf(out, "%dx%d alpha=%d type=%d\n", dib.Width(), dib.Height(), dib.Alpha(),
+                 dib.ImageType());
+    return kDone;
+}
+
+// The header line, then the premultiplied BGRA rows from the top row down.
+int Dump(const std::wstring& name, const std::wstring& outName, std::FILE* err) {
+    cAlphaDIB dib;
+    if (!Load(dib, name)) return Fail(err, "no reader takes this file", name);
+    std::unique_ptr<SourceFile> file = SourceFile::Open(outName, SourceFile::Mode::Write, true);
+    if (!file) return Fail(err, "cannot write", outName);
+    char header[96];
+    const int n = std::snprintf(header, sizeof header, "ADIB1 %d %d %d %d\n", dib.Width(),
+                                dib.Height(), dib.Alpha(), dib.ImageType());
+    bool ok = file->Write({reinterpret_cast<const std::uint8_t*>(header), static_cast<std::size_t>(n)});
+    const std::size_t rowBytes = static_cast<std::size_t>(dib.Width()) * 4;
+    for (std::int32_t y = dib.Height() - 1; ok && y >= 0; --y) {
+        ok = file->Write({dib.BitsPointer() + rowBytes * static_cast<std::size_t>(y), rowBytes});
+    }
+    if (!ok) return Fail(err, "cannot write", outName);
+    return kDone;
+}
+
+std::wstring Lower(std::wstring s) {
+    for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(c));
+    return s;
+}
+
+std::wstring ExtensionOf(const std::wstring& name) {
+    const std::size_t dot = name.find_last_of(L'.');
+    const std::size_t slash = name.find_last_of(L"/\\");
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return {};
+    return Lower(name.substr(dot + 1));
+}
+
+int Convert(const std::vector<std::wstring>& args, std::FILE* err) {
+    const std::wstring& in = args[1];
+    const std::wstring& outName = args[2];
+    std::wstring format = ExtensionOf(outName);
+    bool keep32 = false;
+    std::int32_t fill = 0xFFFFFF;  // white, as 0x00BBGGRR
+    for (std::size_t i = 3; i < args.size(); ++i) {
+        const std::wstring& a = args[i];
+        if (a == L"--format" && i + 1 < args.size()) {
+            format = Lower(args[++i]);
+        } else if (a == L"--keep32") {
+            keep32 = true;
+        } else if (a == L"--fill" && i + 1 < args.size()) {
+            const std::wstring& hex = args[++i];
+            if (hex.size() != 6) return Usage(err);
+            std::uint32_t rgb = 0;
+            for (wchar_t c : hex) {
+                if (!std::iswxdigit(c)) return Usage(err);
+                rgb = rgb * 16 + static_cast<std::uint32_t>(std::iswdigit(c) ? c - L'0' : std::towlower(c) - L'a' + 10);
+            }
+            fill = static_cast<std::int32_t>(((rgb >> 16) & 255) | (rgb & 0xFF00) | ((rgb & 255) << 16));
+        } else {
+            return Usage(err);
+        }
+    }
+    if (format != L"bmp") {
+        if (format == L"png" || format == L"tga" || format == L"gif" || format == L"jpg" ||
+            format == L"jpeg") {
+            std::fprintf(err, "imgcli: the %s writer is not part of the engine yet\n",
+                         Utf8FromWide(format).c_str());
+            return kFailed;
+        }
+        return Usage(err);
+    }
+    cAlphaDIB dib;
+    if (!Load(dib, in)) return Fail(err, "no reader takes this file", in);
+    cBMPparser bmp;
+    std::vector<std::uint8_t> unused;
+    if (!bmp.SaveAsBMP(dib, outName, unused, keep32, fill)) return Fail(err, "cannot write", outName);
+    return kDone;
+}
+
+}  // namespace
+
+int Run(const std::vector<std::wstring>& args, std::FILE* out, std::FILE* err) {
+    if (args.empty()) return Usage(err);
+    const std::wstring& command = args[0];
+    if (command == L"info" && args.size() == 2) return Info(args[1], out, err);
+    if (command == L"dump" && args.size() == 3) return Dump(args[1], args[2], err);
+    if (command == L"convert" && args.size() >= 3) return Convert(args, err);
+    return Usage(err);
+}
+
+}  // namespace imgcli
