@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# imgcli end to end: info, dump and convert on corpus files, and exit codes.
+# Usage: imgcli_e2e.sh RUNNER IMGCLI CORPUS WORKDIR (RUNNER empty natively,
+# the Wine wrapper for the Windows build).
+set -u
+runner=$1 imgcli=$2 corpus=$3 work=$4
+if [ ! -d "$corpus/pngsuite" ] || [ ! -d "$corpus/bmpsuite" ]; then
+  echo "no corpus beside the repository: skipped"
+  exit 0
+fi
+mkdir -p "$work"
+fails=0
+path() {  # a path as the program sees it
+  if [ -n "$runner" ]; then printf 'Z:%s' "${1//\//\\}"; else printf '%s' "$1"; fi
+}
+run() { if [ -n "$runner" ]; then "$runner" "$imgcli" "$@"; else "$imgcli" "$@"; fi; }
+expect() {  # want-rc want-stdout args...
+  local want_rc=$1 want_out=$2; shift 2
+  local out rc
+  run "$@" >"$work/out" 2>"$work/err" </dev/null; rc=$?
+  out=$(tr -d '\r' <"$work/out")
+  if [ "$rc" != "$want_rc" ] || { [ -n "$want_out" ] && [ "$out" != "$want_out" ]; }; then
+    echo "FAIL: imgcli $* -> rc=$rc out='$out' (want rc=$want_rc out='$want_out')"
+    cat "$work/err"
+    fails=$((fails + 1))
+  fi
+}
+expect 0 "32x32 alpha=2 type=10" info "$(path "$corpus/pngsuite/basn6a08.png")"
+expect 0 "32x32 alpha=0 type=10" info "$(path "$corpus/pngsuite/basi3p02.png")"
+expect 0 "32x32 alpha=1 type=10" info "$(path "$corpus/pngsuite/tbbn3p08.png")"
+expect 0 "127x64 alpha=0 type=1" info "$(path "$corpus/bmpsuite/g/pal8rle.bmp")"
+expect 1 "" info "$(path "$corpus/pngsuite/xcrn0g04.png")"
+expect 1 "" info "$(path "$corpus/pngsuite/no-such-file.png")"
+expect 2 "" frobnicate
+expect 0 "" dump "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/a.adib")"
+if [ "$(head -n1 "$work/a.adib")" != "ADIB1 32 32 2 10" ]; then
+  echo "FAIL: dump header: $(head -n1 "$work/a.adib")"; fails=$((fails + 1))
+fi
+size=$(stat -c %s "$work/a.adib")
+if [ "$size" != $((17 + 32 * 32 * 4)) ]; then echo "FAIL: dump size $size"; fails=$((fails + 1)); fi
+expect 0 "" convert "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/a.bmp")" --keep32
+expect 0 "32x32 alpha=2 type=7" info "$(path "$work/a.bmp")"
+expect 0 "" convert "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/b.bmp")" --fill 00FF00
+expect 0 "32x32 alpha=0 type=1" info "$(path "$work/b.bmp")"
+expect 1 "" convert "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/c.png")"
+expect 2 "" convert "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/c.bmp")" --fill nothex
+echo "imgcli e2e: $fails failure(s)"
+[ "$fails" = 0 ]
