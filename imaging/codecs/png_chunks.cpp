@@ -150,13 +150,38 @@ const std::uint8_t* SpanSource::Fetch(std::uint64_t offset, std::size_t length) 
     return bytes_.data() + offset;
 }
 
+namespace {
+
+// The IDAT bytes the chunks announce, from their length fields alone, so the
+// gathered data is allocated once at its final size. Stops where a chunk
+// would not fit; the walk proper decides what that means.
+std::uint64_t AnnouncedIdatBytes(ChunkSource& source) {
+    const std::uint64_t size = source.Size();
+    std::uint64_t total = 0;
+    std::uint64_t pos = 8;
+    while (size >= 12 && pos <= size - 12) {
+        const std::uint8_t* head = source.Fetch(pos, 8);
+        if (head == nullptr) break;
+        const std::uint32_t length = Be32(head);
+        if (length >= 0x80000000u || length > size - 12 - pos) break;
+        if (TypeIs(head + 4, "IEND")) break;
+        if (TypeIs(head + 4, "IDAT")) total += length;
+        pos += std::uint64_t{length} + 12;
+    }
+    return total;
+}
+
+}  // namespace
+
 Error WalkChunks(ChunkSource& source, CrcChecker* crc, Gathered& out) {
     const std::uint64_t size = source.Size();
-    // Room for half the data at first; regrown in steps of a quarter of it
-    // rather than chunk by chunk.
+    // Room for all the announced image data at once (at least half the data's
+    // length plus one byte); should more arrive, the buffer grows in steps of
+    // a quarter of the data's length rather than chunk by chunk.
     const std::size_t quarter = static_cast<std::size_t>(size / 4);
     try {
-        out.idat.reserve(static_cast<std::size_t>(size / 2) + 1);
+        const std::uint64_t announced = AnnouncedIdatBytes(source);
+        out.idat.reserve(static_cast<std::size_t>(announced != 0 ? announced : size / 2 + 1));
     } catch (const std::bad_alloc&) {
         return Error::OutOfMemory;
     }

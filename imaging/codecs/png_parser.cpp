@@ -2,7 +2,9 @@
 // decoding) and the ties to the compression binding and the image object.
 #include "imaging/codecs/png_parser.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -126,20 +128,18 @@ png::Error cPNGparser::DecodeInto(png::ChunkSource& source, cAlphaDIB& dib) {
     if (!g.headerSeen) return png::Error::BadHeader;
     if (g.idat.empty()) return png::Error::NoImageData;
 
-    std::vector<std::uint8_t> inflated;
-    try {
-        inflated.assign(static_cast<std::size_t>(g.expectedSize), 0);
-    } catch (const std::bad_alloc&) {
-        return png::Error::OutOfMemory;
-    }
-    const bool ok = Inflate(g.idat, inflated);
+    // Left uninitialised: Inflate zeroes what the data does not fill.
+    const auto expected = static_cast<std::size_t>(g.expectedSize);
+    std::unique_ptr<std::uint8_t[]> inflated(new (std::nothrow) std::uint8_t[expected == 0 ? 1 : expected]);
+    if (!inflated) return png::Error::OutOfMemory;
+    const bool ok = Inflate(g.idat, {inflated.get(), expected});
     std::vector<std::uint8_t>().swap(g.idat);  // the gathered data goes either way
     if (raised_) return png::Error::Aborted;
     if (!ok) return png::Error::InflateFailed;
 
     png::PreparePalette(g);
     if (!dib.InitializeDIB(g.header.width, g.header.height)) return png::Error::OutOfMemory;
-    e = png::DecodePixels(g, inflated, dib.BitsPointer());
+    e = png::DecodePixels(g, {inflated.get(), expected}, dib.BitsPointer());
     if (e != png::Error::None) return e;
     dib.Alpha(png::AlphaKindOf(g));
     dib.SetImageType(Png);
@@ -153,10 +153,15 @@ bool cPNGparser::Inflate(std::span<const std::uint8_t> gathered, std::span<std::
             raised_ = r.error;
             return false;
         }
-        if (r.status == 0) return true;
-        // zlib may have written part of the data before it gave up; the
-        // built-in inflater starts over on a clean buffer.
-        std::memset(out.data(), 0, out.size());
+        if (r.status == 0) {
+            // Output shorter than expected is accepted; the rest reads as zero.
+            const std::size_t produced = std::min(r.produced, out.size());
+            std::memset(out.data() + produced, 0, out.size() - produced);
+            return true;
+        }
     }
-    return inflater::InflateData(gathered, out.data(), out.size());
+    const inflater::Result r = inflater::Inflate(gathered, out);
+    if (r.error != inflater::Error::None) return false;
+    std::memset(out.data() + r.produced, 0, out.size() - r.produced);
+    return true;
 }
