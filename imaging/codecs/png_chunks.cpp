@@ -132,7 +132,8 @@ Error CheckHeader(const Header& h) {
         default: return Error::BadHeader;
     }
     if (h.interlace > 1) return Error::BadHeader;
-    if (32 * static_cast<std::int64_t>(h.width) * h.height > kMaxPixelBits) return Error::TooLarge;
+    // Width and height are below 2^31, so their product fits; 32 times it may not.
+    if (static_cast<std::int64_t>(h.width) * h.height > kMaxPixelBits / 32) return Error::TooLarge;
     if (ExpectedInflatedSize(h) < 0) return Error::TooLarge;
     return Error::None;
 }

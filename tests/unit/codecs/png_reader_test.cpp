@@ -164,6 +164,7 @@ TEST(PngHeader, InvalidFieldsGiveNoPicture) {
         {"colour type 5", Ihdr(1, 1, 8, 5)},
         {"interlace 2", Ihdr(1, 1, 8, 6, 2)},
         {"67108864 pixels", Ihdr(8192, 8192, 1, 0)},
+        {"2^29 x 2^29: 32 x pixels overflows 64 bits", Ihdr(0x20000000, 0x20000000, 8, 2)},
         {"16-bit palette", Ihdr(1, 1, 16, 3)},
         {"4-bit true colour", Ihdr(1, 1, 4, 2)},
     };
