@@ -21,14 +21,12 @@ constexpr std::int64_t kShortestStream = 20;
 }  // namespace
 
 bool cAlphaDIB::LoadPicture_File(std::wstring_view FileName, std::int32_t iconCx,
-                                 std::int32_t iconCy, bool SaveFormat,
-                                 std::int32_t iconBitDepth) {
-    std::unique_ptr<SourceFile> file = SourceFile::Open(
-        FileName, SourceFile::Mode::Read, (capabilityFlags_ & kCapNtFamily) != 0);
+                                 std::int32_t iconCy, bool SaveFormat, std::int32_t iconBitDepth) {
+    std::unique_ptr<SourceFile> file =
+        SourceFile::Open(FileName, SourceFile::Mode::Read, (capabilityFlags_ & kCapNtFamily) != 0);
     if (!file) return false;
     if (file->Size() < kShortestFile) return false;
-    return LoadFromSource(file.get(), FileName, {}, iconCx, iconCy, 0, 0, SaveFormat,
-                          iconBitDepth);
+    return LoadFromSource(file.get(), FileName, {}, iconCx, iconCy, 0, 0, SaveFormat, iconBitDepth);
 }
 
 bool cAlphaDIB::LoadPicture_Stream(std::span<const std::uint8_t> inStream, std::int32_t iconCx,
@@ -72,9 +70,8 @@ bool cAlphaDIB::LoadFromSource(SourceFile* file, std::wstring_view fileName,
     bool recognised = false;
     {
         cPNGparser png;
-        recognised = file != nullptr
-                         ? png.LoadFile(*file, fileName, *this, gdiToken_)
-                         : png.LoadStream(bytes, *this, offset, length, gdiToken_);
+        recognised = file != nullptr ? png.LoadFile(*file, fileName, *this, gdiToken_)
+                                     : png.LoadStream(bytes, *this, offset, length, gdiToken_);
         if (png.RaisedError()) load_ui::ShowError(png.RaisedError()->description);
     }
     if (!recognised) {

@@ -60,9 +60,11 @@ std::vector<std::wstring> DropNames(HGLOBAL block) {
                 while (pos < size && base[pos] != 0) name.push_back(static_cast<char>(base[pos++]));
                 ++pos;
                 if (name.empty()) break;
-                const int n = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+                const int n = MultiByteToWideChar(CP_ACP, 0, name.data(),
+                                                  static_cast<int>(name.size()), nullptr, 0);
                 std::wstring wide(static_cast<std::size_t>(n), L'\0');
-                MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide.data(), n);
+                MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()),
+                                    wide.data(), n);
                 names.push_back(std::move(wide));
             }
         }
@@ -96,11 +98,11 @@ HENHMETAFILE EnhancedFromMetafile(HMETAFILE metafile) {
 }  // namespace
 
 bool cAlphaDIB::LoadPicture_Resource(const ResourceId& ResIndex, const ResourceId& ResSection,
-                                     void* ModuleGlobal, std::int32_t iconCx,
-                                     std::int32_t iconCy, std::int64_t streamStart,
-                                     std::int64_t streamLength, std::int32_t iconBitDepth) {
-    HMODULE module = ModuleGlobal != nullptr ? static_cast<HMODULE>(ModuleGlobal)
-                                             : GetModuleHandleW(nullptr);
+                                     void* ModuleGlobal, std::int32_t iconCx, std::int32_t iconCy,
+                                     std::int64_t streamStart, std::int64_t streamLength,
+                                     std::int32_t iconBitDepth) {
+    HMODULE module =
+        ModuleGlobal != nullptr ? static_cast<HMODULE>(ModuleGlobal) : GetModuleHandleW(nullptr);
     if (const auto* type = std::get_if<std::wstring>(&ResSection)) {
         HRSRC found = FindResourceW(module, ResourceName(ResIndex), type->c_str());
         if (found == nullptr) return false;
@@ -117,17 +119,30 @@ bool cAlphaDIB::LoadPicture_Resource(const ResourceId& ResIndex, const ResourceI
     UINT imageType;
     short pictureType;
     switch (kind) {
-        case 0: imageType = IMAGE_BITMAP; pictureType = PICTYPE_BITMAP; break;
-        case 1: imageType = IMAGE_ICON; pictureType = PICTYPE_ICON; break;
-        case 2: imageType = IMAGE_CURSOR; pictureType = PICTYPE_ICON; break;
-        default: return false;
+        case 0:
+            imageType = IMAGE_BITMAP;
+            pictureType = PICTYPE_BITMAP;
+            break;
+        case 1:
+            imageType = IMAGE_ICON;
+            pictureType = PICTYPE_ICON;
+            break;
+        case 2:
+            imageType = IMAGE_CURSOR;
+            pictureType = PICTYPE_ICON;
+            break;
+        default:
+            return false;
     }
     HANDLE image = LoadImageW(module, ResourceName(ResIndex), imageType, 0, 0,
                               imageType == IMAGE_BITMAP ? LR_CREATEDIBSECTION : LR_DEFAULTCOLOR);
     if (image == nullptr) return false;
     IPicture* picture = GraphicParsers::PictureFromHandle(image, pictureType);
     if (picture == nullptr) {
-        if (imageType == IMAGE_BITMAP) DeleteObject(image); else DestroyIcon(static_cast<HICON>(image));
+        if (imageType == IMAGE_BITMAP)
+            DeleteObject(image);
+        else
+            DestroyIcon(static_cast<HICON>(image));
         return false;
     }
     LoadPicture_StdPicture(picture);
@@ -165,9 +180,8 @@ bool cAlphaDIB::LoadPicture_ByHandle(void* Handle) {
         return bmp.ConvertstdPicTo32bpp(nullptr, Handle, *this, 0);
     }
     if (kind == OBJ_METAFILE || kind == OBJ_ENHMETAFILE) {
-        HANDLE enhanced = kind == OBJ_ENHMETAFILE
-                              ? Handle
-                              : EnhancedFromMetafile(static_cast<HMETAFILE>(Handle));
+        HANDLE enhanced =
+            kind == OBJ_ENHMETAFILE ? Handle : EnhancedFromMetafile(static_cast<HMETAFILE>(Handle));
         if (enhanced == nullptr) return false;
         IPicture* picture = GraphicParsers::PictureFromHandle(enhanced, PICTYPE_ENHMETAFILE);
         if (picture == nullptr) return false;
@@ -202,8 +216,10 @@ bool cAlphaDIB::LoadPicture_ClipBoard() {
     if (copy == nullptr) return false;
     IPicture* picture = GraphicParsers::PictureFromHandle(copy, pictureType);
     if (picture == nullptr) {
-        if (pictureType == PICTYPE_BITMAP) DeleteObject(copy);
-        else DeleteEnhMetaFile(static_cast<HENHMETAFILE>(copy));
+        if (pictureType == PICTYPE_BITMAP)
+            DeleteObject(copy);
+        else
+            DeleteEnhMetaFile(static_cast<HENHMETAFILE>(copy));
         return false;
     }
     const bool ok = LoadPicture_StdPicture(picture);
@@ -253,9 +269,8 @@ bool cAlphaDIB::GetDroppedFileNames(DropDataObject& OLEDragDrop_DataObject) {
     return true;
 }
 
-bool cAlphaDIB::LoadPicture_DropedFiles(DropDataObject& DragDrop_DataObject,
-                                        std::int32_t FileIndex, std::int32_t iconCx,
-                                        std::int32_t iconCy, bool SaveFormat,
+bool cAlphaDIB::LoadPicture_DropedFiles(DropDataObject& DragDrop_DataObject, std::int32_t FileIndex,
+                                        std::int32_t iconCx, std::int32_t iconCy, bool SaveFormat,
                                         std::int32_t iconBitDepth) {
     if (!GetDroppedFileNames(DragDrop_DataObject)) return false;
     if (FileIndex < 1 || static_cast<std::size_t>(FileIndex) > DragDrop_DataObject.Files.size()) {

@@ -28,8 +28,8 @@ bool BlendTo(render::ConstPixels src, std::int32_t srcX, std::int32_t srcY, std:
         if (!render::Clip(destX, destY, w, h, &hw, &hh, p)) return false;
         p.srcX += srcX;
         p.srcY += srcY;
-        const render::Target target{t.host->BitsPointer(), hw, hh,
-                                    static_cast<std::size_t>(hw) * 4, 4};
+        const render::Target target{t.host->BitsPointer(), hw, hh, static_cast<std::size_t>(hw) * 4,
+                                    4};
         render::BlendOntoTarget(src, p, target, 0, 0, constantAlpha, grayScale);
         return true;
     }
@@ -88,12 +88,13 @@ bool cAlphaDIB::Render(dib_storage::Dc destinationDC, std::int32_t destX, std::i
         // GDI+ first; the host, when given, is lent to it as the target DC.
         if (isGDIplusEnabled()) {
             dib_storage::Dc dc = destinationDC;
-            const bool hostWasSelected = destHostDIB != nullptr && destHostDIB->PrevBitmap() != nullptr;
+            const bool hostWasSelected =
+                destHostDIB != nullptr && destHostDIB->PrevBitmap() != nullptr;
             if (destHostDIB != nullptr) dc = destHostDIB->LoadDIBinDC(true);
-            const bool drawn = RenderWithGdiPlus(
-                cachedGdiPlus_.get(), *this, dc, Angle, Opacity, destX, destY, destWidth,
-                destHeight, SrcX, SrcY, srcWidth, srcHeight, highQualityInterpolation_, grayScale,
-                gdiToken_, LightAdjustment);
+            const bool drawn =
+                RenderWithGdiPlus(cachedGdiPlus_.get(), *this, dc, Angle, Opacity, destX, destY,
+                                  destWidth, destHeight, SrcX, SrcY, srcWidth, srcHeight,
+                                  highQualityInterpolation_, grayScale, gdiToken_, LightAdjustment);
             if (destHostDIB != nullptr && !hostWasSelected) destHostDIB->LoadDIBinDC(false);
             if (drawn) return true;
         }
@@ -135,11 +136,12 @@ bool cAlphaDIB::Render(dib_storage::Dc destinationDC, std::int32_t destX, std::i
     }
     if (!alphaBlendPath && isGDIplusEnabled()) {
         const bool hostWasSelected = destHostDIB != nullptr && destHostDIB->PrevBitmap() != nullptr;
-        dib_storage::Dc dc = destHostDIB != nullptr ? destHostDIB->LoadDIBinDC(true) : destinationDC;
-        const bool drawn = RenderWithGdiPlus(cachedGdiPlus_.get(), *this, dc, 0, Opacity, destX,
-                                             destY, destWidth, destHeight, SrcX, SrcY, srcWidth,
-                                             srcHeight, highQualityInterpolation_, grayScale,
-                                             gdiToken_, LightAdjustment);
+        dib_storage::Dc dc =
+            destHostDIB != nullptr ? destHostDIB->LoadDIBinDC(true) : destinationDC;
+        const bool drawn =
+            RenderWithGdiPlus(cachedGdiPlus_.get(), *this, dc, 0, Opacity, destX, destY, destWidth,
+                              destHeight, SrcX, SrcY, srcWidth, srcHeight,
+                              highQualityInterpolation_, grayScale, gdiToken_, LightAdjustment);
         if (destHostDIB != nullptr && !hostWasSelected) destHostDIB->LoadDIBinDC(false);
         return drawn;
     }
@@ -170,8 +172,8 @@ bool cAlphaDIB::Render(dib_storage::Dc destinationDC, std::int32_t destX, std::i
     }
     render::Buffer scaledCopy;
     std::int32_t outX = 0, outY = 0;
-    if (!render::ScaleRegion(src, r, destX, destY, destWidth, destHeight,
-                             highQualityInterpolation_, scaledCopy, outX, outY, LightAdjustment)) {
+    if (!render::ScaleRegion(src, r, destX, destY, destWidth, destHeight, highQualityInterpolation_,
+                             scaledCopy, outX, outY, LightAdjustment)) {
         return false;
     }
     return BlendTo(scaledCopy.View(), 0, 0, outX, outY, scaledCopy.width, scaledCopy.height,

@@ -14,7 +14,8 @@ namespace {
 class LentDc {
    public:
     explicit LentDc(cAlphaDIB& image)
-        : image_(image), wasSelected_(image.PrevBitmap() != nullptr),
+        : image_(image),
+          wasSelected_(image.PrevBitmap() != nullptr),
           dc_(static_cast<HDC>(image.LoadDIBinDC(true))) {}
     ~LentDc() {
         if (!wasSelected_) image_.LoadDIBinDC(false);
@@ -31,11 +32,10 @@ class LentDc {
 
 }  // namespace
 
-bool AlphaBlendDraw(cAlphaDIB& picture, dib_storage::Dc target, cAlphaDIB* host,
-                    std::int32_t destX, std::int32_t destY, std::int32_t destWidth,
-                    std::int32_t destHeight, std::int32_t srcX, std::int32_t srcY,
-                    std::int32_t srcWidth, std::int32_t srcHeight, std::uint8_t constantAlpha,
-                    bool halftone) {
+bool AlphaBlendDraw(cAlphaDIB& picture, dib_storage::Dc target, cAlphaDIB* host, std::int32_t destX,
+                    std::int32_t destY, std::int32_t destWidth, std::int32_t destHeight,
+                    std::int32_t srcX, std::int32_t srcY, std::int32_t srcWidth,
+                    std::int32_t srcHeight, std::uint8_t constantAlpha, bool halftone) {
     LentDc source(picture);
     if (source.get() == nullptr) return false;
     std::unique_ptr<LentDc> lentHost;

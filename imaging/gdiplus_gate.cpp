@@ -17,8 +17,7 @@ bool RenderWithGdiPlus(cGDIPlus* /*bridge*/, cAlphaDIB& /*dib*/, void* /*dc*/, f
                        std::int32_t /*opacity*/, std::int32_t /*destX*/, std::int32_t /*destY*/,
                        std::int32_t /*destWidth*/, std::int32_t /*destHeight*/,
                        std::int32_t /*srcX*/, std::int32_t /*srcY*/, std::int32_t /*srcWidth*/,
-                       std::int32_t /*srcHeight*/, bool /*highQuality*/,
-                       std::int32_t /*grayScale*/, std::uintptr_t /*token*/,
-                       float /*lightAdjustment*/) {
+                       std::int32_t /*srcHeight*/, bool /*highQuality*/, std::int32_t /*grayScale*/,
+                       std::uintptr_t /*token*/, float /*lightAdjustment*/) {
     return false;
 }

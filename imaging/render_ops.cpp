@@ -34,8 +34,7 @@ inline void Bilinear(const std::uint8_t* p, const std::uint8_t* right, const std
 
 // Samples rectangle `r` at a position in pixels from its left edge (u) and
 // from its bottom row upward (v), both inside the rectangle.
-inline void Sample(ConstPixels src, Rect r, double u, double v, bool bilinear,
-                   std::uint8_t* out) {
+inline void Sample(ConstPixels src, Rect r, double u, double v, bool bilinear, std::uint8_t* out) {
     const auto col = static_cast<std::int32_t>(u);
     const auto rowUp = static_cast<std::int32_t>(v);
     const std::int32_t yTop = r.y + r.height - 1 - rowUp;
@@ -169,8 +168,8 @@ bool ScaleRegion(ConstPixels src, Rect r, std::int32_t destX, std::int32_t destY
             const bool hasRight = c + 1 < r.width;
             const std::uint8_t* p = srcRow + c * 4;
             const std::uint8_t* up = upRow + c * 4;
-            Bilinear(p, hasRight ? p + 4 : p, up, hasRight ? up + 4 : up,
-                     hasRight ? fracs[x] : 0, fy, d + x * 4);
+            Bilinear(p, hasRight ? p + 4 : p, up, hasRight ? up + 4 : up, hasRight ? fracs[x] : 0,
+                     fy, d + x * 4);
         }
     }
     if (lightAdjustment != 0) {
@@ -208,7 +207,8 @@ void BlendOntoTarget(ConstPixels src, const Placement& p, const Target& target,
     for (std::int32_t y = 0; y < p.height; ++y) {
         const std::uint8_t* s = src.At(p.srcX, p.srcY + y);
         const std::int32_t ty = p.destY - originY + y;
-        std::uint8_t* d = target.bits + static_cast<std::size_t>(target.height - 1 - ty) * target.stride +
+        std::uint8_t* d = target.bits +
+                          static_cast<std::size_t>(target.height - 1 - ty) * target.stride +
                           static_cast<std::size_t>(p.destX - originX) * ch;
         for (std::int32_t x = 0; x < p.width; ++x, s += 4, d += ch) {
             const std::uint32_t a = s[3];
@@ -219,7 +219,8 @@ void BlendOntoTarget(ConstPixels src, const Placement& p, const Target& target,
                         std::memcpy(d, s, static_cast<std::size_t>(ch));
                     } else {
                         const std::uint32_t k = 255 - a;
-                        for (int c = 0; c < ch; ++c) d[c] = static_cast<std::uint8_t>(k * d[c] / 255 + s[c]);
+                        for (int c = 0; c < ch; ++c)
+                            d[c] = static_cast<std::uint8_t>(k * d[c] / 255 + s[c]);
                     }
                 } else {
                     const std::uint32_t k = 255 - cA * a / 255;
@@ -237,7 +238,8 @@ void BlendOntoTarget(ConstPixels src, const Placement& p, const Target& target,
                     if (ch == 4) d[3] = 255;
                 } else {
                     const std::uint32_t k = 255 - a;
-                    for (int c = 0; c < 3; ++c) d[c] = static_cast<std::uint8_t>(k * d[c] / 255 + g);
+                    for (int c = 0; c < 3; ++c)
+                        d[c] = static_cast<std::uint8_t>(k * d[c] / 255 + g);
                     if (ch == 4) d[3] = static_cast<std::uint8_t>(k * d[3] / 255 + a);
                 }
             } else {

@@ -22,11 +22,10 @@ inline constexpr bool kHasAlphaBlend = false;
 
 // AlphaBlend of `picture`'s source rectangle onto `target` (a DC, or `host`
 // lent as one). Halftone stretching for the call when `halftone`.
-bool AlphaBlendDraw(cAlphaDIB& picture, dib_storage::Dc target, cAlphaDIB* host,
-                    std::int32_t destX, std::int32_t destY, std::int32_t destWidth,
-                    std::int32_t destHeight, std::int32_t srcX, std::int32_t srcY,
-                    std::int32_t srcWidth, std::int32_t srcHeight, std::uint8_t constantAlpha,
-                    bool halftone);
+bool AlphaBlendDraw(cAlphaDIB& picture, dib_storage::Dc target, cAlphaDIB* host, std::int32_t destX,
+                    std::int32_t destY, std::int32_t destWidth, std::int32_t destHeight,
+                    std::int32_t srcX, std::int32_t srcY, std::int32_t srcWidth,
+                    std::int32_t srcHeight, std::uint8_t constantAlpha, bool halftone);
 
 // Copies the DC's pixels of the placement's destination rectangle into a
 // 24-bit bottom-up section, lets `blend` work on it and copies it back.

@@ -35,9 +35,10 @@ enum Compression : std::uint32_t {
     kAlphaBitFields = 6,
 };
 
-constexpr std::uint32_t kCoreHeader = 12;     // OS/2 1.x and Windows 2.x
-constexpr std::uint32_t kInfoHeader = 40;     // BITMAPINFOHEADER
-constexpr std::uint32_t kOs2InfoHeader = 64;  // OS/2 2.x: compression 3 and 4 mean Huffman and RLE24
+constexpr std::uint32_t kCoreHeader = 12;  // OS/2 1.x and Windows 2.x
+constexpr std::uint32_t kInfoHeader = 40;  // BITMAPINFOHEADER
+constexpr std::uint32_t kOs2InfoHeader =
+    64;  // OS/2 2.x: compression 3 and 4 mean Huffman and RLE24
 
 // One colour channel of a bit-field pixel, scaled to 8 bits.
 struct Channel {
@@ -117,11 +118,15 @@ bool DepthFits(std::uint32_t compression, std::uint16_t bits) {
         case kRgb:
             return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 ||
                    bits == 32;
-        case kRle8: return bits == 8;
-        case kRle4: return bits == 4;
+        case kRle8:
+            return bits == 8;
+        case kRle4:
+            return bits == 4;
         case kBitFields:
-        case kAlphaBitFields: return bits == 16 || bits == 32;
-        default: return false;
+        case kAlphaBitFields:
+            return bits == 16 || bits == 32;
+        default:
+            return false;
     }
 }
 
@@ -153,7 +158,7 @@ Error Parse(std::span<const std::uint8_t> d, std::uint64_t maxPixels, Layout& l)
     if (planes != 1) return Error::BadHeader;
     if (!DepthFits(l.compression, l.bitCount)) {
         return l.compression <= kRle4 || l.compression == kBitFields ? Error::BadHeader
-                                                                      : Error::Unsupported;
+                                                                     : Error::Unsupported;
     }
     l.topDown = l.height < 0;
     if (l.topDown) {
@@ -194,8 +199,12 @@ void DecodeRows(std::span<const std::uint8_t> d, const Layout& l, std::uint8_t* 
         for (std::int32_t x = 0; x < l.width; ++x, out += 4) {
             std::uint32_t px;
             switch (l.bitCount) {
-                case 1: case 2: case 4: case 8: {
-                    const std::uint64_t bit = std::uint64_t{static_cast<std::uint32_t>(x)} * l.bitCount;
+                case 1:
+                case 2:
+                case 4:
+                case 8: {
+                    const std::uint64_t bit =
+                        std::uint64_t{static_cast<std::uint32_t>(x)} * l.bitCount;
                     const std::uint32_t mask = (1u << l.bitCount) - 1;
                     px = PaletteColor(l, (src[bit >> 3] >> (8 - l.bitCount - (bit & 7))) & mask);
                     break;
@@ -272,13 +281,20 @@ void DecodeRle(std::span<const std::uint8_t> d, const Layout& l, std::uint8_t* p
 
 const char* ErrorName(Error e) {
     switch (e) {
-        case Error::None: return "none";
-        case Error::NotBmp: return "not a bitmap";
-        case Error::BadSize: return "width below 1 or height 0";
-        case Error::BadHeader: return "bad header";
-        case Error::Unsupported: return "compression left to the platform";
-        case Error::Truncated: return "truncated";
-        case Error::TooLarge: return "too large";
+        case Error::None:
+            return "none";
+        case Error::NotBmp:
+            return "not a bitmap";
+        case Error::BadSize:
+            return "width below 1 or height 0";
+        case Error::BadHeader:
+            return "bad header";
+        case Error::Unsupported:
+            return "compression left to the platform";
+        case Error::Truncated:
+            return "truncated";
+        case Error::TooLarge:
+            return "too large";
     }
     return "?";
 }
@@ -296,7 +312,8 @@ bool ReadFields(std::span<const std::uint8_t> data, Fields& f) {
 bool IsPlain32(std::span<const std::uint8_t> data, const Fields& f) {
     if (f.bitCount != 32 || f.compression != 0) return false;
     if (f.width < 1 || f.height == 0 || f.height == INT32_MIN) return false;
-    const std::uint64_t rows = static_cast<std::uint64_t>(f.height < 0 ? -std::int64_t{f.height} : f.height);
+    const std::uint64_t rows =
+        static_cast<std::uint64_t>(f.height < 0 ? -std::int64_t{f.height} : f.height);
     const std::uint64_t bytes = std::uint64_t{static_cast<std::uint32_t>(f.width)} * 4 * rows;
     return f.dataOffset <= data.size() && bytes <= data.size() - f.dataOffset;
 }
@@ -327,7 +344,8 @@ Error DecodeVariant(std::span<const std::uint8_t> data, std::uint64_t maxPixels,
     const Error e = Parse(data, maxPixels, l);
     if (e != Error::None) return e;
     if (l.compression == kRle8 || l.compression == kRle4) {
-        const std::size_t count = static_cast<std::size_t>(l.width) * static_cast<std::size_t>(l.height);
+        const std::size_t count =
+            static_cast<std::size_t>(l.width) * static_cast<std::size_t>(l.height);
         for (std::size_t i = 0; i < count; ++i) std::memcpy(pixels + i * 4, &kOpaqueBlack, 4);
         DecodeRle(data, l, pixels);
     } else {

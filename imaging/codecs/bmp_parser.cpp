@@ -96,8 +96,8 @@ bool cBMPparser::SaveAsBMP(cAlphaDIB& cHost, std::wstring_view fileName,
     } catch (const std::bad_alloc&) {
         return false;
     }
-    const std::uint32_t stride =
-        static_cast<std::uint32_t>(GraphicParsers::AlignedScanWidth(static_cast<std::uint8_t>(bitCount), width));
+    const std::uint32_t stride = static_cast<std::uint32_t>(
+        GraphicParsers::AlignedScanWidth(static_cast<std::uint8_t>(bitCount), width));
     const std::uint64_t pixelBytes = std::uint64_t{stride} * static_cast<std::uint32_t>(height);
     if (pixelBytes + 54 > std::numeric_limits<std::uint32_t>::max() || pixels.size() < pixelBytes) {
         return false;

@@ -41,6 +41,6 @@ class cBMPparser {
 namespace bmp_platform {
 // The platform's picture decoder applied to a byte range and converted into
 // `cHost` (Windows); natively there is none and the result is False.
-bool DecodeWithPlatform(std::span<const std::uint8_t> bytes, std::size_t offset,
-                        std::size_t length, cAlphaDIB& cHost, std::int32_t bitCount);
+bool DecodeWithPlatform(std::span<const std::uint8_t> bytes, std::size_t offset, std::size_t length,
+                        cAlphaDIB& cHost, std::int32_t bitCount);
 }  // namespace bmp_platform

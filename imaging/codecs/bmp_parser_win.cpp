@@ -149,8 +149,8 @@ bool cBMPparser::ConvertstdPicTo32bpp(IPicture* stdPic, void* handle, cAlphaDIB&
 
 namespace bmp_platform {
 
-bool DecodeWithPlatform(std::span<const std::uint8_t> bytes, std::size_t offset,
-                        std::size_t length, cAlphaDIB& cHost, std::int32_t bitCount) {
+bool DecodeWithPlatform(std::span<const std::uint8_t> bytes, std::size_t offset, std::size_t length,
+                        cAlphaDIB& cHost, std::int32_t bitCount) {
     IPicture* picture = GraphicParsers::PictureFromBytes(bytes, offset, length);
     if (picture == nullptr) return false;
     cBMPparser parser;

@@ -17,8 +17,8 @@ constexpr std::int64_t kMaxInt32 = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kMaxPixelBits = kMaxInt32;
 
 std::uint32_t Be32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
-           (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           std::uint32_t{p[3]};
 }
 
 bool TypeIs(const std::uint8_t* type, const char (&name)[5]) {
@@ -65,22 +65,38 @@ void ReadTrns(std::span<const std::uint8_t> data, Gathered& g) {
 
 const char* ErrorName(Error e) {
     switch (e) {
-        case Error::None: return "none";
-        case Error::BadSignature: return "bad signature";
-        case Error::ChunkOutsideData: return "chunk outside the data";
-        case Error::ChunkTooLong: return "chunk length of 2^31 or more";
-        case Error::ReadFailed: return "read failed";
-        case Error::CrcMismatch: return "CRC mismatch";
-        case Error::BadHeader: return "bad header";
-        case Error::TooLarge: return "image too large";
-        case Error::BadPalette: return "bad palette length";
-        case Error::NoImageData: return "no image data";
-        case Error::InflateFailed: return "image data does not inflate";
-        case Error::BadPairing: return "bit depth not allowed for the colour type";
-        case Error::PaletteIndex: return "palette index beyond the palette";
-        case Error::BadFilter: return "unknown filter type in an interlaced image";
-        case Error::OutOfMemory: return "out of memory";
-        case Error::Aborted: return "aborted";
+        case Error::None:
+            return "none";
+        case Error::BadSignature:
+            return "bad signature";
+        case Error::ChunkOutsideData:
+            return "chunk outside the data";
+        case Error::ChunkTooLong:
+            return "chunk length of 2^31 or more";
+        case Error::ReadFailed:
+            return "read failed";
+        case Error::CrcMismatch:
+            return "CRC mismatch";
+        case Error::BadHeader:
+            return "bad header";
+        case Error::TooLarge:
+            return "image too large";
+        case Error::BadPalette:
+            return "bad palette length";
+        case Error::NoImageData:
+            return "no image data";
+        case Error::InflateFailed:
+            return "image data does not inflate";
+        case Error::BadPairing:
+            return "bit depth not allowed for the colour type";
+        case Error::PaletteIndex:
+            return "palette index beyond the palette";
+        case Error::BadFilter:
+            return "unknown filter type in an interlaced image";
+        case Error::OutOfMemory:
+            return "out of memory";
+        case Error::Aborted:
+            return "aborted";
     }
     return "?";
 }
@@ -91,10 +107,14 @@ bool HasSignature(std::span<const std::uint8_t> data) {
 
 int Channels(std::uint8_t colorType) {
     switch (colorType) {
-        case kTrueColor: return 3;
-        case kGreyAlpha: return 2;
-        case kTrueColorAlpha: return 4;
-        default: return 1;
+        case kTrueColor:
+            return 3;
+        case kGreyAlpha:
+            return 2;
+        case kTrueColorAlpha:
+            return 4;
+        default:
+            return 1;
     }
 }
 
@@ -124,12 +144,24 @@ std::int64_t ExpectedInflatedSize(const Header& h) {
 Error CheckHeader(const Header& h) {
     if (h.width <= 0 || h.height <= 0) return Error::BadHeader;
     switch (h.bitDepth) {
-        case 1: case 2: case 4: case 8: case 16: break;
-        default: return Error::BadHeader;
+        case 1:
+        case 2:
+        case 4:
+        case 8:
+        case 16:
+            break;
+        default:
+            return Error::BadHeader;
     }
     switch (h.colorType) {
-        case kGrey: case kTrueColor: case kPalette: case kGreyAlpha: case kTrueColorAlpha: break;
-        default: return Error::BadHeader;
+        case kGrey:
+        case kTrueColor:
+        case kPalette:
+        case kGreyAlpha:
+        case kTrueColorAlpha:
+            break;
+        default:
+            return Error::BadHeader;
     }
     if (h.interlace > 1) return Error::BadHeader;
     // Width and height are below 2^31, so their product fits; 32 times it may not.
@@ -140,9 +172,12 @@ Error CheckHeader(const Header& h) {
 
 bool PairingAllowed(const Header& h) {
     switch (h.colorType) {
-        case kGrey: return true;
-        case kPalette: return h.bitDepth <= 8;
-        default: return h.bitDepth >= 8;
+        case kGrey:
+            return true;
+        case kPalette:
+            return h.bitDepth <= 8;
+        default:
+            return h.bitDepth >= 8;
     }
 }
 

@@ -43,7 +43,7 @@ enum class Error : std::uint8_t {
     PaletteIndex,      // an index beyond the stored palette
     BadFilter,         // filter type above 4 in an interlaced image
     OutOfMemory,
-    Aborted,           // the CRC checker gave up (its error is the caller's to report)
+    Aborted,  // the CRC checker gave up (its error is the caller's to report)
 };
 
 const char* ErrorName(Error e);

@@ -130,7 +130,8 @@ png::Error cPNGparser::DecodeInto(png::ChunkSource& source, cAlphaDIB& dib) {
 
     // Left uninitialised: Inflate zeroes what the data does not fill.
     const auto expected = static_cast<std::size_t>(g.expectedSize);
-    std::unique_ptr<std::uint8_t[]> inflated(new (std::nothrow) std::uint8_t[expected == 0 ? 1 : expected]);
+    std::unique_ptr<std::uint8_t[]> inflated(new (std::nothrow)
+                                                 std::uint8_t[expected == 0 ? 1 : expected]);
     if (!inflated) return png::Error::OutOfMemory;
     const bool ok = Inflate(g.idat, {inflated.get(), expected});
     std::vector<std::uint8_t>().swap(g.idat);  // the gathered data goes either way
@@ -148,7 +149,8 @@ png::Error cPNGparser::DecodeInto(png::ChunkSource& source, cAlphaDIB& dib) {
 
 bool cPNGparser::Inflate(std::span<const std::uint8_t> gathered, std::span<std::uint8_t> out) {
     if (!zlibDll_.empty()) {
-        const zlib_binding::StatusResult r = zlib_binding::Uncompress(zlib_, zlibDll_, out, gathered);
+        const zlib_binding::StatusResult r =
+            zlib_binding::Uncompress(zlib_, zlibDll_, out, gathered);
         if (r.error) {
             raised_ = r.error;
             return false;

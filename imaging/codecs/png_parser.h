@@ -36,8 +36,7 @@ class cPNGparser {
     // The `streamLength` bytes from element `streamOffset` of `stream`, read in
     // place. A range that runs past the array is not a PNG.
     bool LoadStream(std::span<const std::uint8_t> stream, cAlphaDIB& dibClass,
-                    std::size_t streamOffset, std::size_t streamLength,
-                    std::uintptr_t globalToken);
+                    std::size_t streamOffset, std::size_t streamLength, std::uintptr_t globalToken);
 
     // An error the compression binding raised during the last call: the call
     // then ended without an answer and the caller reports the error.

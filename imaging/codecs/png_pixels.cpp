@@ -25,15 +25,18 @@ inline std::uint8_t PaethPredictor(int a, int b, int c) {
 
 template <std::size_t Bpp>
 void UnfilterPaeth(std::uint8_t* row, const std::uint8_t* prev, std::size_t n) {
-    for (std::size_t i = 0; i < Bpp && i < n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prev[i]);
+    for (std::size_t i = 0; i < Bpp && i < n; ++i)
+        row[i] = static_cast<std::uint8_t>(row[i] + prev[i]);
     for (std::size_t i = Bpp; i < n; ++i) {
-        row[i] = static_cast<std::uint8_t>(row[i] + PaethPredictor(row[i - Bpp], prev[i], prev[i - Bpp]));
+        row[i] = static_cast<std::uint8_t>(row[i] +
+                                           PaethPredictor(row[i - Bpp], prev[i], prev[i - Bpp]));
     }
 }
 
 template <std::size_t Bpp>
 void UnfilterAverage(std::uint8_t* row, const std::uint8_t* prev, std::size_t n) {
-    for (std::size_t i = 0; i < Bpp && i < n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + (prev[i] >> 1));
+    for (std::size_t i = 0; i < Bpp && i < n; ++i)
+        row[i] = static_cast<std::uint8_t>(row[i] + (prev[i] >> 1));
     for (std::size_t i = Bpp; i < n; ++i) {
         row[i] = static_cast<std::uint8_t>(row[i] + ((row[i - Bpp] + prev[i]) >> 1));
     }
@@ -52,7 +55,8 @@ void Unfilter(std::uint8_t type, std::uint8_t* row, const std::uint8_t* prev, st
             break;
         case 2:
             if (prev != nullptr) {
-                for (std::size_t i = 0; i < n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prev[i]);
+                for (std::size_t i = 0; i < n; ++i)
+                    row[i] = static_cast<std::uint8_t>(row[i] + prev[i]);
             }
             break;
         case 3:
@@ -152,8 +156,8 @@ bool ConvertIndexed(const Gathered& g, const Lookup& lut, const std::uint8_t* sr
     return true;
 }
 
-bool ConvertRow(const Gathered& g, const Lookup& lut, const std::uint8_t* src,
-                std::int64_t count, Target t) {
+bool ConvertRow(const Gathered& g, const Lookup& lut, const std::uint8_t* src, std::int64_t count,
+                Target t) {
     const Header& h = g.header;
     const bool wide = h.bitDepth == 16;
     const std::int32_t key = g.transKey;
@@ -175,7 +179,8 @@ bool ConvertRow(const Gathered& g, const Lookup& lut, const std::uint8_t* src,
                         Store(out, Bgra(src[0], src[1], src[2], 255));
                     }
                 } else {
-                    const std::uint32_t keyBgra = Bgra((key >> 16) & 255, (key >> 8) & 255, key & 255, 255);
+                    const std::uint32_t keyBgra =
+                        Bgra((key >> 16) & 255, (key >> 8) & 255, key & 255, 255);
                     for (std::int64_t x = 0; x < count; ++x, src += 3, out += t.stepBytes) {
                         const std::uint32_t p = Bgra(src[0], src[1], src[2], 255);
                         Store(out, p == keyBgra ? 0 : p);
@@ -218,12 +223,18 @@ using UnfilterFn = void (*)(std::uint8_t, std::uint8_t*, const std::uint8_t*, st
 
 UnfilterFn UnfilterFor(std::size_t bpp) {
     switch (bpp) {
-        case 1: return Unfilter<1>;
-        case 2: return Unfilter<2>;
-        case 3: return Unfilter<3>;
-        case 4: return Unfilter<4>;
-        case 6: return Unfilter<6>;
-        default: return Unfilter<8>;
+        case 1:
+            return Unfilter<1>;
+        case 2:
+            return Unfilter<2>;
+        case 3:
+            return Unfilter<3>;
+        case 4:
+            return Unfilter<4>;
+        case 6:
+            return Unfilter<6>;
+        default:
+            return Unfilter<8>;
     }
 }
 
@@ -243,8 +254,8 @@ Error DecodePixels(const Gathered& g, std::span<std::uint8_t> inflated, std::uin
     if (g.expectedSize < 0 || inflated.size() < static_cast<std::uint64_t>(g.expectedSize)) {
         return Error::InflateFailed;
     }
-    const bool keyedWide = g.transKey != -1 && h.bitDepth == 16 &&
-                           (h.colorType == kGrey || h.colorType == kTrueColor);
+    const bool keyedWide =
+        g.transKey != -1 && h.bitDepth == 16 && (h.colorType == kGrey || h.colorType == kTrueColor);
     if (keyedWide && g.trns.size() < (h.colorType == kGrey ? 2u : 6u)) return Error::BadHeader;
 
     Lookup lut{};
@@ -278,8 +289,10 @@ Error DecodePixels(const Gathered& g, std::span<std::uint8_t> inflated, std::uin
                 unfilter(filter, row, prev, rowBytes);
             }
             const std::int64_t y = pass.rowStart + r * pass.rowStep;
-            std::uint8_t* imageRow = pixels + static_cast<std::size_t>(h.height - 1 - y) * imageRowBytes;
-            const Target t{imageRow + std::size_t(pass.colStart) * 4, std::size_t(pass.colStep) * 4};
+            std::uint8_t* imageRow =
+                pixels + static_cast<std::size_t>(h.height - 1 - y) * imageRowBytes;
+            const Target t{imageRow + std::size_t(pass.colStart) * 4,
+                           std::size_t(pass.colStep) * 4};
             if (!ConvertRow(g, lut, row, cols, t)) return Error::PaletteIndex;
             prev = row;
             data += rowBytes + 1;

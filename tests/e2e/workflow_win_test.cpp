@@ -69,7 +69,7 @@ std::vector<Call> Calls(const std::wstring& folder) {
 
 // A fresh install whose three tools are stand-ins that log their calls.
 class Workflow : public testing::Test {
-protected:
+   protected:
     void SetUp() override {
         root_ = FreshInstall(TestName());
         prog_ = ProgramFolder(root_);
@@ -299,8 +299,9 @@ TEST_F(Workflow, MakeMotelleWithoutAFreshArchiveInstallsNothing) {
     EXPECT_FALSE(Exists(prog_ + L"\\ani1.big"));
     const auto calls = Calls(root_ + L"\\TOLV");
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_TRUE(EndsWith(calls[0].commandLine, L" -r Ani1.fsh an1.png \"1   \" an2.png \"4   \" "
-                                               L"an3.png \"6   \" an4.png \"9   \""));
+    EXPECT_TRUE(EndsWith(calls[0].commandLine,
+                         L" -r Ani1.fsh an1.png \"1   \" an2.png \"4   \" "
+                         L"an3.png \"6   \" an4.png \"9   \""));
     EXPECT_TRUE(EndsWith(calls[1].commandLine, L" -p ani1.big ani1.fsh"));
 }
 

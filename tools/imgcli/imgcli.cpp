@@ -56,7 +56,8 @@ int Dump(const std::wstring& name, const std::wstring& outName, std::FILE* err) 
     char header[96];
     const int n = std::snprintf(header, sizeof header, "ADIB1 %d %d %d %d\n", dib.Width(),
                                 dib.Height(), dib.Alpha(), dib.ImageType());
-    bool ok = file->Write({reinterpret_cast<const std::uint8_t*>(header), static_cast<std::size_t>(n)});
+    bool ok =
+        file->Write({reinterpret_cast<const std::uint8_t*>(header), static_cast<std::size_t>(n)});
     const std::size_t rowBytes = static_cast<std::size_t>(dib.Width()) * 4;
     for (std::int32_t y = dib.Height() - 1; ok && y >= 0; --y) {
         ok = file->Write({dib.BitsPointer() + rowBytes * static_cast<std::size_t>(y), rowBytes});
@@ -95,9 +96,11 @@ int Convert(const std::vector<std::wstring>& args, std::FILE* err) {
             std::uint32_t rgb = 0;
             for (wchar_t c : hex) {
                 if (!std::iswxdigit(c)) return Usage(err);
-                rgb = rgb * 16 + static_cast<std::uint32_t>(std::iswdigit(c) ? c - L'0' : std::towlower(c) - L'a' + 10);
+                rgb = rgb * 16 + static_cast<std::uint32_t>(
+                                     std::iswdigit(c) ? c - L'0' : std::towlower(c) - L'a' + 10);
             }
-            fill = static_cast<std::int32_t>(((rgb >> 16) & 255) | (rgb & 0xFF00) | ((rgb & 255) << 16));
+            fill = static_cast<std::int32_t>(((rgb >> 16) & 255) | (rgb & 0xFF00) |
+                                             ((rgb & 255) << 16));
         } else {
             return Usage(err);
         }
@@ -115,7 +118,8 @@ int Convert(const std::vector<std::wstring>& args, std::FILE* err) {
     if (!Load(dib, in)) return Fail(err, "no reader takes this file", in);
     cBMPparser bmp;
     std::vector<std::uint8_t> unused;
-    if (!bmp.SaveAsBMP(dib, outName, unused, keep32, fill)) return Fail(err, "cannot write", outName);
+    if (!bmp.SaveAsBMP(dib, outName, unused, keep32, fill))
+        return Fail(err, "cannot write", outName);
     return kDone;
 }
 

@@ -52,7 +52,8 @@ Bytes MakePng(Kind kind) {
         for (int x = 0; x < kW; ++x) {
             std::uint8_t* p = &rows[y][static_cast<std::size_t>(x) * channels];
             if (kind == kPalette) {
-                p[0] = static_cast<std::uint8_t>((Channel(x, y, 0, rng) / 16) * 16 + Channel(x, y, 1, rng) / 16);
+                p[0] = static_cast<std::uint8_t>((Channel(x, y, 0, rng) / 16) * 16 +
+                                                 Channel(x, y, 1, rng) / 16);
             } else {
                 for (int c = 0; c < channels; ++c) p[c] = Channel(x, y, c, rng);
                 if (kind == kRgba) p[3] = static_cast<std::uint8_t>(255 - (x * 255 / kW) / 2);
@@ -68,7 +69,8 @@ Bytes MakePng(Kind kind) {
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (kind == kPalette) {
         png_color palette[256];
-        for (int i = 0; i < 256; ++i) palette[i] = {std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7)};
+        for (int i = 0; i < 256; ++i)
+            palette[i] = {std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7)};
         png_set_PLTE(png, info, palette, 256);
     }
     png_write_info(png, info);
@@ -118,7 +120,8 @@ void BM_Libpng(benchmark::State& state) {
     const Bytes& f = File(static_cast<Kind>(state.range(0)));
     std::vector<png_bytep> rows(kH);
     for (auto _ : state) {
-        std::unique_ptr<std::uint8_t[]> pixels(new std::uint8_t[static_cast<std::size_t>(kW) * kH * 4]);
+        std::unique_ptr<std::uint8_t[]> pixels(
+            new std::uint8_t[static_cast<std::size_t>(kW) * kH * 4]);
         for (int y = 0; y < kH; ++y) rows[y] = &pixels[static_cast<std::size_t>(y) * kW * 4];
         png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
         png_infop info = png_create_info_struct(png);

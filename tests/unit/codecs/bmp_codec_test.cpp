@@ -8,15 +8,18 @@
 #include "imaging/codecs/bmp_parser.h"
 #include "tests/unit/codecs/bmp_test_util.h"
 
-using bmptest::MakeBmp;
 using bmptest::Bytes;
+using bmptest::MakeBmp;
 
 namespace {
 
 // Pixel (x, y from the top) as 0xAARRGGBB.
 std::uint32_t Px(const cAlphaDIB& dib, int x, int y) {
     std::uint32_t v;
-    std::memcpy(&v, dib.BitsPointer() + (static_cast<std::size_t>(dib.Height() - 1 - y) * dib.Width() + x) * 4, 4);
+    std::memcpy(
+        &v,
+        dib.BitsPointer() + (static_cast<std::size_t>(dib.Height() - 1 - y) * dib.Width() + x) * 4,
+        4);
     return v;
 }
 
@@ -35,11 +38,36 @@ TEST(BmpPlain32, RowsAndAlphaKinds) {
         std::uint32_t topLeft;
         std::int32_t alpha, type;
     } cases[] = {
-        {"bottom-up", 2, {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255}, 0xFF090807, NoAlpha, Bitmap},
-        {"top-down: first row on top", -2, {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255}, 0xFF030201, NoAlpha, Bitmap},
-        {"alpha bytes all 0: opaque", 2, {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 0}, 0xFF090807, NoAlpha, Bitmap},
-        {"premultiplied kept", 2, {1, 2, 3, 128, 0, 0, 0, 0, 7, 8, 9, 255, 10, 11, 12, 128}, 0xFF090807, GradedAlpha, BitmapPremultiplied},
-        {"straight alpha premultiplied now", 2, {1, 2, 3, 255, 4, 5, 6, 255, 200, 100, 50, 128, 1, 1, 1, 255}, 0x80193264, GradedAlpha, BitmapStraightAlpha},
+        {"bottom-up",
+         2,
+         {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255},
+         0xFF090807,
+         NoAlpha,
+         Bitmap},
+        {"top-down: first row on top",
+         -2,
+         {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255},
+         0xFF030201,
+         NoAlpha,
+         Bitmap},
+        {"alpha bytes all 0: opaque",
+         2,
+         {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 0},
+         0xFF090807,
+         NoAlpha,
+         Bitmap},
+        {"premultiplied kept",
+         2,
+         {1, 2, 3, 128, 0, 0, 0, 0, 7, 8, 9, 255, 10, 11, 12, 128},
+         0xFF090807,
+         GradedAlpha,
+         BitmapPremultiplied},
+        {"straight alpha premultiplied now",
+         2,
+         {1, 2, 3, 255, 4, 5, 6, 255, 200, 100, 50, 128, 1, 1, 1, 255},
+         0x80193264,
+         GradedAlpha,
+         BitmapStraightAlpha},
     };
     for (const Case& c : cases) {
         cAlphaDIB dib;
@@ -64,7 +92,7 @@ TEST(BmpReader, RefusedAtOnce) {
 }
 
 TEST(BmpVariants, DecodedOpaque) {
-    const Bytes pal2 = {0, 0, 255, 0, 255, 0, 0, 0};       // red, blue
+    const Bytes pal2 = {0, 0, 255, 0, 255, 0, 0, 0};  // red, blue
     const Bytes pal16(16 * 4, 0);
     Bytes pal4 = pal16;
     pal4[4 * 3 + 1] = 200;  // entry 3 green
@@ -75,25 +103,35 @@ TEST(BmpVariants, DecodedOpaque) {
     } cases[] = {
         {"1-bit", MakeBmp(3, 1, 1, 0, pal2, {0xA0, 0, 0, 0}), {0xFF0000FF, 0xFFFF0000, 0xFF0000FF}},
         {"4-bit", MakeBmp(2, 1, 4, 0, pal4, {0x30, 0, 0, 0}), {0xFF00C800, 0xFF000000}},
-        {"8-bit index beyond palette: black", MakeBmp(2, 1, 8, 0, pal2, {1, 9, 0, 0}), {0xFF0000FF, 0xFF000000}},
-        {"16-bit 5-5-5", MakeBmp(2, 1, 16, 0, {}, {0x00, 0x7C, 0x1F, 0x00}), {0xFFFF0000, 0xFF0000FF}},
+        {"8-bit index beyond palette: black",
+         MakeBmp(2, 1, 8, 0, pal2, {1, 9, 0, 0}),
+         {0xFF0000FF, 0xFF000000}},
+        {"16-bit 5-5-5",
+         MakeBmp(2, 1, 16, 0, {}, {0x00, 0x7C, 0x1F, 0x00}),
+         {0xFFFF0000, 0xFF0000FF}},
         {"24-bit", MakeBmp(1, 1, 24, 0, {}, {1, 2, 3, 0}), {0xFF030201}},
-        {"32-bit bit fields ignore alpha", [] {
+        {"32-bit bit fields ignore alpha",
+         [] {
              Bytes masks = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
              Bytes f = MakeBmp(1, 1, 32, 3, masks, {3, 2, 1, 0});
              bmptest::Put32(f, 46, 0);
              return f;
-         }(), {0xFF010203}},
-        {"RLE8 with delta and end of line", MakeBmp(4, 2, 8, 1, pal2, {2, 1, 0, 0, 0, 2, 1, 0, 1, 0, 0, 1}),
+         }(),
+         {0xFF010203}},
+        {"RLE8 with delta and end of line",
+         MakeBmp(4, 2, 8, 1, pal2, {2, 1, 0, 0, 0, 2, 1, 0, 1, 0, 0, 1}),
          {0xFF000000, 0xFFFF0000, 0xFF000000, 0xFF000000}},
-        {"RLE4 absolute run", MakeBmp(3, 1, 4, 2, pal4, {0, 3, 0x30, 0x30, 0, 1}), {0xFF00C800, 0xFF000000, 0xFF00C800}},
+        {"RLE4 absolute run",
+         MakeBmp(3, 1, 4, 2, pal4, {0, 3, 0x30, 0x30, 0, 1}),
+         {0xFF00C800, 0xFF000000, 0xFF00C800}},
     };
     for (const Case& c : cases) {
         cAlphaDIB dib;
         ASSERT_TRUE(Load(c.file, dib)) << c.name;
         EXPECT_EQ(dib.Alpha(), NoAlpha) << c.name;
         EXPECT_EQ(dib.ImageType(), Bitmap) << c.name;
-        for (std::size_t x = 0; x < c.topRow.size(); ++x) EXPECT_EQ(Px(dib, int(x), 0), c.topRow[x]) << c.name << " x=" << x;
+        for (std::size_t x = 0; x < c.topRow.size(); ++x)
+            EXPECT_EQ(Px(dib, int(x), 0), c.topRow[x]) << c.name << " x=" << x;
     }
 }
 

@@ -22,11 +22,12 @@ inline void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
 // File and info headers (40 bytes), then `palette` (4 bytes an entry), then
 // `rows` as given.
 inline Bytes MakeBmp(std::int32_t width, std::int32_t height, std::uint16_t bits,
-                    std::uint32_t compression, const Bytes& palette, const Bytes& rows) {
+                     std::uint32_t compression, const Bytes& palette, const Bytes& rows) {
     // One allocation of the whole file, parts copied in place.
     Bytes b(54 + palette.size() + rows.size(), 0);
     std::copy(palette.begin(), palette.end(), b.begin() + 54);
-    std::copy(rows.begin(), rows.end(), b.begin() + 54 + static_cast<std::ptrdiff_t>(palette.size()));
+    std::copy(rows.begin(), rows.end(),
+              b.begin() + 54 + static_cast<std::ptrdiff_t>(palette.size()));
     b[0] = 'B';
     b[1] = 'M';
     const std::uint32_t offset = static_cast<std::uint32_t>(54 + palette.size());

@@ -38,7 +38,10 @@ Picture FromDib(const cAlphaDIB& dib) {
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) {
             std::uint32_t v;
-            std::memcpy(&v, dib.BitsPointer() + (static_cast<std::size_t>(p.height - 1 - y) * p.width + x) * 4, 4);
+            std::memcpy(
+                &v,
+                dib.BitsPointer() + (static_cast<std::size_t>(p.height - 1 - y) * p.width + x) * 4,
+                4);
             p.px.push_back(v);
         }
     }
@@ -108,7 +111,8 @@ bool OracleDecode(const fs::path& path, Picture& out) {
                     b = s[x * 3 * wide + 2 * wide];
                     if (hasTrns) {
                         const int shift = depth == 16 ? 8 : 0;
-                        if (r == ((transColor->red >> shift) & 255) && g == ((transColor->green >> shift) & 255) &&
+                        if (r == ((transColor->red >> shift) & 255) &&
+                            g == ((transColor->green >> shift) & 255) &&
                             b == ((transColor->blue >> shift) & 255)) {
                             a = 0;
                         }
@@ -148,7 +152,8 @@ bool ReferencePicture(const fs::path& path, Picture& out) {
     Bytes buf(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, buf.data(), 0, nullptr)) return false;
     out = {static_cast<int>(image.width), static_cast<int>(image.height), {}};
-    for (std::size_t i = 0; i < buf.size(); i += 4) out.px.push_back(Premultiply(buf[i], buf[i + 1], buf[i + 2], buf[i + 3]));
+    for (std::size_t i = 0; i < buf.size(); i += 4)
+        out.px.push_back(Premultiply(buf[i], buf[i + 1], buf[i + 2], buf[i + 3]));
     return true;
 }
 
@@ -211,11 +216,21 @@ TEST(BmpSuite, GoodFilesMatchTheirReferences) {
     if (files.empty()) GTEST_SKIP() << "no bmpsuite beside the repository";
     // g/ files whose reference picture has another name.
     const std::map<std::string, std::vector<std::string>> refs = {
-        {"pal1wb", {"pal1"}}, {"pal4rle", {"pal4"}}, {"pal8-0", {"pal8"}}, {"pal8rle", {"pal8"}},
-        {"pal8topdown", {"pal8"}}, {"pal8os2", {"pal8"}}, {"pal8v4", {"pal8"}}, {"pal8v5", {"pal8"}},
-        {"pal8nonsquare", {"pal8nonsquare-e", "pal8nonsquare-v"}}, {"rgb16bfdef", {"rgb16"}},
-        {"rgb16-565pal", {"rgb16-565"}}, {"rgb24pal", {"rgb24"}}, {"rgb32", {"rgb24"}},
-        {"rgb32bf", {"rgb24"}}, {"rgb32bfdef", {"rgb24"}}};
+        {"pal1wb", {"pal1"}},
+        {"pal4rle", {"pal4"}},
+        {"pal8-0", {"pal8"}},
+        {"pal8rle", {"pal8"}},
+        {"pal8topdown", {"pal8"}},
+        {"pal8os2", {"pal8"}},
+        {"pal8v4", {"pal8"}},
+        {"pal8v5", {"pal8"}},
+        {"pal8nonsquare", {"pal8nonsquare-e", "pal8nonsquare-v"}},
+        {"rgb16bfdef", {"rgb16"}},
+        {"rgb16-565pal", {"rgb16-565"}},
+        {"rgb24pal", {"rgb24"}},
+        {"rgb32", {"rgb24"}},
+        {"rgb32bf", {"rgb24"}},
+        {"rgb32bfdef", {"rgb24"}}};
     for (const fs::path& p : files) {
         const std::string stem = p.stem().string();
         const Bytes bytes = ReadFile(p);
@@ -225,11 +240,13 @@ TEST(BmpSuite, GoodFilesMatchTheirReferences) {
         EXPECT_EQ(dib.Alpha(), NoAlpha) << p;
         const Picture got = FromDib(dib);
         const auto it = refs.find(stem);
-        const std::vector<std::string> names = it != refs.end() ? it->second : std::vector<std::string>{stem};
+        const std::vector<std::string> names =
+            it != refs.end() ? it->second : std::vector<std::string>{stem};
         bool matched = false;
         for (const std::string& name : names) {
             Picture want;
-            ASSERT_TRUE(ReferencePicture(testpaths::Corpus("bmpsuite/ref/" + name + ".png"), want)) << name;
+            ASSERT_TRUE(ReferencePicture(testpaths::Corpus("bmpsuite/ref/" + name + ".png"), want))
+                << name;
             if (want.width != got.width || want.height != got.height) continue;
             EXPECT_EQ(got.px, want.px) << p << " against " << name;
             matched = true;

@@ -90,7 +90,8 @@ TEST(LoadPictureStream, RangeRules) {
     EXPECT_FALSE(dib.LoadPicture_Stream({}));
     EXPECT_TRUE(dib.LoadPicture_Stream(padded, 32, 32, 3, 0));
     EXPECT_EQ(dib.Width(), 5);
-    EXPECT_TRUE(dib.LoadPicture_Stream(bmp, 32, 32, -7, 0)) << "a start below the array starts at it";
+    EXPECT_TRUE(dib.LoadPicture_Stream(bmp, 32, 32, -7, 0))
+        << "a start below the array starts at it";
     EXPECT_FALSE(dib.LoadPicture_Stream(bmp, 32, 32, 0, 19));
     EXPECT_EQ(dib.Width(), 5) << "19 bytes: the previous picture stays";
     EXPECT_FALSE(dib.LoadPicture_Stream(bmp, 32, 32, 0, 20)) << "20 bytes are offered, and refused";

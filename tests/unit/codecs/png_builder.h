@@ -31,8 +31,8 @@ inline Bytes Build(const std::vector<Chunk>& chunks) {
         Bytes typed(c.type.begin(), c.type.end());
         typed.insert(typed.end(), c.data.begin(), c.data.end());
         out.insert(out.end(), typed.begin(), typed.end());
-        const auto right = static_cast<std::uint32_t>(
-            crc32(0, typed.data(), static_cast<uInt>(typed.size())));
+        const auto right =
+            static_cast<std::uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size())));
         PutBe32(out, c.crc.value_or(right));
     }
     return out;

@@ -41,7 +41,8 @@ Decoded Decode(const Bytes& png, cPNGparser::ZlibLookup zlib = cPNGparser::ZlibL
     d.alpha = dib.Alpha();
     d.type = dib.ImageType();
     for (std::int32_t y = 0; y < d.height; ++y) {
-        const std::uint8_t* row = dib.BitsPointer() + static_cast<std::size_t>(d.height - 1 - y) * d.width * 4;
+        const std::uint8_t* row =
+            dib.BitsPointer() + static_cast<std::size_t>(d.height - 1 - y) * d.width * 4;
         for (std::int32_t x = 0; x < d.width; ++x) {
             std::uint32_t v;
             std::memcpy(&v, row + x * 4, 4);
@@ -53,7 +54,9 @@ Decoded Decode(const Bytes& png, cPNGparser::ZlibLookup zlib = cPNGparser::ZlibL
 
 Bytes Rgba8(int w, int h) {
     Bytes raw;
-    for (int i = 0; i < w * h; ++i) raw.insert(raw.end(), {std::uint8_t(i * 7), std::uint8_t(i * 13), std::uint8_t(i * 29), 255});
+    for (int i = 0; i < w * h; ++i)
+        raw.insert(raw.end(),
+                   {std::uint8_t(i * 7), std::uint8_t(i * 13), std::uint8_t(i * 29), 255});
     return raw;
 }
 
@@ -70,7 +73,8 @@ TEST(PngRecognition, SignatureDecidesTheAnswer) {
     EXPECT_FALSE(parser.LoadStream(bad, dib, 0, bad.size(), 0));
     EXPECT_EQ(dib.Width(), 3) << "a stream that is not a PNG leaves the image alone";
     EXPECT_FALSE(parser.LoadStream(kTinyRgba, dib, 0, 7, 0)) << "shorter than the signature";
-    EXPECT_FALSE(parser.LoadStream(kTinyRgba, dib, 1, kTinyRgba.size(), 0)) << "range past the array";
+    EXPECT_FALSE(parser.LoadStream(kTinyRgba, dib, 1, kTinyRgba.size(), 0))
+        << "range past the array";
 
     Bytes shifted = {1, 2, 3};
     shifted.insert(shifted.end(), kTinyRgba.begin(), kTinyRgba.end());
@@ -99,9 +103,12 @@ TEST(PngChunkWalk, FailuresAreTrueWithoutPicture) {
         {"no IHDR", Build({{"IDAT", idat, {}}, {"IEND", {}, {}}})},
         {"IHDR CRC wrong", Build({{"IHDR", ihdr, 1u}, {"IDAT", idat, {}}, {"IEND", {}, {}}})},
         {"IDAT CRC wrong", Build({{"IHDR", ihdr, {}}, {"IDAT", idat, 5u}, {"IEND", {}, {}}})},
-        {"IHDR of 12 bytes", Build({{"IHDR", Bytes(ihdr.begin(), ihdr.end() - 1), {}}, {"IDAT", idat, {}}, {"IEND", {}, {}}})},
+        {"IHDR of 12 bytes", Build({{"IHDR", Bytes(ihdr.begin(), ihdr.end() - 1), {}},
+                                    {"IDAT", idat, {}},
+                                    {"IEND", {}, {}}})},
         {"data beyond the expected size", Simple(Ihdr(2, 2, 8, 6), Unfiltered(Rgba8(2, 3), 8))},
-        {"block type 3", Build({{"IHDR", ihdr, {}}, {"IDAT", {0x78, 0x9C, 0xFF, 0xFF}, {}}, {"IEND", {}, {}}})},
+        {"block type 3",
+         Build({{"IHDR", ihdr, {}}, {"IDAT", {0x78, 0x9C, 0xFF, 0xFF}, {}}, {"IEND", {}, {}}})},
     };
     for (const Case& c : cases) {
         const Decoded d = Decode(c.png);
@@ -137,15 +144,19 @@ TEST(PngChunkWalk, CrcRulesWithAndWithoutZlib) {
     const Bytes trns = {0, 10, 0, 20, 0, 30};
     const Bytes idat = Zlib(raw);
     // tRNS with a wrong CRC is dropped: the key pixel stays opaque.
-    const Bytes badTrns = Build({{"IHDR", Ihdr(2, 1, 8, 2), {}}, {"tRNS", trns, 3u}, {"IDAT", idat, {}}, {"IEND", {}, {}}});
+    const Bytes badTrns = Build(
+        {{"IHDR", Ihdr(2, 1, 8, 2), {}}, {"tRNS", trns, 3u}, {"IDAT", idat, {}}, {"IEND", {}, {}}});
     Decoded d = Decode(badTrns);
     ASSERT_TRUE(d.picture);
     EXPECT_EQ(d.pixels[0], 0xFF0A141Eu);
     EXPECT_EQ(d.alpha, NoAlpha);
     // A stored CRC of 0 is never checked.
-    EXPECT_TRUE(Decode(Build({{"IHDR", Ihdr(2, 1, 8, 2), {}}, {"IDAT", idat, 0u}, {"IEND", {}, {}}})).picture);
+    EXPECT_TRUE(
+        Decode(Build({{"IHDR", Ihdr(2, 1, 8, 2), {}}, {"IDAT", idat, 0u}, {"IEND", {}, {}}}))
+            .picture);
     // Without zlib no CRC is checked and the built-in inflater decodes.
-    const Bytes allWrong = Build({{"IHDR", Ihdr(2, 1, 8, 2), 1u}, {"tRNS", trns, 2u}, {"IDAT", idat, 3u}, {"IEND", {}, 4u}});
+    const Bytes allWrong = Build(
+        {{"IHDR", Ihdr(2, 1, 8, 2), 1u}, {"tRNS", trns, 2u}, {"IDAT", idat, 3u}, {"IEND", {}, 4u}});
     d = Decode(allWrong, cPNGparser::ZlibLookup::None);
     ASSERT_TRUE(d.picture);
     EXPECT_EQ(d.pixels[0], 0u) << "tRNS read: the key colour is transparent";
@@ -190,24 +201,87 @@ TEST(PngPixels, ConversionTable) {
         std::int32_t alpha;
     } cases[] = {
         {"4-bit grey", Ihdr(2, 1, 4, 0), {0, 0xF1}, {}, {0xFFFFFFFF, 0xFF111111}, NoAlpha},
-        {"4-bit grey, tRNS 1", Ihdr(2, 1, 4, 0), {0, 0xF1}, {{"tRNS", {0, 1}, {}}}, {0xFFFFFFFF, 0}, BinaryAlpha},
-        {"2-bit grey", Ihdr(4, 1, 2, 0), {0, 0x1B}, {}, {0xFF000000, 0xFF555555, 0xFFAAAAAA, 0xFFFFFFFF}, NoAlpha},
-        {"16-bit grey, tRNS by high byte", Ihdr(2, 1, 16, 0), {0, 0x12, 0x99, 0x13, 0x34}, {{"tRNS", {0x12, 0x34}, {}}}, {0, 0xFF131313}, BinaryAlpha},
-        {"RGB 8 with key", Ihdr(2, 1, 8, 2), {0, 1, 2, 3, 4, 5, 6}, {{"tRNS", {0, 4, 0, 5, 0, 6}, {}}}, {0xFF010203, 0}, BinaryAlpha},
-        {"RGB 16 key by high bytes", Ihdr(2, 1, 16, 2), {0, 0x12, 0, 0x56, 0xFF, 0x9A, 7, 0x12, 0x34, 0x56, 0x78, 0x9B, 0xBC},
-         {{"tRNS", {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}, {}}}, {0, 0xFF12569B}, BinaryAlpha},
-        {"RGBA 8 premultiplied", Ihdr(1, 1, 8, 6), {0, 200, 100, 50, 100}, {}, {0x644E2713}, GradedAlpha},
-        {"RGBA 16 high bytes", Ihdr(1, 1, 16, 6), {0, 200, 1, 100, 2, 50, 3, 100, 4}, {}, {0x644E2713}, GradedAlpha},
+        {"4-bit grey, tRNS 1",
+         Ihdr(2, 1, 4, 0),
+         {0, 0xF1},
+         {{"tRNS", {0, 1}, {}}},
+         {0xFFFFFFFF, 0},
+         BinaryAlpha},
+        {"2-bit grey",
+         Ihdr(4, 1, 2, 0),
+         {0, 0x1B},
+         {},
+         {0xFF000000, 0xFF555555, 0xFFAAAAAA, 0xFFFFFFFF},
+         NoAlpha},
+        {"16-bit grey, tRNS by high byte",
+         Ihdr(2, 1, 16, 0),
+         {0, 0x12, 0x99, 0x13, 0x34},
+         {{"tRNS", {0x12, 0x34}, {}}},
+         {0, 0xFF131313},
+         BinaryAlpha},
+        {"RGB 8 with key",
+         Ihdr(2, 1, 8, 2),
+         {0, 1, 2, 3, 4, 5, 6},
+         {{"tRNS", {0, 4, 0, 5, 0, 6}, {}}},
+         {0xFF010203, 0},
+         BinaryAlpha},
+        {"RGB 16 key by high bytes",
+         Ihdr(2, 1, 16, 2),
+         {0, 0x12, 0, 0x56, 0xFF, 0x9A, 7, 0x12, 0x34, 0x56, 0x78, 0x9B, 0xBC},
+         {{"tRNS", {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}, {}}},
+         {0, 0xFF12569B},
+         BinaryAlpha},
+        {"RGBA 8 premultiplied",
+         Ihdr(1, 1, 8, 6),
+         {0, 200, 100, 50, 100},
+         {},
+         {0x644E2713},
+         GradedAlpha},
+        {"RGBA 16 high bytes",
+         Ihdr(1, 1, 16, 6),
+         {0, 200, 1, 100, 2, 50, 3, 100, 4},
+         {},
+         {0x644E2713},
+         GradedAlpha},
         {"grey alpha 8", Ihdr(2, 1, 8, 4), {0, 200, 0, 200, 255}, {}, {0, 0xFFC8C8C8}, GradedAlpha},
         {"grey alpha 16", Ihdr(1, 1, 16, 4), {0, 200, 9, 128, 9}, {}, {0x80646464}, GradedAlpha},
-        {"palette, short tRNS", Ihdr(4, 1, 8, 3), {0, 0, 1, 2, 3},
-         {{"PLTE", {10, 20, 30, 40, 50, 60, 255, 255, 255, 1, 2, 3}, {}}, {"tRNS", {255, 128, 0}, {}}},
-         {0xFF0A141E, 0x8014191E, 0, 0xFF010203}, BinaryAlpha},
-        {"palette depth 1 without PLTE", Ihdr(2, 1, 1, 3), {0, 0x40}, {}, {0xFF000000, 0xFFFFFFFF}, NoAlpha},
-        {"palette depth 8 without PLTE", Ihdr(2, 1, 8, 3), {0, 0, 200}, {}, {0xFF000000, 0xFF000000}, NoAlpha},
-        {"PLTE ignored for grey", Ihdr(1, 1, 8, 0), {0, 7}, {{"PLTE", {1, 2, 3}, {}}}, {0xFF070707}, NoAlpha},
-        {"tRNS ignored for RGBA", Ihdr(1, 1, 8, 6), {0, 1, 2, 3, 255}, {{"tRNS", {0, 1, 0, 2, 0, 3}, {}}}, {0xFF010203}, GradedAlpha},
-        {"tRNS too short for RGB", Ihdr(1, 1, 8, 2), {0, 0, 0, 0}, {{"tRNS", {0, 0, 0, 0}, {}}}, {0xFF000000}, NoAlpha},
+        {"palette, short tRNS",
+         Ihdr(4, 1, 8, 3),
+         {0, 0, 1, 2, 3},
+         {{"PLTE", {10, 20, 30, 40, 50, 60, 255, 255, 255, 1, 2, 3}, {}},
+          {"tRNS", {255, 128, 0}, {}}},
+         {0xFF0A141E, 0x8014191E, 0, 0xFF010203},
+         BinaryAlpha},
+        {"palette depth 1 without PLTE",
+         Ihdr(2, 1, 1, 3),
+         {0, 0x40},
+         {},
+         {0xFF000000, 0xFFFFFFFF},
+         NoAlpha},
+        {"palette depth 8 without PLTE",
+         Ihdr(2, 1, 8, 3),
+         {0, 0, 200},
+         {},
+         {0xFF000000, 0xFF000000},
+         NoAlpha},
+        {"PLTE ignored for grey",
+         Ihdr(1, 1, 8, 0),
+         {0, 7},
+         {{"PLTE", {1, 2, 3}, {}}},
+         {0xFF070707},
+         NoAlpha},
+        {"tRNS ignored for RGBA",
+         Ihdr(1, 1, 8, 6),
+         {0, 1, 2, 3, 255},
+         {{"tRNS", {0, 1, 0, 2, 0, 3}, {}}},
+         {0xFF010203},
+         GradedAlpha},
+        {"tRNS too short for RGB",
+         Ihdr(1, 1, 8, 2),
+         {0, 0, 0, 0},
+         {{"tRNS", {0, 0, 0, 0}, {}}},
+         {0xFF000000},
+         NoAlpha},
     };
     for (const Case& c : cases) {
         const Decoded d = Decode(Simple(c.ihdr, c.raw, c.extra));
@@ -220,7 +294,8 @@ TEST(PngPixels, ConversionTable) {
 
 TEST(PngPixels, PaletteFailures) {
     // An index beyond the stored palette fails; a PLTE not a multiple of 3 too.
-    EXPECT_FALSE(Decode(Simple(Ihdr(1, 1, 8, 3), {0, 2}, {{"PLTE", {1, 2, 3, 4, 5, 6}, {}}})).picture);
+    EXPECT_FALSE(
+        Decode(Simple(Ihdr(1, 1, 8, 3), {0, 2}, {{"PLTE", {1, 2, 3, 4, 5, 6}, {}}})).picture);
     EXPECT_FALSE(Decode(Simple(Ihdr(1, 1, 8, 3), {0, 0}, {{"PLTE", {1, 2, 3, 4}, {}}})).picture);
 }
 
@@ -239,7 +314,8 @@ TEST(PngFilters, EveryFilterTypeRoundTrips) {
                     const int a = i >= std::size_t(bpp) ? row[i - bpp] : 0;
                     const int b = first ? 0 : prev[i];
                     const int c = (!first && i >= std::size_t(bpp)) ? prev[i - bpp] : 0;
-                    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
+                              pc = std::abs(p - c);
                     const int paeth = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
                     const int pred[5] = {0, a, b, (a + b) / 2, paeth};
                     filtered[i] = static_cast<std::uint8_t>(row[i] - pred[type]);
@@ -267,7 +343,8 @@ TEST(PngInterlace, SmallSizesEqualTheNonInterlacedPicture) {
         for (int h = 1; h <= 9; ++h) {
             const Bytes pixels = Rgba8(w, h);
             const Decoded plain = Decode(Simple(Ihdr(w, h, 8, 6), Unfiltered(pixels, w * 4)));
-            const Decoded adam7 = Decode(Simple(Ihdr(w, h, 8, 6, 1), pngtest::Adam7Rows(pixels, w, h, 4)));
+            const Decoded adam7 =
+                Decode(Simple(Ihdr(w, h, 8, 6, 1), pngtest::Adam7Rows(pixels, w, h, 4)));
             ASSERT_TRUE(adam7.picture) << w << "x" << h;
             EXPECT_EQ(adam7.pixels, plain.pixels) << w << "x" << h;
         }
@@ -284,7 +361,11 @@ TEST(PngInflate, ShortDataLeavesZeroRows) {
     } cases[] = {
         {"RGBA: transparent", Ihdr(1, 2, 8, 6), {0, 1, 2, 3, 255}, {}, 0},
         {"RGB: black opaque", Ihdr(1, 2, 8, 2), {0, 1, 2, 3}, {}, 0xFF000000},
-        {"palette: entry 0", Ihdr(1, 2, 8, 3), {0, 1}, {{"PLTE", {9, 8, 7, 1, 2, 3}, {}}}, 0xFF090807},
+        {"palette: entry 0",
+         Ihdr(1, 2, 8, 3),
+         {0, 1},
+         {{"PLTE", {9, 8, 7, 1, 2, 3}, {}}},
+         0xFF090807},
     };
     for (const Case& c : cases) {
         for (auto zlib : {cPNGparser::ZlibLookup::Search, cPNGparser::ZlibLookup::None}) {
@@ -296,7 +377,8 @@ TEST(PngInflate, ShortDataLeavesZeroRows) {
 }
 
 TEST(PngLoadFile, ReadsChunkByChunkFromTheFile) {
-    const std::string path = testpaths::Native(std::string(PW_BINARY_DIR) + "/png_reader_test_file.png");
+    const std::string path =
+        testpaths::Native(std::string(PW_BINARY_DIR) + "/png_reader_test_file.png");
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(kTinyRgba.data(), 1, kTinyRgba.size(), f);

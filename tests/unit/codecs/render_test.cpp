@@ -15,22 +15,28 @@ void Fill(cAlphaDIB& dib, int w, int h, const std::vector<std::uint32_t>& px) {
     ASSERT_TRUE(dib.InitializeDIB(w, h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            std::memcpy(dib.BitsPointer() + (static_cast<std::size_t>(h - 1 - y) * w + x) * 4, &px[y * w + x], 4);
+            std::memcpy(dib.BitsPointer() + (static_cast<std::size_t>(h - 1 - y) * w + x) * 4,
+                        &px[y * w + x], 4);
     dib.Alpha(GradedAlpha);
 }
 
 std::uint32_t Px(const cAlphaDIB& dib, int x, int y) {
     std::uint32_t v;
-    std::memcpy(&v, dib.BitsPointer() + (static_cast<std::size_t>(dib.Height() - 1 - y) * dib.Width() + x) * 4, 4);
+    std::memcpy(
+        &v,
+        dib.BitsPointer() + (static_cast<std::size_t>(dib.Height() - 1 - y) * dib.Width() + x) * 4,
+        4);
     return v;
 }
 
 // Both objects on the engine's own path (no AlphaBlend, no GDI+).
 struct Scene {
     cAlphaDIB picture, host;
-    Scene(int w, int h, const std::vector<std::uint32_t>& px, int hw, int hh, std::uint32_t background) {
+    Scene(int w, int h, const std::vector<std::uint32_t>& px, int hw, int hh,
+          std::uint32_t background) {
         Fill(picture, w, h, px);
-        Fill(host, hw, hh, std::vector<std::uint32_t>(static_cast<std::size_t>(hw) * hh, background));
+        Fill(host, hw, hh,
+             std::vector<std::uint32_t>(static_cast<std::size_t>(hw) * hh, background));
         picture.isAlphaBlendFriendly(false);
     }
 };
@@ -52,14 +58,17 @@ TEST(RenderOwnPath, OpacityAndBlendFormulas) {
     };
     for (const Case& c : cases) {
         Scene s(1, 1, {c.src}, 1, 1, c.dst);
-        ASSERT_TRUE(s.picture.Render(nullptr, 0, 0, 0, 0, 0, 0, 0, 0, c.opacity, true, true, &s.host)) << c.name;
+        ASSERT_TRUE(
+            s.picture.Render(nullptr, 0, 0, 0, 0, 0, 0, 0, 0, c.opacity, true, true, &s.host))
+            << c.name;
         EXPECT_EQ(Px(s.host, 0, 0), c.want) << c.name;
     }
 }
 
 TEST(RenderOwnPath, NothingToDraw) {
     Scene s(1, 1, {0xFFFFFFFF}, 1, 1, 0xFF000000);
-    EXPECT_TRUE(s.picture.Render(nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, true, true, &s.host)) << "opacity 0";
+    EXPECT_TRUE(s.picture.Render(nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, true, true, &s.host))
+        << "opacity 0";
     EXPECT_EQ(Px(s.host, 0, 0), 0xFF000000u);
     EXPECT_FALSE(s.picture.Render(nullptr)) << "no target";
     cAlphaDIB empty;
@@ -75,12 +84,14 @@ TEST(RenderOwnPath, Lightness) {
     } cases[] = {{50, 0xFFFFFFFF}, {150, 0xFF808080}, {-50, 0xFF010101}, {0, 0xFF808080}};
     for (const Case& c : cases) {
         Scene s(1, 1, {0xFF808080}, 1, 1, 0xFF000000);
-        ASSERT_TRUE(s.picture.Render(nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 100, true, true, &s.host, -1, c.light));
+        ASSERT_TRUE(s.picture.Render(nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 100, true, true, &s.host, -1,
+                                     c.light));
         EXPECT_EQ(Px(s.host, 0, 0), c.want) << c.light;
     }
     // Never above the alpha when lightening.
     Scene s(1, 1, {0x80404040}, 1, 1, 0x00000000);
-    ASSERT_TRUE(s.picture.Render(nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 100, true, true, &s.host, -1, 100));
+    ASSERT_TRUE(
+        s.picture.Render(nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 100, true, true, &s.host, -1, 100));
     EXPECT_EQ(Px(s.host, 0, 0), 0x80808080u);
 }
 
@@ -88,7 +99,8 @@ TEST(RenderOwnPath, GrayScale) {
     Scene s(2, 1, {0xFFFF0000, 0x80000080}, 2, 1, 0xFF000000);
     ASSERT_TRUE(s.picture.Render(nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 100, true, true, &s.host, 2));
     EXPECT_EQ(Px(s.host, 0, 0), 0xFF555555u) << "0.333 x 255 = 84.9";
-    EXPECT_EQ(Px(s.host, 1, 0), 0xFF2B2B2Bu) << "blue 128 x 0.333 = 42.6, over black with alpha 128";
+    EXPECT_EQ(Px(s.host, 1, 0), 0xFF2B2B2Bu)
+        << "blue 128 x 0.333 = 42.6, over black with alpha 128";
 }
 
 TEST(RenderOwnPath, MirrorAndClip) {
@@ -123,12 +135,16 @@ TEST(RenderOwnPath, ScaleNearestAndBilinear) {
 
 TEST(RenderOwnPath, Rotation) {
     Scene s(2, 2, std::vector<std::uint32_t>(4, 0xFFFFFFFF), 4, 4, 0xFF000000);
-    ASSERT_TRUE(s.picture.Render(nullptr, 1, 1, 0, 0, 0, 0, 0, 0, 100, true, true, &s.host, -1, 0, 360));
+    ASSERT_TRUE(
+        s.picture.Render(nullptr, 1, 1, 0, 0, 0, 0, 0, 0, 100, true, true, &s.host, -1, 0, 360));
     EXPECT_EQ(Px(s.host, 0, 0), 0xFF000000u) << "360 degrees: no rotation";
     EXPECT_EQ(Px(s.host, 1, 1), 0xFFFFFFFFu);
-    Scene t(4, 2, {0xFF000001, 0xFF000001, 0xFF000002, 0xFF000002,
-                   0xFF000003, 0xFF000003, 0xFF000004, 0xFF000004}, 8, 8, 0xFF000000);
-    ASSERT_TRUE(t.picture.Render(nullptr, 4, 4, 0, 0, 0, 0, 0, 0, 100, true, true, &t.host, -1, 0, 90, true));
+    Scene t(4, 2,
+            {0xFF000001, 0xFF000001, 0xFF000002, 0xFF000002, 0xFF000003, 0xFF000003, 0xFF000004,
+             0xFF000004},
+            8, 8, 0xFF000000);
+    ASSERT_TRUE(t.picture.Render(nullptr, 4, 4, 0, 0, 0, 0, 0, 0, 100, true, true, &t.host, -1, 0,
+                                 90, true));
     // Turned clockwise about (4, 4): the left half now lies on top, the top row on the right.
     EXPECT_EQ(Px(t.host, 4, 2), 0xFF000001u);
     EXPECT_EQ(Px(t.host, 3, 2), 0xFF000003u);

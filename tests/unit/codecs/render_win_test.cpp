@@ -68,7 +68,8 @@ TEST(RenderWin, OwnPathThroughA24BitCopy) {
     Fill(picture, 2, 1, 0x80320000);  // red 50 at alpha 128
     picture.isAlphaBlendFriendly(false);
     DcSurface surface(3, 1, 0x00646464);
-    ASSERT_TRUE(picture.Render(surface.dc, 1, 0, 0, 0, 0, 0, 0, 0, 100, true, true, nullptr, -1, 50));
+    ASSERT_TRUE(
+        picture.Render(surface.dc, 1, 0, 0, 0, 0, 0, 0, 0, 100, true, true, nullptr, -1, 50));
     EXPECT_EQ(surface.At(0, 0) & 0xFFFFFF, 0x646464u);
     // Lightened first (50 %: + 64 each, at most the alpha), then 127 x D / 255 + S.
     EXPECT_EQ(surface.At(1, 0) & 0xFFFFFF, 0xA37171u);
