@@ -10,12 +10,14 @@
 #include <any>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "imaging/codecs/png_writer_value.h"
 #include "imaging/dib_storage.h"
 #include "imaging/graphic_parsers.h"
 
@@ -207,6 +209,39 @@ class cAlphaDIB {
                 float LightAdjustment = 0, float Angle = 0, bool CenterOnDestXY = false);
     // ---- end of loading and rendering ----
 
+    // ---- saving (alpha_dib_save.cpp) ----
+    // Each returns True when the encoded picture was written. A file target
+    // is written beside itself first and replaces the old file only when
+    // complete; PromptOverwrite never asks. A stream target is replaced by
+    // the encoded bytes.
+    bool SaveToFile_PNG(std::wstring_view FileName, bool PromptOverwrite = true);
+    bool SaveToStream_PNG(std::vector<std::uint8_t>& outStream);
+    bool SaveToFile_Bitmap(std::wstring_view FileName, bool KeepPreMultipliedPixels = false,
+                           std::int32_t TransparentFillColor = 0, bool PromptOverwrite = true);
+    bool SaveToStream_Bitmap(std::vector<std::uint8_t>& outStream,
+                             bool KeepPreMultipliedPixels = false,
+                             std::int32_t TransparentFillColor = 0);
+    bool SaveToFile_JPG(std::wstring_view FileName, std::int32_t Quality = 70,
+                        std::int32_t TransparentFillColor = 0, bool PromptOverwrite = true);
+    bool SaveToStream_JPG(std::vector<std::uint8_t>& outStream, std::int32_t Quality = 70);
+    bool SaveToFile_GIF(std::wstring_view FileName, bool UseAdaptivePalette = true,
+                        std::uint8_t OpaquenessTolerance = 128, bool PromptOverwrite = true);
+    bool SaveToStream_GIF(std::vector<std::uint8_t>& outStream, bool UseAdaptivePalette = true,
+                          std::uint8_t OpaquenessTolerance = 128, bool PromptOverwrite = true);
+    bool SaveToFile_TGA(std::wstring_view FileName, bool Compress = false,
+                        bool ReduceBitDepth = false, bool AllowPreMultipliedPixels = false,
+                        bool PromptOverwrite = true);
+    bool SaveToStream_TGA(std::vector<std::uint8_t>& outStream, bool Compress = false,
+                          bool ReduceBitDepth = false, bool AllowPreMultipliedPixels = false,
+                          bool PromptOverwrite = true);
+    // PropertyID -1 drops every PNG property; without a value the property
+    // is removed. The IDs and values are cPNGwriter's.
+    bool PngPropertySet(std::int32_t PropertyID,
+                        const std::optional<PngValue>& PropertyValue = std::nullopt,
+                        std::wstring_view Caption_Misc = {});
+    PngValue PngPropertyGet(std::int32_t PropertyID, std::wstring_view Caption_Misc = {}) const;
+    // ---- end of saving ----
+
    private:
     void ReleaseCachedGdiPlus() { cachedGdiPlus_.reset(); }
 
@@ -233,3 +268,12 @@ class cAlphaDIB {
 // Until the GDI+ bridge is part of the engine it reports False.
 bool GdiPlusProbe(cGDIPlus* cached, bool keepToken, std::uintptr_t& token);
 bool GdiPlusShutdownToken(cGDIPlus* cached, std::uintptr_t token);
+
+// The GDI+ encoders of the saves (alpha_dib_save_gdiplus.cpp), given an
+// empty FileName for a stream target. Until the GDI+ bridge is part of the
+// engine they write nothing and report False.
+bool GdiPlusSaveToPNG(cAlphaDIB& image, std::wstring_view FileName,
+                      std::vector<std::uint8_t>& outStream);
+bool GdiPlusSaveToJPG(cAlphaDIB& image, std::wstring_view FileName,
+                      std::vector<std::uint8_t>& outStream, std::int32_t Quality,
+                      std::int32_t TransparentFillColor);

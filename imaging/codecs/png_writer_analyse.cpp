@@ -1,0 +1,268 @@
+// Colour model of the PNG writer: palette when the picture has at most 256
+// distinct pixel values (grey when they are all grey), else true colour,
+// with an alpha channel only when a single transparent colour key cannot do.
+// Premultiplied colours are written straight: component x 255 \ alpha.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+
+#include "imaging/codecs/png_writer_encode.h"
+#include "imaging/graphic_parsers.h"
+
+namespace png_write {
+
+namespace {
+
+constexpr std::int32_t kNoAlpha = 0;
+constexpr std::size_t kMaxEntries = 256;
+
+// A pixel as one 32-bit value: blue in the low byte, alpha in the high one.
+inline std::int32_t PixelValue(const std::uint8_t* px) {
+    std::uint32_t v;
+    std::memcpy(&v, px, 4);
+    return static_cast<std::int32_t>(v);
+}
+
+inline std::uint8_t Channel(std::int32_t value, int shift) {
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> shift);
+}
+
+// Straight colour of a premultiplied component; false when the component
+// exceeds its alpha (the quotient would not fit a byte).
+inline bool Unpremultiply(std::uint8_t c, std::uint8_t a, std::uint8_t& out) {
+    if (c > a) return false;
+    out = static_cast<std::uint8_t>(c * 255u / a);
+    return true;
+}
+
+struct Palette {
+    std::array<std::int32_t, kMaxEntries> values{};  // ascending as signed values
+    std::int32_t count = 0;
+};
+
+// Distinct pixel values, sorted; false at the 257th.
+bool CollectDistinct(const Picture& p, Palette& pal) {
+    const std::size_t pixels = static_cast<std::size_t>(p.width) * p.height;
+    const std::uint8_t* px = p.bits;
+    std::int32_t last = 0;
+    bool haveLast = false;
+    for (std::size_t i = 0; i < pixels; ++i, px += 4) {
+        const std::int32_t v = PixelValue(px);
+        if (haveLast && v == last) continue;  // runs cost no search
+        last = v;
+        haveLast = true;
+        bool notFound = false;
+        const std::int32_t pos =
+            GraphicParsers::FindSortedPosition(pal.values, v, pal.count, notFound);
+        if (!notFound) continue;
+        if (pal.count == static_cast<std::int32_t>(kMaxEntries)) return false;
+        std::int32_t* at = pal.values.data() + (pos - 1);
+        std::memmove(at + 1, at, static_cast<std::size_t>(pal.count - (pos - 1)) * 4);
+        *at = v;
+        ++pal.count;
+    }
+    return true;
+}
+
+// Rows of one byte per pixel through a lookup from sorted position to byte.
+void MapPaletteRows(const Picture& p, const Palette& pal,
+                    const std::array<std::uint8_t, kMaxEntries>& byteOf, ColourModel& m) {
+    const std::size_t w = p.width;
+    std::int32_t last = pal.values[0];
+    bool notFound = false;
+    std::uint8_t lastByte = byteOf[static_cast<std::size_t>(
+        GraphicParsers::FindSortedPosition(pal.values, last, pal.count, notFound) - 1)];
+    for (std::size_t y = 0; y < p.height; ++y) {
+        const std::uint8_t* px = p.bits + (p.height - 1 - y) * w * 4;
+        std::uint8_t* out = m.rows.data() + y * w;
+        for (std::size_t x = 0; x < w; ++x, px += 4) {
+            const std::int32_t v = PixelValue(px);
+            if (v != last) {
+                last = v;
+                lastByte = byteOf[static_cast<std::size_t>(
+                    GraphicParsers::FindSortedPosition(pal.values, v, pal.count, notFound) - 1)];
+            }
+            out[x] = lastByte;
+        }
+    }
+}
+
+// Grey key: 0 when no visible pixel is black, else the lowest level from 1
+// to count - 1 that no visible pixel uses; -1 when none is free.
+std::int32_t ChooseGreyKey(const Palette& pal) {
+    std::array<bool, 256> used{};
+    for (std::int32_t i = 0; i < pal.count; ++i) {
+        if (Channel(pal.values[i], 24) != 0) used[Channel(pal.values[i], 0)] = true;
+    }
+    if (!used[0]) return 0;
+    for (std::int32_t level = 1; level <= pal.count - 1 && level < 256; ++level) {
+        if (!used[static_cast<std::size_t>(level)]) return level;
+    }
+    return -1;
+}
+
+Error PaletteModel(const Picture& p, const Palette& pal, ColourModel& m) {
+    std::array<std::uint8_t, kMaxEntries> alpha{};
+    std::int32_t translucent = 0;
+    bool allGrey = true;
+    bool onlyClear = true;  // every entry that is not opaque is fully transparent
+    for (std::int32_t i = 0; i < pal.count; ++i) {
+        const std::int32_t v = pal.values[i];
+        alpha[i] = p.alphaKind == kNoAlpha ? 255 : Channel(v, 24);
+        if (alpha[i] != 255) {
+            ++translucent;
+            if (alpha[i] != 0) onlyClear = false;
+        }
+        if (Channel(v, 0) != Channel(v, 8) || Channel(v, 0) != Channel(v, 16)) allGrey = false;
+    }
+
+    const std::size_t w = p.width;
+    m.rowBytes = w;
+    m.rows.resize(w * p.height);
+
+    // The grey form drops a partly transparent entry's alpha; such pictures
+    // keep the palette, whose tRNS carries it.
+    if (allGrey && translucent <= 1 && onlyClear) {
+        m.colourType = kGrey;
+        m.key = p.alphaKind == kNoAlpha ? -1 : ChooseGreyKey(pal);
+        // Pixels of alpha 0 take the key; without one (no alpha kind) they
+        // keep their grey level as the palette form would.
+        for (std::size_t y = 0; y < p.height; ++y) {
+            const std::uint8_t* px = p.bits + (p.height - 1 - y) * w * 4;
+            std::uint8_t* out = m.rows.data() + y * w;
+            for (std::size_t x = 0; x < w; ++x, px += 4) {
+                out[x] = px[3] != 0 || m.key < 0 ? px[0] : static_cast<std::uint8_t>(m.key);
+            }
+        }
+        return Error::None;
+    }
+
+    m.colourType = kPalette;
+    // In sorted order; with transparency the entries that are not opaque
+    // lead (so tRNS covers exactly them) and the opaque ones fill the
+    // indexes from the top down.
+    std::array<std::uint8_t, kMaxEntries> indexOf{};
+    std::int32_t low = 0, high = pal.count - 1;
+    for (std::int32_t i = 0; i < pal.count; ++i) {
+        indexOf[i] = static_cast<std::uint8_t>(translucent == 0 ? i : alpha[i] != 255 ? low++ : high--);
+    }
+    m.palette.assign(static_cast<std::size_t>(pal.count) * 3, 0);
+    m.alphas.assign(static_cast<std::size_t>(translucent), 0);
+    for (std::int32_t i = 0; i < pal.count; ++i) {
+        const std::int32_t v = pal.values[i];
+        const std::uint8_t a = alpha[i];
+        std::uint8_t* rgb = m.palette.data() + indexOf[i] * 3;
+        if (a == 255) {
+            rgb[0] = Channel(v, 16);
+            rgb[1] = Channel(v, 8);
+            rgb[2] = Channel(v, 0);
+        } else {
+            m.alphas[indexOf[i]] = a;
+            if (a != 0 && !(Unpremultiply(Channel(v, 16), a, rgb[0]) &&
+                            Unpremultiply(Channel(v, 8), a, rgb[1]) &&
+                            Unpremultiply(Channel(v, 0), a, rgb[2]))) {
+                return Error::NotPremultiplied;
+            }
+        }
+    }
+    MapPaletteRows(p, pal, indexOf, m);
+    return Error::None;
+}
+
+// Without a partly transparent pixel: the smallest v such that (v, v, v) is
+// no opaque pixel's colour, found through the blue, then green, then red
+// values that opaque pixels leave unused; -1 when each channel takes all
+// 256, and 1 in `partial` when a partly transparent pixel makes alpha needed.
+std::int32_t SeekColourKey(const Picture& p, bool& partial) {
+    std::array<std::array<bool, 256>, 3> used{};
+    const std::size_t pixels = static_cast<std::size_t>(p.width) * p.height;
+    const std::uint8_t* px = p.bits;
+    partial = false;
+    for (std::size_t i = 0; i < pixels; ++i, px += 4) {
+        const std::uint8_t a = px[3];
+        if (a == 255) {
+            used[0][px[0]] = true;
+            used[1][px[1]] = true;
+            used[2][px[2]] = true;
+        } else if (a != 0) {
+            partial = true;
+            return -1;
+        }
+    }
+    for (const auto& channel : used) {
+        for (std::int32_t v = 0; v < 256; ++v) {
+            if (!channel[static_cast<std::size_t>(v)]) return v;
+        }
+    }
+    return -1;
+}
+
+Error TrueColourRows(const Picture& p, ColourModel& m) {
+    const std::size_t w = p.width;
+    const bool withAlpha = m.colourType == kTrueColourAlpha;
+    const std::size_t step = withAlpha ? 4 : 3;
+    m.rowBytes = w * step;
+    m.rows.resize(m.rowBytes * p.height);
+    // Fully transparent pixels: four zero bytes, or the key colour (white
+    // without a key).
+    const std::uint8_t clearLevel = m.key >= 0 ? static_cast<std::uint8_t>(m.key) : 255;
+    for (std::size_t y = 0; y < p.height; ++y) {
+        const std::uint8_t* px = p.bits + (p.height - 1 - y) * w * 4;
+        std::uint8_t* out = m.rows.data() + y * m.rowBytes;
+        for (std::size_t x = 0; x < w; ++x, px += 4, out += step) {
+            const std::uint8_t a = px[3];
+            if (a == 255) {
+                out[0] = px[2];
+                out[1] = px[1];
+                out[2] = px[0];
+            } else if (a == 0) {
+                const std::uint8_t c = withAlpha ? 0 : clearLevel;
+                out[0] = out[1] = out[2] = c;
+            } else if (!(Unpremultiply(px[2], a, out[0]) && Unpremultiply(px[1], a, out[1]) &&
+                         Unpremultiply(px[0], a, out[2]))) {
+                return Error::NotPremultiplied;
+            }
+            if (withAlpha) out[3] = a;
+        }
+    }
+    return Error::None;
+}
+
+}  // namespace
+
+unsigned ColourModel::BytesPerPixel() const {
+    switch (colourType) {
+        case kTrueColour:
+            return 3;
+        case kTrueColourAlpha:
+            return 4;
+        default:
+            return 1;
+    }
+}
+
+Error Analyse(const Picture& p, ColourModel& m) {
+    m = ColourModel{};
+    if (p.bits == nullptr || p.width == 0 || p.height == 0) return Error::NoPicture;
+    // The rows are indexed with size_t; 4 bytes a pixel must fit.
+    if (p.width > SIZE_MAX / 4 / p.height) return Error::TooLarge;
+    try {
+        Palette pal;
+        if (CollectDistinct(p, pal)) return PaletteModel(p, pal, m);
+
+        if (p.alphaKind == kNoAlpha) {
+            m.colourType = kTrueColour;
+        } else {
+            bool partial = false;
+            m.key = SeekColourKey(p, partial);
+            m.colourType = m.key >= 0 ? kTrueColour : kTrueColourAlpha;
+        }
+        return TrueColourRows(p, m);
+    } catch (const std::bad_alloc&) {
+        m = ColourModel{};
+        return Error::OutOfMemory;
+    }
+}
+
+}  // namespace png_write
