@@ -28,11 +28,20 @@ inline std::uint8_t Channel(std::int32_t value, int shift) {
     return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> shift);
 }
 
-// Straight colour of a premultiplied component; false when the component
-// exceeds its alpha (the quotient would not fit a byte).
+// ceil(2^32 / a): for n = c x 255 below 2^16, (n x that) >> 32 is exactly
+// n \ a, since n x (a x ceil(2^32 / a) - 2^32) stays below 2^32.
+constexpr std::array<std::uint64_t, 256> kReciprocal = [] {
+    std::array<std::uint64_t, 256> r{};
+    for (std::uint64_t a = 1; a < 256; ++a) r[a] = ((std::uint64_t{1} << 32) + a - 1) / a;
+    return r;
+}();
+
+// Straight colour of a premultiplied component: c x 255 \ a (a from 1 to
+// 254); false when the component exceeds its alpha (the quotient would not
+// fit a byte).
 inline bool Unpremultiply(std::uint8_t c, std::uint8_t a, std::uint8_t& out) {
     if (c > a) return false;
-    out = static_cast<std::uint8_t>(c * 255u / a);
+    out = static_cast<std::uint8_t>((c * 255u * kReciprocal[a]) >> 32);
     return true;
 }
 
@@ -41,22 +50,63 @@ struct Palette {
     std::int32_t count = 0;
 };
 
+// Values already met, so that a pixel costs a binary search only the first
+// time its value turns up; afterwards each slot also keeps the value's byte
+// in the rows. Open addressing over twice the most entries there can be.
+class SeenValues {
+   public:
+    static constexpr std::size_t kSlots = 1024;
+
+    // The value's slot: `found` tells whether it holds the value already or
+    // is the free slot where it belongs.
+    std::size_t Slot(std::int32_t v, bool& found) const {
+        std::size_t i = (static_cast<std::uint32_t>(v) * 2654435761u) >> 22;
+        while (used_[i]) {
+            if (values_[i] == v) {
+                found = true;
+                return i;
+            }
+            i = (i + 1) & (kSlots - 1);
+        }
+        found = false;
+        return i;
+    }
+    void Add(std::size_t slot, std::int32_t v) {
+        used_[slot] = true;
+        values_[slot] = v;
+    }
+    // For every value met, its byte from the sorted position.
+    template <class ByteOf>
+    void AssignBytes(ByteOf byteOf) {
+        for (std::size_t i = 0; i < kSlots; ++i)
+            if (used_[i]) bytes_[i] = byteOf(values_[i]);
+    }
+    std::uint8_t Byte(std::size_t slot) const { return bytes_[slot]; }
+
+   private:
+    std::array<std::int32_t, kSlots> values_{};
+    std::array<bool, kSlots> used_{};
+    std::array<std::uint8_t, kSlots> bytes_{};
+};
+static_assert(SeenValues::kSlots == 1u << 10 && SeenValues::kSlots >= 2 * kMaxEntries);
+
 // Distinct pixel values, sorted; false at the 257th.
-bool CollectDistinct(const Picture& p, Palette& pal) {
+bool CollectDistinct(const Picture& p, Palette& pal, SeenValues& seen) {
     const std::size_t pixels = static_cast<std::size_t>(p.width) * p.height;
     const std::uint8_t* px = p.bits;
-    std::int32_t last = 0;
-    bool haveLast = false;
+    std::int32_t last = PixelValue(px) ^ 1;  // differs from the first pixel
     for (std::size_t i = 0; i < pixels; ++i, px += 4) {
         const std::int32_t v = PixelValue(px);
-        if (haveLast && v == last) continue;  // runs cost no search
+        if (v == last) continue;  // runs cost nothing
         last = v;
-        haveLast = true;
+        bool found = false;
+        const std::size_t slot = seen.Slot(v, found);
+        if (found) continue;
+        if (pal.count == static_cast<std::int32_t>(kMaxEntries)) return false;
+        seen.Add(slot, v);
         bool notFound = false;
         const std::int32_t pos =
             GraphicParsers::FindSortedPosition(pal.values, v, pal.count, notFound);
-        if (!notFound) continue;
-        if (pal.count == static_cast<std::int32_t>(kMaxEntries)) return false;
         std::int32_t* at = pal.values.data() + (pos - 1);
         std::memmove(at + 1, at, static_cast<std::size_t>(pal.count - (pos - 1)) * 4);
         *at = v;
@@ -65,23 +115,28 @@ bool CollectDistinct(const Picture& p, Palette& pal) {
     return true;
 }
 
-// Rows of one byte per pixel through a lookup from sorted position to byte.
+// Rows of one byte per pixel: each value's byte by its sorted position.
 void MapPaletteRows(const Picture& p, const Palette& pal,
-                    const std::array<std::uint8_t, kMaxEntries>& byteOf, ColourModel& m) {
+                    const std::array<std::uint8_t, kMaxEntries>& byteOf, SeenValues& seen,
+                    ColourModel& m) {
+    seen.AssignBytes([&](std::int32_t v) {
+        bool notFound = false;
+        const std::int32_t pos =
+            GraphicParsers::FindSortedPosition(pal.values, v, pal.count, notFound);
+        return byteOf[static_cast<std::size_t>(pos - 1)];
+    });
     const std::size_t w = p.width;
-    std::int32_t last = pal.values[0];
-    bool notFound = false;
-    std::uint8_t lastByte = byteOf[static_cast<std::size_t>(
-        GraphicParsers::FindSortedPosition(pal.values, last, pal.count, notFound) - 1)];
     for (std::size_t y = 0; y < p.height; ++y) {
         const std::uint8_t* px = p.bits + (p.height - 1 - y) * w * 4;
         std::uint8_t* out = m.rows.data() + y * w;
+        std::int32_t last = PixelValue(px) ^ 1;
+        std::uint8_t lastByte = 0;
         for (std::size_t x = 0; x < w; ++x, px += 4) {
             const std::int32_t v = PixelValue(px);
             if (v != last) {
                 last = v;
-                lastByte = byteOf[static_cast<std::size_t>(
-                    GraphicParsers::FindSortedPosition(pal.values, v, pal.count, notFound) - 1)];
+                bool found = false;
+                lastByte = seen.Byte(seen.Slot(v, found));
             }
             out[x] = lastByte;
         }
@@ -102,7 +157,7 @@ std::int32_t ChooseGreyKey(const Palette& pal) {
     return -1;
 }
 
-Error PaletteModel(const Picture& p, const Palette& pal, ColourModel& m) {
+Error PaletteModel(const Picture& p, const Palette& pal, SeenValues& seen, ColourModel& m) {
     std::array<std::uint8_t, kMaxEntries> alpha{};
     std::int32_t translucent = 0;
     bool allGrey = true;
@@ -166,7 +221,7 @@ Error PaletteModel(const Picture& p, const Palette& pal, ColourModel& m) {
             }
         }
     }
-    MapPaletteRows(p, pal, indexOf, m);
+    MapPaletteRows(p, pal, indexOf, seen, m);
     return Error::None;
 }
 
@@ -249,7 +304,8 @@ Error Analyse(const Picture& p, ColourModel& m) {
     if (p.width > SIZE_MAX / 4 / p.height) return Error::TooLarge;
     try {
         Palette pal;
-        if (CollectDistinct(p, pal)) return PaletteModel(p, pal, m);
+        SeenValues seen;
+        if (CollectDistinct(p, pal, seen)) return PaletteModel(p, pal, seen, m);
 
         if (p.alphaKind == kNoAlpha) {
             m.colourType = kTrueColour;

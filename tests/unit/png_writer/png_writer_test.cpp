@@ -135,6 +135,26 @@ TEST(PngWriter, TrueColourAlphaIsUnpremultipliedAndClearPixelsAreZero) {
     EXPECT_EQ(Bytes(px, px + 8), (Bytes{31, 63, 127, 128, 0, 0, 0, 0}));
 }
 
+TEST(PngWriter, EveryPremultipliedComponentIsMadeStraightExactly) {
+    // Column a, row c: component c under alpha a, for every c <= a.
+    const Pixels p = MakePixels(256, 256, [](int a, int c) {
+        const auto b = static_cast<std::uint8_t>(c <= a ? c : 0);
+        return Bgra{b, b, b, static_cast<std::uint8_t>(c <= a ? a : 0)};
+    });
+    const Bytes raw = RawRows(WriteToStream(p, GradedAlpha, /*None*/ 1));
+    const std::size_t stride = 256 * 4 + 1;
+    ASSERT_EQ(raw.size(), 256 * stride);
+    int wrong = 0;
+    for (int c = 0; c < 256; ++c) {
+        for (int a = std::max(c, 1); a < 256; ++a) {
+            const std::uint8_t* px = &raw[c * stride + 1 + a * 4];
+            const int want = a == 255 ? c : c * 255 / a;
+            if (px[0] != want || px[1] != want || px[2] != want || px[3] != a) ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(PngWriter, ColourAboveItsAlphaFailsTheSave) {
     for (std::int32_t kind : {BinaryAlpha, GradedAlpha}) {
         for (std::size_t colours : {10, 300}) {
