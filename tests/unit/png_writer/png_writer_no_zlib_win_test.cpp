@@ -1,6 +1,6 @@
-// The PNG writer without zlib: this program lies in a folder of its own
-// with no zlib DLL, and Wine's builtin zlib1.dll is switched off for it
-// (see CMakeLists.txt).
+// The PNG writer without zlib's compression: this program lies in a folder
+// of its own whose zlib1.dll exports neither compress2 nor compress, and no
+// zlib.dll is found (see CMakeLists.txt).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +9,7 @@
 
 #include "imaging/alpha_dib.h"
 #include "imaging/codecs/png_writer.h"
+#include "imaging/zlib_binding.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ std::filesystem::path Folder() {
 }
 
 TEST(PngWriterNoZlib, SaveFailsAndLeavesNothing) {
+    ASSERT_EQ(zlib_binding::ChooseCompressor().dll, "");
     cAlphaDIB image;
-    ASSERT_FALSE(image.isZlibEnabled());
     ASSERT_TRUE(image.InitializeDIB(8, 8));
     std::memset(image.BitsPointer(), 0x80, 8 * 8 * 4);
     image.Alpha(NoAlpha);
