@@ -27,7 +27,8 @@ bool SaveThroughTemporary(cAlphaDIB& image, std::wstring_view FileName, Encode e
 // them the own writer does.
 bool EncodePng(cAlphaDIB& image, std::wstring_view FileName, std::vector<std::uint8_t>& out) {
     const std::shared_ptr<cPNGwriter> options = image.PngOptions();
-    if (options) return options->WritePng(image, FileName, out) || GdiPlusSaveToPNG(image, FileName, out);
+    if (options)
+        return options->WritePng(image, FileName, out) || GdiPlusSaveToPNG(image, FileName, out);
     if (GdiPlusSaveToPNG(image, FileName, out)) return true;
     cPNGwriter writer;
     return writer.WritePng(image, FileName, out);
@@ -85,7 +86,8 @@ bool cAlphaDIB::SaveToStream_TGA(std::vector<std::uint8_t>& /*outStream*/, bool 
     return false;
 }
 
-bool cAlphaDIB::PngPropertySet(std::int32_t PropertyID, const std::optional<PngValue>& PropertyValue,
+bool cAlphaDIB::PngPropertySet(std::int32_t PropertyID,
+                               const std::optional<PngValue>& PropertyValue,
                                std::wstring_view Caption_Misc) {
     if (PropertyID == -1) {
         pngOptions_.reset();

@@ -65,8 +65,8 @@ bool WriteAll(std::wstring_view path, std::span<const std::uint8_t> bytes) {
 std::wstring CreateTemporaryBeside(std::wstring_view target) {
     std::string name = Utf8(target);
     const std::size_t slash = name.rfind('/');
-    name = (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) +
-           "pwXXXXXX.tmp";
+    name =
+        (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) + "pwXXXXXX.tmp";
     const int fd = mkstemps(name.data(), 4);
     if (fd < 0) return {};
     close(fd);

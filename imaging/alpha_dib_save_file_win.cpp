@@ -21,7 +21,8 @@ struct FileHandle {
 std::wstring FolderOf(std::wstring_view path) {
     const std::size_t slash = path.find_last_of(L"\\/");
     if (slash == std::wstring_view::npos) return L".";
-    if (slash == 0 || (slash == 2 && path[1] == L':')) return std::wstring(path.substr(0, slash + 1));
+    if (slash == 0 || (slash == 2 && path[1] == L':'))
+        return std::wstring(path.substr(0, slash + 1));
     return std::wstring(path.substr(0, slash));
 }
 
@@ -34,7 +35,8 @@ bool WriteAll(std::wstring_view path, std::span<const std::uint8_t> bytes) {
         if (f.h == INVALID_HANDLE_VALUE) return false;
         std::size_t pos = 0;
         while (complete && pos < bytes.size()) {
-            const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - pos, 1u << 30));
+            const DWORD ask =
+                static_cast<DWORD>(std::min<std::size_t>(bytes.size() - pos, 1u << 30));
             DWORD written = 0;
             complete = WriteFile(f.h, bytes.data() + pos, ask, &written, nullptr) && written == ask;
             pos += written;

@@ -86,17 +86,17 @@ bool cPNGwriter::WritePng(cAlphaDIB& image, std::wstring_view FileName,
         if (setFlags_ & kPngLastModified) {
             const png_value::CivilTime t = png_value::FromSerial(lastModified_.serial);
             options.time = png_write::TimeStamp{
-                static_cast<std::uint16_t>(t.year), static_cast<std::uint8_t>(t.month),
-                static_cast<std::uint8_t>(t.day),   static_cast<std::uint8_t>(t.hour),
+                static_cast<std::uint16_t>(t.year),  static_cast<std::uint8_t>(t.month),
+                static_cast<std::uint8_t>(t.day),    static_cast<std::uint8_t>(t.hour),
                 static_cast<std::uint8_t>(t.minute), static_cast<std::uint8_t>(t.second)};
         }
-        if (setFlags_ & kPngBackground) options.background = static_cast<std::uint32_t>(background_);
+        if (setFlags_ & kPngBackground)
+            options.background = static_cast<std::uint32_t>(background_);
         options.filterStrategy = filterStrategy_;
 
         const PixelRows view = GraphicParsers::PixelRowsView(image);
         const png_write::Picture picture{view.data, static_cast<std::uint32_t>(image.Width()),
-                                         static_cast<std::uint32_t>(image.Height()),
-                                         image.Alpha()};
+                                         static_cast<std::uint32_t>(image.Height()), image.Alpha()};
         cCdeclCall call;
         ZlibDeflater deflater(call, choice);
         std::vector<std::uint8_t> png;

@@ -200,7 +200,9 @@ Error PaletteModel(const Picture& p, const Palette& pal, SeenValues& seen, Colou
     std::array<std::uint8_t, kMaxEntries> indexOf{};
     std::int32_t low = 0, high = pal.count - 1;
     for (std::int32_t i = 0; i < pal.count; ++i) {
-        indexOf[i] = static_cast<std::uint8_t>(translucent == 0 ? i : alpha[i] != 255 ? low++ : high--);
+        indexOf[i] = static_cast<std::uint8_t>(translucent == 0  ? i
+                                               : alpha[i] != 255 ? low++
+                                                                 : high--);
     }
     m.palette.assign(static_cast<std::size_t>(pal.count) * 3, 0);
     m.alphas.assign(static_cast<std::size_t>(translucent), 0);

@@ -18,7 +18,8 @@ constexpr std::size_t kMaxChunkData = 0x7FFFFFFF;  // PNG §5.3: lengths below 2
 constexpr std::size_t kMaxPaletteEntries = 256;
 
 void PutBe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    const std::uint8_t b[4] = {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+    const std::uint8_t b[4] = {static_cast<std::uint8_t>(v >> 24),
+                               static_cast<std::uint8_t>(v >> 16),
                                static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
     out.insert(out.end(), b, b + 4);
 }
@@ -73,7 +74,8 @@ Error PutText(std::vector<std::uint8_t>& out, const TextChunk& t, Deflater& defl
 
 // bKGD data for the model; empty when the colour fits no palette entry.
 std::vector<std::uint8_t> BackgroundData(ColourModel& m, std::uint32_t colour) {
-    const std::uint8_t r = static_cast<std::uint8_t>(colour), g = static_cast<std::uint8_t>(colour >> 8),
+    const std::uint8_t r = static_cast<std::uint8_t>(colour),
+                       g = static_cast<std::uint8_t>(colour >> 8),
                        b = static_cast<std::uint8_t>(colour >> 16);
     switch (m.colourType) {
         case kPalette: {
@@ -136,7 +138,8 @@ Error AssembleChunks(std::uint32_t width, std::uint32_t height, ColourModel& m,
 
     std::size_t textBytes = 0;
     for (const auto* list : {&o.leadingTexts, &o.trailingTexts})
-        for (const TextChunk& t : *list) textBytes += 12 + t.keyword.size() + 2 + CompressRoom(t.text.size());
+        for (const TextChunk& t : *list)
+            textBytes += 12 + t.keyword.size() + 2 + CompressRoom(t.text.size());
     png.clear();
     png.reserve(8 + 25 + textBytes + 12 + m.palette.size() + 18 + 268 + 12 + idat.size() + 19 + 12);
 
@@ -156,8 +159,12 @@ Error AssembleChunks(std::uint32_t width, std::uint32_t height, ColourModel& m,
     if (o.time) {
         const TimeStamp& t = *o.time;
         const std::uint8_t data[7] = {static_cast<std::uint8_t>(t.year >> 8),
-                                      static_cast<std::uint8_t>(t.year), t.month, t.day, t.hour,
-                                      t.minute, t.second};
+                                      static_cast<std::uint8_t>(t.year),
+                                      t.month,
+                                      t.day,
+                                      t.hour,
+                                      t.minute,
+                                      t.second};
         PutChunk(png, "tIME", data, deflater);
     }
     for (const TextChunk& t : o.trailingTexts) {

@@ -101,7 +101,7 @@ Error EncodePng(const Picture& picture, const Options& options, Deflater& deflat
 // The chunk sequence for a model whose rows are already compressed.
 // Exposed for the tests of chunk order and bKGD.
 Error AssembleChunks(std::uint32_t width, std::uint32_t height, ColourModel& model,
-                     std::span<const std::uint8_t> idat, const Options& options,
-                     Deflater& deflater, std::vector<std::uint8_t>& png);
+                     std::span<const std::uint8_t> idat, const Options& options, Deflater& deflater,
+                     std::vector<std::uint8_t>& png);
 
 }  // namespace png_write

@@ -28,10 +28,12 @@ void ApplyFilter(std::uint8_t type, const std::uint8_t* row, const std::uint8_t*
     switch (type) {
         case kSub:
             std::memcpy(out, row, std::min<std::size_t>(bpp, n));
-            for (std::size_t i = bpp; i < n; ++i) out[i] = static_cast<std::uint8_t>(row[i] - row[i - bpp]);
+            for (std::size_t i = bpp; i < n; ++i)
+                out[i] = static_cast<std::uint8_t>(row[i] - row[i - bpp]);
             break;
         case kUp:
-            for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(row[i] - above[i]);
+            for (std::size_t i = 0; i < n; ++i)
+                out[i] = static_cast<std::uint8_t>(row[i] - above[i]);
             break;
         case kAverage:
             for (std::size_t i = 0; i < bpp && i < n; ++i)
@@ -44,8 +46,8 @@ void ApplyFilter(std::uint8_t type, const std::uint8_t* row, const std::uint8_t*
             for (std::size_t i = 0; i < bpp && i < n; ++i)
                 out[i] = static_cast<std::uint8_t>(row[i] - above[i]);
             for (std::size_t i = bpp; i < n; ++i)
-                out[i] = static_cast<std::uint8_t>(
-                    row[i] - Paeth(row[i - bpp], above[i], above[i - bpp]));
+                out[i] = static_cast<std::uint8_t>(row[i] -
+                                                   Paeth(row[i - bpp], above[i], above[i - bpp]));
             break;
         default:
             std::memcpy(out, row, n);
@@ -64,7 +66,8 @@ std::size_t Cost(std::uint8_t type, const std::uint8_t* row, const std::uint8_t*
     std::size_t sum = 0;
     std::size_t i = 0;
     auto lead = [&](auto predict) {
-        for (; i < bpp && i < n; ++i) sum += static_cast<std::size_t>(std::abs(row[i] - predict(i)));
+        for (; i < bpp && i < n; ++i)
+            sum += static_cast<std::size_t>(std::abs(row[i] - predict(i)));
     };
     auto body = [&](auto predict) {
         while (i < n) {

@@ -48,7 +48,7 @@ Picture& Get(Kind kind) {
     const int bpp = kind == kRgb ? 3 : kind == kRgba ? 4 : 1;
     p.rowBytes = static_cast<std::size_t>(kWidth) * bpp;
     p.rows.resize(p.rowBytes * kHeight);
-    p.colourType = kind == kRgb ? PNG_COLOR_TYPE_RGB
+    p.colourType = kind == kRgb    ? PNG_COLOR_TYPE_RGB
                    : kind == kRgba ? PNG_COLOR_TYPE_RGB_ALPHA
                                    : PNG_COLOR_TYPE_PALETTE;
     if (kind == kPalette) {
@@ -60,8 +60,8 @@ Picture& Get(Kind kind) {
     }
     std::uint32_t seed = 7;
     for (int y = 0; y < kHeight; ++y) {
-        std::uint8_t* dib = p.image.BitsPointer() +
-                            static_cast<std::size_t>(kHeight - 1 - y) * p.image.scanWidth();
+        std::uint8_t* dib =
+            p.image.BitsPointer() + static_cast<std::size_t>(kHeight - 1 - y) * p.image.scanWidth();
         std::uint8_t* row = p.rows.data() + y * p.rowBytes;
         for (int x = 0; x < kWidth; ++x, dib += 4) {
             int rgb[3];
@@ -123,7 +123,8 @@ bool LibpngWrite(const Picture& p, int strategy, std::vector<std::uint8_t>& out)
         png_set_PLTE(png, info, p.palette.data(), static_cast<int>(p.palette.size()));
     png_set_compression_level(png, 9);
     if (strategy >= 0) png_set_compression_strategy(png, strategy);
-    png_set_filter(png, 0, p.colourType == PNG_COLOR_TYPE_PALETTE ? PNG_FILTER_NONE : PNG_FILTER_PAETH);
+    png_set_filter(png, 0,
+                   p.colourType == PNG_COLOR_TYPE_PALETTE ? PNG_FILTER_NONE : PNG_FILTER_PAETH);
     png_write_info(png, info);
     for (int y = 0; y < kHeight; ++y)
         png_write_row(png, const_cast<png_bytep>(p.rows.data() + y * p.rowBytes));
@@ -153,7 +154,12 @@ void BM_LibpngDefaultStrategy(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(out.size());
 }
 
-#define PW_KINDS ArgName("rgb0_rgba1_palette2")->Arg(kRgb)->Arg(kRgba)->Arg(kPalette)->Unit(benchmark::kMillisecond)
+#define PW_KINDS                   \
+    ArgName("rgb0_rgba1_palette2") \
+        ->Arg(kRgb)                \
+        ->Arg(kRgba)               \
+        ->Arg(kPalette)            \
+        ->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_WritePng)->PW_KINDS;
 BENCHMARK(BM_Libpng)->PW_KINDS;
 BENCHMARK(BM_LibpngDefaultStrategy)->PW_KINDS;

@@ -12,10 +12,13 @@ namespace {
 using namespace png_test;
 
 void FillPhoto(cAlphaDIB& image) {
-    ASSERT_TRUE(Fill(image, MakePixels(30, 20, [](int x, int y) {
-                         return Bgra{static_cast<std::uint8_t>(x * 8), static_cast<std::uint8_t>(y * 12),
-                                     static_cast<std::uint8_t>(x ^ y), 255};
-                     }),
+    ASSERT_TRUE(Fill(image,
+                     MakePixels(30, 20,
+                                [](int x, int y) {
+                                    return Bgra{static_cast<std::uint8_t>(x * 8),
+                                                static_cast<std::uint8_t>(y * 12),
+                                                static_cast<std::uint8_t>(x ^ y), 255};
+                                }),
                      NoAlpha));
 }
 

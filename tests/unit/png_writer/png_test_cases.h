@@ -14,8 +14,8 @@ struct ColourCase {
     std::function<Pixels()> make;
     std::int32_t alphaKind;
     std::uint8_t colourType;
-    std::optional<Bytes> trns;     // nullopt: no tRNS chunk
-    std::size_t paletteEntries;    // 0: no PLTE chunk
+    std::optional<Bytes> trns;   // nullopt: no tRNS chunk
+    std::size_t paletteEntries;  // 0: no PLTE chunk
 };
 
 inline Bgra Opaque(int r, int g, int b) {
@@ -93,9 +93,8 @@ inline const std::vector<ColourCase>& ColourCases() {
          GradedAlpha, 3, Bytes{128, 200, 64}, 10},
         {"palette: 10 colours and clear pixels",
          [] {
-             return MakePixels(11, 3, [](int x, int) {
-                 return x == 10 ? kClear : Opaque(x * 20, 255 - x, x);
-             });
+             return MakePixels(
+                 11, 3, [](int x, int) { return x == 10 ? kClear : Opaque(x * 20, 255 - x, x); });
          },
          BinaryAlpha, 3, Bytes{0}, 11},
         {"grey with key 0: no visible black",
@@ -123,9 +122,8 @@ inline const std::vector<ColourCase>& ColourCases() {
              });
          },
          GradedAlpha, 3, Bytes{128}, 8},
-        {"one pixel",
-         [] { return MakePixels(1, 1, [](int, int) { return Opaque(1, 2, 3); }); }, NoAlpha, 3,
-         std::nullopt, 1},
+        {"one pixel", [] { return MakePixels(1, 1, [](int, int) { return Opaque(1, 2, 3); }); },
+         NoAlpha, 3, std::nullopt, 1},
     };
     return cases;
 }

@@ -45,8 +45,8 @@ inline Pixels MakePixels(int w, int h, const std::function<Bgra(int, int)>& f) {
 inline bool Fill(cAlphaDIB& image, const Pixels& p, std::int32_t alphaKind) {
     if (!image.InitializeDIB(p.width, p.height)) return false;
     for (int y = 0; y < p.height; ++y) {
-        std::uint8_t* row = image.BitsPointer() +
-                            static_cast<std::size_t>(p.height - 1 - y) * image.scanWidth();
+        std::uint8_t* row =
+            image.BitsPointer() + static_cast<std::size_t>(p.height - 1 - y) * image.scanWidth();
         std::memcpy(row, &p.px[static_cast<std::size_t>(y) * p.width],
                     static_cast<std::size_t>(p.width) * 4);
     }
@@ -184,7 +184,8 @@ inline Bytes ReadFile(const std::filesystem::path& path) {
 
 inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
     std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 inline std::vector<std::string> Listing(const std::filesystem::path& dir) {

@@ -55,7 +55,8 @@ void ExpectReadsBack(const Pixels& p, std::int32_t alphaKind, std::int32_t strat
                 ADD_FAILURE() << what << ": first difference at pixel " << i / 4 << " want "
                               << int(want[i]) << "," << int(want[i + 1]) << "," << int(want[i + 2])
                               << "," << int(want[i + 3]) << " got " << int(got[i]) << ","
-                              << int(got[i + 1]) << "," << int(got[i + 2]) << "," << int(got[i + 3]);
+                              << int(got[i + 1]) << "," << int(got[i + 2]) << ","
+                              << int(got[i + 3]);
                 break;
             }
         }
@@ -66,8 +67,8 @@ TEST(PngWriterLibpng, EveryColourCaseWithEveryStrategy) {
     for (const ColourCase& c : ColourCases()) {
         const Pixels p = c.make();
         for (std::int32_t strategy = 0; strategy <= 6; ++strategy) {
-            ExpectReadsBack(p, c.alphaKind, strategy, std::string(c.name) + " / strategy " +
-                                                          std::to_string(strategy));
+            ExpectReadsBack(p, c.alphaKind, strategy,
+                            std::string(c.name) + " / strategy " + std::to_string(strategy));
         }
     }
 }
@@ -87,38 +88,52 @@ std::vector<Sample> Samples() {
         return static_cast<int>(seed >> 16 & 0xFF);
     };
     std::vector<Sample> s;
-    s.push_back({"photo RGB 257x33", MakePixels(257, 33, [&](int x, int y) {
-                     return Opaque((x * 3 + y) % 256, (rnd() + x) % 256, (y * 7 + x / 3) % 256);
-                 }),
+    s.push_back({"photo RGB 257x33",
+                 MakePixels(257, 33,
+                            [&](int x, int y) {
+                                return Opaque((x * 3 + y) % 256, (rnd() + x) % 256,
+                                              (y * 7 + x / 3) % 256);
+                            }),
                  NoAlpha});
-    s.push_back({"RGBA graded 131x29", MakePixels(131, 29, [&](int x, int y) {
-                     const int a = (x * 2 + y * 5) % 256;
-                     const int r = rnd() * a / 255, g = x * a / 255, b = y * a / 255;
-                     return Bgra{static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g),
-                                 static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(a)};
-                 }),
+    s.push_back({"RGBA graded 131x29",
+                 MakePixels(131, 29,
+                            [&](int x, int y) {
+                                const int a = (x * 2 + y * 5) % 256;
+                                const int r = rnd() * a / 255, g = x * a / 255, b = y * a / 255;
+                                return Bgra{
+                                    static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g),
+                                    static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(a)};
+                            }),
                  GradedAlpha});
-    s.push_back({"binary RGB with key 77x41", MakePixels(77, 41, [&](int x, int y) {
-                     return (x * y) % 9 == 0 ? kClear : Opaque(rnd(), rnd(), rnd() | 1);
-                 }),
+    s.push_back({"binary RGB with key 77x41",
+                 MakePixels(77, 41,
+                            [&](int x, int y) {
+                                return (x * y) % 9 == 0 ? kClear : Opaque(rnd(), rnd(), rnd() | 1);
+                            }),
                  BinaryAlpha});
-    s.push_back({"palette 256 with clear 203x17", MakePixels(203, 17, [&](int x, int y) {
-                     const int i = (x * 5 + y * 31) % 256;
-                     return i == 0 ? kClear : Opaque(i, 255 - i, i / 2);
-                 }),
+    s.push_back({"palette 256 with clear 203x17",
+                 MakePixels(203, 17,
+                            [&](int x, int y) {
+                                const int i = (x * 5 + y * 31) % 256;
+                                return i == 0 ? kClear : Opaque(i, 255 - i, i / 2);
+                            }),
                  BinaryAlpha});
-    s.push_back({"palette graded 99x7", MakePixels(99, 7, [&](int x, int) {
-                     const int a = 255 - (x % 16) * 16;
-                     return Bgra{static_cast<std::uint8_t>(a / 3), static_cast<std::uint8_t>(a / 2),
-                                 static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(a)};
-                 }),
+    s.push_back({"palette graded 99x7",
+                 MakePixels(99, 7,
+                            [&](int x, int) {
+                                const int a = 255 - (x % 16) * 16;
+                                return Bgra{static_cast<std::uint8_t>(a / 3),
+                                            static_cast<std::uint8_t>(a / 2),
+                                            static_cast<std::uint8_t>(a),
+                                            static_cast<std::uint8_t>(a)};
+                            }),
                  GradedAlpha});
-    s.push_back({"grey ramp 255 levels 255x3", MakePixels(255, 3, [](int x, int) { return Grey(x); }),
-                 NoAlpha});
-    s.push_back({"grey with key 64x64", MakePixels(64, 64, [](int x, int y) {
-                     return x == y ? kClear : Grey((x * 4 + y) % 200);
-                 }),
-                 BinaryAlpha});
+    s.push_back({"grey ramp 255 levels 255x3",
+                 MakePixels(255, 3, [](int x, int) { return Grey(x); }), NoAlpha});
+    s.push_back(
+        {"grey with key 64x64",
+         MakePixels(64, 64, [](int x, int y) { return x == y ? kClear : Grey((x * 4 + y) % 200); }),
+         BinaryAlpha});
     return s;
 }
 
@@ -165,7 +180,8 @@ TEST(PngWriterLibpng, TextsTimeAndBackgroundAreReadable) {
     png_textp t = nullptr;
     int n = 0;
     png_get_text(png, info, &t, &n);
-    for (int k = 0; k < n; ++k) texts.emplace_back(t[k].key, std::string(t[k].text, t[k].text_length));
+    for (int k = 0; k < n; ++k)
+        texts.emplace_back(t[k].key, std::string(t[k].text, t[k].text_length));
     png_timep stamp = nullptr;
     const bool haveTime = png_get_tIME(png, info, &stamp) != 0;
     const png_time when = haveTime ? *stamp : png_time{};

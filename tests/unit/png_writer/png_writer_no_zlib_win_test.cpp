@@ -14,7 +14,8 @@
 namespace {
 
 std::filesystem::path Folder() {
-    std::wstring w = L"Z:" + (std::filesystem::path(PW_BINARY_DIR) / "png_writer_files" / "no_zlib").wstring();
+    std::wstring w =
+        L"Z:" + (std::filesystem::path(PW_BINARY_DIR) / "png_writer_files" / "no_zlib").wstring();
     for (wchar_t& c : w)
         if (c == L'/') c = L'\\';
     std::filesystem::remove_all(w);
@@ -37,9 +38,7 @@ TEST(PngWriterNoZlib, SaveFailsAndLeavesNothing) {
     const auto dir = Folder();
     EXPECT_FALSE(writer.WritePng(image, (dir / "direct.png").wstring(), out));
     EXPECT_FALSE(image.SaveToFile_PNG((dir / "new.png").wstring()));
-    {
-        std::ofstream(dir / "old.png", std::ios::binary) << "old picture";
-    }
+    { std::ofstream(dir / "old.png", std::ios::binary) << "old picture"; }
     EXPECT_FALSE(image.SaveToFile_PNG((dir / "old.png").wstring()));
     EXPECT_FALSE(image.SaveToStream_PNG(out));
 

@@ -213,7 +213,8 @@ TEST(PngWriterFilters, StrategyPicksTheFilterOfEveryRow) {
     const Pixels photo = Photo(33, 9);
     const Pixels few = MakePixels(33, 9, [](int x, int y) { return Grey((x + y) % 4 * 60); });
     for (const Case& c : cases) {
-        EXPECT_EQ(RowFilters(WriteToStream(photo, NoAlpha, c.strategy)), Bytes(9, c.trueColourFilter))
+        EXPECT_EQ(RowFilters(WriteToStream(photo, NoAlpha, c.strategy)),
+                  Bytes(9, c.trueColourFilter))
             << c.strategy;
         EXPECT_EQ(RowFilters(WriteToStream(few, NoAlpha, c.strategy)), Bytes(9, c.paletteFilter))
             << c.strategy;
@@ -231,16 +232,31 @@ TEST(PngWriterFilters, AdaptiveCostRule) {
     const Case cases[] = {
         {"first row: ramp goes to Sub", ramp, {}, 1, png_write::kSub},
         {"first row: zeros tie at 1, the later filter wins", Bytes(8, 0), {}, 1, png_write::kSub},
-        {"first row: alternating bytes stay None", {0, 200, 0, 200, 0, 200}, {}, 1,
+        {"first row: alternating bytes stay None",
+         {0, 200, 0, 200, 0, 200},
+         {},
+         1,
          png_write::kNone},
-        {"same as above: Up and Paeth cost 0, Paeth wins the tie", {9, 200, 3, 77, 140, 2},
-         {9, 200, 3, 77, 140, 2}, 1, png_write::kPaeth},
-        {"None and Up tie at 100, Average and Paeth dropped: Up", {100, 0, 0, 0}, {0, 0, 0, 0}, 1,
+        {"same as above: Up and Paeth cost 0, Paeth wins the tie",
+         {9, 200, 3, 77, 140, 2},
+         {9, 200, 3, 77, 140, 2},
+         1,
+         png_write::kPaeth},
+        {"None and Up tie at 100, Average and Paeth dropped: Up",
+         {100, 0, 0, 0},
+         {0, 0, 0, 0},
+         1,
          png_write::kUp},
-        {"average of left and above", {0, 50, 100, 150}, {100, 150, 200, 250}, 1,
+        {"average of left and above",
+         {0, 50, 100, 150},
+         {100, 150, 200, 250},
+         1,
          png_write::kAverage},
         {"three bytes a pixel: Sub compares with the pixel to the left",
-         {10, 200, 30, 10, 200, 30, 10, 200, 30}, {}, 3, png_write::kSub},
+         {10, 200, 30, 10, 200, 30, 10, 200, 30},
+         {},
+         3,
+         png_write::kSub},
     };
     for (const Case& c : cases) {
         const std::uint8_t got = png_write::ChooseAdaptiveFilter(
@@ -280,7 +296,9 @@ TEST(PngWriterChunks, OrderWithEveryProperty) {
     EXPECT_EQ(Types(chunks),
               (std::vector<std::string>{"IHDR", "tEXt", "tEXt", "PLTE", "bKGD", "tRNS", "IDAT",
                                         "tIME", "tEXt", "tEXt", "tEXt", "zTXt", "tEXt", "IEND"}));
-    auto text = [&](std::size_t i) { return std::string(chunks[i].data.begin(), chunks[i].data.end()); };
+    auto text = [&](std::size_t i) {
+        return std::string(chunks[i].data.begin(), chunks[i].data.end());
+    };
     EXPECT_EQ(text(1), std::string("Title\0title", 11));
     EXPECT_EQ(text(2), std::string("Author\0author", 13));
     EXPECT_EQ(text(8), std::string("Description\0description", 23));
@@ -302,14 +320,16 @@ TEST(PngWriterChunks, LongCustomTextIsCompressed) {
     for (const Case& c : {Case{2000, "zTXt"}, Case{1025, "zTXt"}, Case{1024, "tEXt"}}) {
         cPNGwriter w;
         std::wstring text;
-        for (std::size_t i = 0; i < c.chars; ++i) text.push_back(static_cast<wchar_t>(L'a' + i % 26));
+        for (std::size_t i = 0; i < c.chars; ++i)
+            text.push_back(static_cast<wchar_t>(L'a' + i % 26));
         ASSERT_TRUE(w.SetPngProperty(kPngCustomText, text, L"Notes"));
         const auto chunks = Chunks(WriteToStream(w, Photo(4, 4), NoAlpha));
         const Chunk* chunk = Find(chunks, c.type);
         ASSERT_NE(chunk, nullptr) << c.chars;
         const std::string expected(text.begin(), text.end());
         if (std::string(c.type) == "zTXt") {
-            ASSERT_EQ(std::string(chunk->data.begin(), chunk->data.begin() + 7), std::string("Notes\0\0", 7));
+            ASSERT_EQ(std::string(chunk->data.begin(), chunk->data.begin() + 7),
+                      std::string("Notes\0\0", 7));
             const Bytes z(chunk->data.begin() + 7, chunk->data.end());
             const Bytes plain = Inflate(z, c.chars);
             EXPECT_EQ(std::string(plain.begin(), plain.end()), expected);
@@ -347,8 +367,8 @@ TEST(PngWriterChunks, Background) {
         {"256 colours, none equal: no bKGD", palette(256), NoAlpha, 0x0000FF, std::nullopt, 256},
         {"255 colours: appended as entry 255", palette(255), NoAlpha, 0x0000FF, Bytes{255}, 256},
         {"an equal entry is used", palette(10), NoAlpha, 0x07FA05, Bytes{5}, 10},
-        {"grey: 0 and the red component", ColourCases()[2].make(), NoAlpha, 0x334455, Bytes{0, 0x55},
-         0},
+        {"grey: 0 and the red component", ColourCases()[2].make(), NoAlpha, 0x334455,
+         Bytes{0, 0x55}, 0},
         {"true colour: three 16-bit samples", ColourCases()[1].make(), NoAlpha, 0x334455,
          Bytes{0, 0x55, 0, 0x44, 0, 0x33}, 0},
         {"RGBA: three 16-bit samples", ColourCases()[4].make(), GradedAlpha, 0x010203,
@@ -416,7 +436,8 @@ TEST(PngWriterText, TextRules) {
         {std::wstring(40000, L'x'), std::wstring(32700, L'x')},
         {std::wstring(32699, L'x') + L"\r\n", std::wstring(32699, L'x') + L"\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(png_writer_text::NormaliseText(c.in), c.want) << c.in.size();
+    for (const Case& c : cases)
+        EXPECT_EQ(png_writer_text::NormaliseText(c.in), c.want) << c.in.size();
 }
 
 TEST(PngWriterText, ControlCharacterEmptiesTheTextButKeepsTheChunk) {
@@ -692,9 +713,9 @@ TEST(PngEncoder, EmptyPictureIsRefused) {
     FailingDeflater deflater;
     std::vector<std::uint8_t> png;
     const std::uint8_t px[4] = {};
-    for (const png_write::Picture& p : {png_write::Picture{nullptr, 1, 1, 0},
-                                        png_write::Picture{px, 0, 1, 0},
-                                        png_write::Picture{px, 1, 0, 0}}) {
+    for (const png_write::Picture& p :
+         {png_write::Picture{nullptr, 1, 1, 0}, png_write::Picture{px, 0, 1, 0},
+          png_write::Picture{px, 1, 0, 0}}) {
         EXPECT_EQ(png_write::EncodePng(p, {}, deflater, png), png_write::Error::NoPicture);
     }
     cAlphaDIB image;
