@@ -4,6 +4,7 @@
 
 #include "imaging/alpha_dib.h"
 #include "imaging/alpha_dib_save_file.h"
+#include "imaging/codecs/bmp_parser.h"
 #include "imaging/codecs/png_writer.h"
 
 namespace {
@@ -46,6 +47,27 @@ bool cAlphaDIB::SaveToFile_PNG(std::wstring_view FileName, bool /*PromptOverwrit
 bool cAlphaDIB::SaveToStream_PNG(std::vector<std::uint8_t>& outStream) {
     if (Handle() == nullptr) return false;
     return EncodePng(*this, {}, outStream);
+}
+
+bool cAlphaDIB::SaveToFile_Bitmap(std::wstring_view FileName, bool KeepPreMultipliedPixels,
+                                  std::int32_t TransparentFillColor, bool /*PromptOverwrite*/) {
+    return SaveThroughTemporary(*this, FileName, [&](std::wstring_view temporary) {
+        cBMPparser writer;
+        std::vector<std::uint8_t> unused;
+        return writer.SaveAsBMP(*this, temporary, unused, KeepPreMultipliedPixels,
+                                TransparentFillColor);
+    });
+}
+
+bool cAlphaDIB::SaveToStream_Bitmap(std::vector<std::uint8_t>& outStream,
+                                    bool KeepPreMultipliedPixels,
+                                    std::int32_t TransparentFillColor) {
+    if (Handle() == nullptr) return false;
+    cBMPparser writer;
+    const bool written =
+        writer.SaveAsBMP(*this, {}, outStream, KeepPreMultipliedPixels, TransparentFillColor);
+    if (!written) outStream.clear();  // nothing half written is handed back
+    return written;
 }
 
 bool cAlphaDIB::SaveToFile_JPG(std::wstring_view FileName, std::int32_t Quality,

@@ -25,6 +25,5 @@ std::wstring CreateTemporaryBeside(std::wstring_view target);
 bool MoveOver(std::wstring_view temporary, std::wstring_view target);
 
 bool Remove(std::wstring_view path);
-bool Exists(std::wstring_view path);
 
 }  // namespace save_file

@@ -1,8 +1,6 @@
-// Save files on Windows: the writers' file handle as GraphicParsers opens it,
-// temporary names from GetTempFileNameW and MoveFileExW to replace.
+// Save files on Windows: temporary names from GetTempFileNameW, MoveFileExW
+// to replace, deletion as GraphicParsers does it.
 #include <windows.h>
-
-#include <algorithm>
 
 #include "imaging/alpha_dib_save_file.h"
 #include "imaging/graphic_parsers_win.h"
@@ -10,13 +8,6 @@
 namespace save_file {
 
 namespace {
-
-struct FileHandle {
-    HANDLE h;
-    ~FileHandle() {
-        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    }
-};
 
 std::wstring FolderOf(std::wstring_view path) {
     const std::size_t slash = path.find_last_of(L"\\/");
@@ -27,24 +18,6 @@ std::wstring FolderOf(std::wstring_view path) {
 }
 
 }  // namespace
-
-bool WriteAll(std::wstring_view path, std::span<const std::uint8_t> bytes) {
-    bool complete = true;
-    {
-        FileHandle f{GraphicParsers::OpenFileHandle(path, false, false)};
-        if (f.h == INVALID_HANDLE_VALUE) return false;
-        std::size_t pos = 0;
-        while (complete && pos < bytes.size()) {
-            const DWORD ask =
-                static_cast<DWORD>(std::min<std::size_t>(bytes.size() - pos, 1u << 30));
-            DWORD written = 0;
-            complete = WriteFile(f.h, bytes.data() + pos, ask, &written, nullptr) && written == ask;
-            pos += written;
-        }
-    }
-    if (!complete) GraphicParsers::RemoveFile(path, false);
-    return complete;
-}
 
 std::wstring CreateTemporaryBeside(std::wstring_view target) {
     wchar_t name[MAX_PATH + 1];
@@ -71,10 +44,6 @@ bool MoveOver(std::wstring_view temporary, std::wstring_view target) {
 
 bool Remove(std::wstring_view path) {
     return GraphicParsers::RemoveFile(path, false);
-}
-
-bool Exists(std::wstring_view path) {
-    return GraphicParsers::FileExists(path, false);
 }
 
 }  // namespace save_file

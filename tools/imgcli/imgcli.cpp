@@ -105,9 +105,14 @@ int Convert(const std::vector<std::wstring>& args, std::FILE* err) {
             return Usage(err);
         }
     }
+    if (format == L"png") {
+        cAlphaDIB dib;
+        if (!Load(dib, in)) return Fail(err, "no reader takes this file", in);
+        if (!dib.SaveToFile_PNG(outName)) return Fail(err, "cannot write", outName);
+        return kDone;
+    }
     if (format != L"bmp") {
-        if (format == L"png" || format == L"tga" || format == L"gif" || format == L"jpg" ||
-            format == L"jpeg") {
+        if (format == L"tga" || format == L"gif" || format == L"jpg" || format == L"jpeg") {
             std::fprintf(err, "imgcli: the %s writer is not part of the engine yet\n",
                          Utf8FromWide(format).c_str());
             return kFailed;

@@ -42,7 +42,11 @@ expect 0 "" convert "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/a.b
 expect 0 "32x32 alpha=2 type=7" info "$(path "$work/a.bmp")"
 expect 0 "" convert "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/b.bmp")" --fill 00FF00
 expect 0 "32x32 alpha=0 type=1" info "$(path "$work/b.bmp")"
-expect 1 "" convert "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/c.png")"
+expect 0 "" convert "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/c.png")"
+expect 0 "32x32 alpha=2 type=10" info "$(path "$work/c.png")"
+expect 0 "" convert "$(path "$corpus/bmpsuite/g/pal8rle.bmp")" "$(path "$work/d.out")" --format png
+expect 0 "127x64 alpha=0 type=10" info "$(path "$work/d.out")"
+expect 1 "" convert "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/e.tga")"
 expect 2 "" convert "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/c.bmp")" --fill nothex
 echo "imgcli e2e: $fails failure(s)"
 [ "$fails" = 0 ]
