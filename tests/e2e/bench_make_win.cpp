@@ -52,11 +52,11 @@ void CpuWhileWaiting() {
     const std::wstring glazier = root + L"\\TOLV\\glazier.exe";
     CopyFileW(StandInTool().c_str(), glazier.c_str(), FALSE);
     WriteFileBytes(glazier + L".sleep", "8000");
-    WriteFileBytes(ProgramFolder(root) + L"\\bg_main.png", "picture");
     SetSetting(L"2", L"0");
     App app(AppExe(root));
     HWND form = app.WaitMainWindow();
     if (!form) return;
+    WriteFileBytes(ProgramFolder(root) + L"\\bg_main.png", "picture");
     ClickPictureButton(form, 2);
     if (!AnswerNext(app, L"Yes")) return;
     std::printf("wait: a build step is waiting for a stand-in glazier\n");

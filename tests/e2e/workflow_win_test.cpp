@@ -120,10 +120,10 @@ TEST_F(Workflow, MakeWithoutPictureOnlyWarns) {
 }
 
 TEST_F(Workflow, MakeAnsweredNoChangesNothing) {
-    WriteFileBytes(prog_ + L"\\bg_main.png", "picture");
     WriteFileBytes(installed_, "OLD");
     HWND form = Start();
     ASSERT_TRUE(form);
+    WriteFileBytes(prog_ + L"\\bg_main.png", "picture");
     ClickPictureButton(form, 2);
     const auto box = Expect(L"Do you want to make this background ?", Icon::Question, L"No");
     EXPECT_EQ(box.buttons, (std::vector<std::wstring>{L"&Yes", L"&No"}));
@@ -135,12 +135,12 @@ TEST_F(Workflow, MakeAnsweredNoChangesNothing) {
 // Tools that run but build nothing: every run is started with its exact
 // parameters, then the product check fails and the old archive comes back.
 TEST_F(Workflow, MakeRunsEveryToolThenRollsBackAnUnsoundProduct) {
-    WriteFileBytes(prog_ + L"\\bg_main.png", "picture");
     WriteFileBytes(prog_ + L"\\big.big", "TEMPLATE");
     WriteFileBytes(prog_ + L"\\bgback.apt", "apt");
     WriteFileBytes(installed_, "OLD");
     HWND form = Start();
     ASSERT_TRUE(form);
+    WriteFileBytes(prog_ + L"\\bg_main.png", "picture");
     ClickPictureButton(form, 2);
     Expect(L"Do you want to make this background ?", Icon::Question, L"Yes");
     Expect(L"The background could not be made. The game's files were left as they were.",
@@ -170,10 +170,10 @@ TEST_F(Workflow, MakeRunsEveryToolThenRollsBackAnUnsoundProduct) {
 }
 
 TEST_F(Workflow, FailedMakeWithoutEarlierArchiveRemovesTheTemplate) {
-    WriteFileBytes(prog_ + L"\\bg_main.png", "picture");
     WriteFileBytes(prog_ + L"\\big.big", "TEMPLATE");
     HWND form = Start();
     ASSERT_TRUE(form);
+    WriteFileBytes(prog_ + L"\\bg_main.png", "picture");
     ClickPictureButton(form, 2);
     Expect(L"Do you want to make this background ?", Icon::Question, L"Yes");
     Expect(L"The background could not be made. The game's files were left as they were.",
@@ -182,11 +182,11 @@ TEST_F(Workflow, FailedMakeWithoutEarlierArchiveRemovesTheTemplate) {
 }
 
 TEST_F(Workflow, HangingToolEndsTheBuildAfterTheWaitLimit) {
-    WriteFileBytes(prog_ + L"\\bg_main.png", "picture");
     WriteFileBytes(installed_, "OLD");
     SleepTool(L"glazier.exe", 30000);
     HWND form = Start({L"PENNAWAY_TOOL_WAIT_SECONDS=2"});
     ASSERT_TRUE(form);
+    WriteFileBytes(prog_ + L"\\bg_main.png", "picture");
     ClickPictureButton(form, 2);
     Expect(L"Do you want to make this background ?", Icon::Question, L"Yes");
     // Disabled while the build runs (the machine may be slow to get there).
@@ -200,13 +200,13 @@ TEST_F(Workflow, HangingToolEndsTheBuildAfterTheWaitLimit) {
 }
 
 TEST_F(Workflow, ForeignProcessOfAWatchedNameHoldsAStep) {
-    WriteFileBytes(prog_ + L"\\bg_main.png", "picture");
     // Any process whose name begins with the tool's name, in any case, counts.
     const std::wstring foreign = root_ + L"\\GLAZIER.EXE";
     CopyFileW(StandInTool().c_str(), foreign.c_str(), FALSE);
     WriteFileBytes(foreign + L".sleep", "3000");
     HWND form = Start();
     ASSERT_TRUE(form);
+    WriteFileBytes(prog_ + L"\\bg_main.png", "picture");
     ASSERT_TRUE(StartDetached(foreign));
     Sleep(300);
     const ULONGLONG started = GetTickCount64();
