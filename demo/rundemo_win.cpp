@@ -34,6 +34,7 @@ int wmain(int argc, wchar_t** argv) {
     App app(AppExe(root));
     HWND form = app.WaitMainWindow(30s);
     if (!form) return Fail("Pennaway's window did not appear");
+    app.Detach();  // the window stays for the screenshot, whatever follows
     std::printf("window: \"%s\"\n", Narrow(Text(form)).c_str());
     std::printf("background: %s\n", Narrow(ComboItem(form, ComboSelection(form))).c_str());
 
@@ -59,6 +60,5 @@ int wmain(int argc, wchar_t** argv) {
                 Narrow(done->text).c_str());
     std::printf("status: %s\n", Narrow(Text(Control(form, ids::SS))).c_str());
     app.Answer(*done, L"OK");
-    app.Detach();
     return done->text == L"Background Made ! Enjoy !" ? 0 : 1;
 }
