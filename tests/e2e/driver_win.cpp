@@ -331,22 +331,25 @@ bool App::Answer(const MessageBoxInfo& box, const std::wstring& button) {
 }
 
 bool App::AnswerOpenDialog(const std::wstring& path, Millis timeout) {
+    // Found by its title: the file dialog's window class differs between
+    // Windows and Wine.
     HWND dialog = nullptr;
     auto isOpenDialog = [&] {
-        dialog = FindTopWindow(Pid(), L"#32770");
-        return dialog && Text(dialog) == L"Open File";
+        dialog = FindWindowW(nullptr, L"Open File");
+        DWORD pid = 0;
+        if (dialog) GetWindowThreadProcessId(dialog, &pid);
+        return dialog && pid == Pid() && IsWindowVisible(dialog);
     };
     if (!WaitFor(timeout, isOpenDialog)) return false;
     if (path.empty()) {
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     } else {
-        // The file name box: edt1 (0x480) in the old-style dialog, an edit
-        // inside cmb13 (0x47C) in the Explorer-style one.
-        HWND edit = GetDlgItem(dialog, 0x480);
-        if (!edit) {
-            HWND combo = GetDlgItem(dialog, 0x47C);
-            edit = combo ? FindWindowExW(combo, nullptr, L"Edit", nullptr) : nullptr;
-        }
+        // The file name box: an edit inside cmb13 (0x47C) in the Explorer-style
+        // dialog, which may keep a hidden edt1 (0x480) of the old style too.
+        HWND edit = nullptr;
+        if (HWND combo = GetDlgItem(dialog, 0x47C))
+            edit = FindWindowExW(combo, nullptr, L"Edit", nullptr);
+        if (!edit || !IsWindowVisible(edit)) edit = GetDlgItem(dialog, 0x480);
         if (!edit) return false;
         SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
