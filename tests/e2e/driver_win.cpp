@@ -1,5 +1,7 @@
 #include "driver_win.h"
 
+#include <commctrl.h>
+
 #include "app/control_ids.h"
 
 #include <thread>
@@ -344,11 +346,11 @@ bool App::AnswerOpenDialog(const std::wstring& path, Millis timeout) {
     if (path.empty()) {
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     } else {
-        // The file name box: an edit inside cmb13 (0x47C) in the Explorer-style
-        // dialog, which may keep a hidden edt1 (0x480) of the old style too.
+        // The file name box: the edit of cmb13 (0x47C, a ComboBoxEx in the
+        // Explorer-style dialog), or edt1 (0x480) of the old style.
         HWND edit = nullptr;
         if (HWND combo = GetDlgItem(dialog, 0x47C))
-            edit = FindWindowExW(combo, nullptr, L"Edit", nullptr);
+            edit = reinterpret_cast<HWND>(SendMessageW(combo, CBEM_GETEDITCONTROL, 0, 0));
         if (!edit || !IsWindowVisible(edit)) edit = GetDlgItem(dialog, 0x480);
         if (!edit) return false;
         SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
@@ -384,6 +386,10 @@ std::wstring Text(HWND control) {
     wchar_t buffer[1024] = {};
     SendMessageW(control, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer));
     return buffer;
+}
+
+bool WaitText(HWND control, const std::wstring& text, Millis timeout) {
+    return WaitFor(timeout, [&] { return Text(control) == text; });
 }
 
 int ComboSelection(HWND form) {

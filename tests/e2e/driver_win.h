@@ -82,6 +82,8 @@ std::wstring AppExe(const std::wstring& gameRoot);
 // Controls of the main window.
 HWND Control(HWND form, int id);
 std::wstring Text(HWND control);
+// Waits until the control shows this text; false after the timeout.
+bool WaitText(HWND control, const std::wstring& text, Millis timeout = 15s);
 int ComboSelection(HWND form);
 int ComboCount(HWND form);
 std::wstring ComboItem(HWND form, int index);

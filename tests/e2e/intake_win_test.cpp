@@ -1,12 +1,14 @@
-// The start-up preview through the window: the picture stored for the
-// selected slot is shown when it has the slot's size, and refused with the
-// size message when it has not.
+// LOAD and the start-up preview through the window: the picture is taken
+// only at the slot's size, a PNG is stored byte for byte, any other picture
+// as a PNG of the same pixels, and a cancelled dialog changes nothing.
 #include "driver_win.h"
 
 #include "app/control_ids.h"
 #include "imaging/alpha_dib.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 
 using namespace driver;
@@ -64,6 +66,27 @@ bool MakePicture(const std::wstring& path, int width, int height, bool asBmp) {
     return dib.SaveToFile_PNG(path);
 }
 
+// Premultiplied pixels of a picture file as the engine reads it.
+std::vector<uint8_t> Pixels(const std::wstring& path) {
+    cAlphaDIB dib;
+    if (!dib.LoadPicture_File(path, 256, 256, false, 32)) return {};
+    const uint8_t* bits = dib.BitsPointer();
+    return bits ? std::vector<uint8_t>(bits, bits + size_t(dib.Width()) * dib.Height() * 4)
+                : std::vector<uint8_t>{};
+}
+
+// How many distinct colours the preview box shows on the screen.
+size_t PreviewColours(HWND form) {
+    RECT rc;
+    GetWindowRect(Control(form, ids::Picture1), &rc);
+    HDC screen = GetDC(nullptr);
+    std::set<COLORREF> colours;
+    for (int y = rc.top + 2; y < rc.bottom - 2; y += 9)
+        for (int x = rc.left + 2; x < rc.right - 2; x += 9) colours.insert(GetPixel(screen, x, y));
+    ReleaseDC(nullptr, screen);
+    return colours.size();
+}
+
 class Intake : public testing::Test {
 protected:
     void SetUp() override {
@@ -75,6 +98,10 @@ protected:
     HWND Start() {
         app_ = std::make_unique<App>(AppExe(root_));
         return app_->WaitMainWindow();
+    }
+    void Load(HWND form, const std::wstring& path) {
+        ClickPictureButton(form, 1);
+        ASSERT_TRUE(app_->AnswerOpenDialog(path));
     }
     std::wstring root_, prog_, stored_;
     std::unique_ptr<App> app_;
@@ -98,6 +125,62 @@ TEST_F(Intake, StartUpWithAWrongSizedStoredPictureSaysSoThenOpens) {
     app.Answer(*box, L"OK");
     HWND form = app.WaitMainWindow();
     ASSERT_TRUE(form);
+    EXPECT_EQ(Text(Control(form, ids::LSize)), L"Size");
+}
+
+TEST_F(Intake, PngOfTheSlotSizeIsStoredByteForByteAndPreviewed) {
+    const std::wstring picture = Sample(L"bg_main.png");
+    ASSERT_TRUE(ReadFileBytes(picture));
+    HWND form = Start();
+    ASSERT_TRUE(form);
+    const size_t blank = PreviewColours(form);
+    Load(form, picture);
+    ASSERT_TRUE(WaitText(Control(form, ids::LSize), L"2048x768"));
+    EXPECT_FALSE(app_->WaitMessageBox(500ms));
+    EXPECT_TRUE(ReadFileBytes(stored_) == ReadFileBytes(picture));  // byte for byte
+    EXPECT_GT(PreviewColours(form), blank + 10);
+}
+
+TEST_F(Intake, BmpIsStoredAsPngOfTheSamePixels) {
+    const std::wstring picture = root_ + L"\\picture.BMP";
+    ASSERT_TRUE(MakePicture(picture, 2048, 768, true));
+    HWND form = Start();
+    ASSERT_TRUE(form);
+    Load(form, picture);
+    ASSERT_TRUE(WaitText(Control(form, ids::LSize), L"2048x768"));
+    EXPECT_FALSE(app_->WaitMessageBox(500ms));
+    const auto bytes = ReadFileBytes(stored_);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    const auto pixels = Pixels(picture);
+    ASSERT_EQ(pixels.size(), 2048u * 768u * 4u);
+    EXPECT_TRUE(Pixels(stored_) == pixels);
+}
+
+TEST_F(Intake, WrongSizeIsRefusedAndChangesNothing) {
+    const std::wstring picture = root_ + L"\\narrow.png";
+    ASSERT_TRUE(MakePicture(picture, 2047, 768, false));
+    CopyFileW(Sample(L"bg_main.png").c_str(), stored_.c_str(), FALSE);
+    HWND form = Start();
+    ASSERT_TRUE(form);
+    ASSERT_EQ(Text(Control(form, ids::LSize)), L"2048x768");
+    Load(form, picture);
+    auto box = app_->WaitMessageBox(15s);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, L"The dimension must be 2048x768");
+    EXPECT_EQ(box->icon, Icon::Stop);
+    app_->Answer(*box, L"OK");
+    EXPECT_TRUE(ReadFileBytes(stored_) == ReadFileBytes(Sample(L"bg_main.png")));
+    EXPECT_EQ(Text(Control(form, ids::LSize)), L"2048x768");
+}
+
+TEST_F(Intake, CancelledDialogChangesNothing) {
+    HWND form = Start();
+    ASSERT_TRUE(form);
+    ClickPictureButton(form, 1);
+    ASSERT_TRUE(app_->AnswerOpenDialog(L""));
+    EXPECT_FALSE(app_->WaitMessageBox(1500ms));
+    EXPECT_FALSE(Exists(stored_));
     EXPECT_EQ(Text(Control(form, ids::LSize)), L"Size");
 }
 
