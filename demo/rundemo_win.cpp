@@ -32,18 +32,27 @@ int wmain(int argc, wchar_t** argv) {
     if (argc != 3) return Fail("usage: pw_rundemo GAME_ROOT PICTURE");
     const std::wstring root = argv[1], picture = argv[2];
     App app(AppExe(root));
+    // The window stays for the screenshot, whatever the drive reaches.
+    struct LeaveRunning {
+        App& app;
+        ~LeaveRunning() { app.Detach(); }
+    } leave{app};
     HWND form = app.WaitMainWindow(30s);
     if (!form) return Fail("Pennaway's window did not appear");
-    app.Detach();  // the window stays for the screenshot, whatever follows
     std::printf("window: \"%s\"\n", Narrow(Text(form)).c_str());
     std::printf("background: %s\n", Narrow(ComboItem(form, ComboSelection(form))).c_str());
 
+    // LOAD ends with the size shown under the preview, or with a message.
+    const std::wstring sizeBefore = Text(Control(form, ids::LSize));
     ClickPictureButton(form, 1);
     if (!app.AnswerOpenDialog(picture)) return Fail("no open-file dialog for LOAD");
-    if (auto box = app.WaitMessageBox(3s)) {
-        std::printf("LOAD said: %s\n", Narrow(box->text).c_str());
-        app.Answer(*box, L"OK");
-        return 1;
+    for (int i = 0; Text(Control(form, ids::LSize)) == sizeBefore; ++i) {
+        if (auto box = app.WaitMessageBox(200ms)) {
+            std::printf("LOAD said: %s\n", Narrow(box->text).c_str());
+            app.Answer(*box, L"OK");
+            return 1;
+        }
+        if (i == 150) return Fail("LOAD showed nothing");
     }
     std::printf("LOAD: %s, preview drawn, size %s\n", Narrow(picture).c_str(),
                 Narrow(Text(Control(form, ids::LSize))).c_str());

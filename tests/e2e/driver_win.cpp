@@ -1,6 +1,7 @@
 #include "driver_win.h"
 
 #include <commctrl.h>
+#include <tlhelp32.h>
 
 #include "app/control_ids.h"
 
@@ -230,18 +231,23 @@ App::App(const std::wstring& exePath, const std::vector<std::wstring>& extraEnv)
 
 std::wstring StandInTool() { return FromUnix(PW_BINARY_DIR "/bin/pw_standin.exe"); }
 
-std::vector<std::wstring> StandInCalls(const std::wstring& folder) {
-    std::vector<std::wstring> lines;
+// calls.log holds a line "program|command line|working folder" per run.
+std::vector<StandInCall> StandInCalls(const std::wstring& folder) {
+    std::vector<StandInCall> calls;
     const auto bytes = ReadFileBytes(folder + L"\\calls.log");
-    if (!bytes) return lines;
+    if (!bytes) return calls;
     const int n = MultiByteToWideChar(CP_UTF8, 0, bytes->data(), static_cast<int>(bytes->size()),
                                       nullptr, 0);
     std::wstring text(static_cast<size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, bytes->data(), static_cast<int>(bytes->size()), text.data(), n);
     size_t start = 0;
-    for (size_t nl; (nl = text.find(L'\n', start)) != std::wstring::npos; start = nl + 1)
-        lines.push_back(text.substr(start, nl - start));
-    return lines;
+    for (size_t nl; (nl = text.find(L'\n', start)) != std::wstring::npos; start = nl + 1) {
+        const std::wstring line = text.substr(start, nl - start);
+        const size_t a = line.find(L'|'), b = line.rfind(L'|');
+        if (a == std::wstring::npos || a == b) continue;
+        calls.push_back({line.substr(0, a), line.substr(a + 1, b - a - 1), line.substr(b + 1)});
+    }
+    return calls;
 }
 
 bool StartDetached(const std::wstring& exe, const std::wstring& args) {
@@ -439,5 +445,34 @@ void SetSetting(const std::wstring& key, const std::wstring& value) {
 }
 
 void ClearSettings() { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\TOLV\\PWY"); }
+
+std::wstring DemoSample(const wchar_t* name) {
+    std::wstring dir = DemoTemplate();  // BUILD\demo-install\FIFA 10
+    dir = dir.substr(0, dir.rfind(L'\\'));
+    dir = dir.substr(0, dir.rfind(L'\\'));
+    return dir + L"\\bin\\demo-samples\\" + name;
+}
+
+void EndProcesses(const wchar_t* exeName, const std::wstring& folder) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W e{};
+    e.dwSize = sizeof(e);
+    for (BOOL ok = Process32FirstW(snapshot, &e); ok; ok = Process32NextW(snapshot, &e)) {
+        if (lstrcmpiW(e.szExeFile, exeName) != 0) continue;
+        HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION,
+                               FALSE, e.th32ProcessID);
+        if (!p) continue;
+        wchar_t image[MAX_PATH] = {};
+        DWORD size = MAX_PATH;
+        if (QueryFullProcessImageNameW(p, 0, image, &size) &&
+            _wcsnicmp(image, folder.c_str(), folder.size()) == 0) {
+            TerminateProcess(p, 1);
+            WaitForSingleObject(p, 5000);
+        }
+        CloseHandle(p);
+    }
+    CloseHandle(snapshot);
+}
+
 
 }  // namespace driver

@@ -25,8 +25,18 @@ std::wstring ProgramFolder(const std::wstring& gameRoot);  // gameRoot\TOLV\PNWY
 bool CopyTree(const std::wstring& from, const std::wstring& to);
 // The stand-in tool of the build (logs its calls, may stay a while).
 std::wstring StandInTool();
-// Lines "name|command line|working folder" the stand-ins beside `folder` logged.
-std::vector<std::wstring> StandInCalls(const std::wstring& folder);
+// A run of a stand-in: its program's file name, its whole command line and
+// its working folder.
+struct StandInCall {
+    std::wstring program, commandLine, folder;
+};
+// The runs the stand-ins beside `folder` logged, oldest first.
+std::vector<StandInCall> StandInCalls(const std::wstring& folder);
+// A picture of the build's user samples (bin\demo-samples), sized for the slots.
+std::wstring DemoSample(const wchar_t* name);
+// Ends the processes of that name started from below `folder` (other tests
+// may run programs of the same name at the same time).
+void EndProcesses(const wchar_t* exeName, const std::wstring& folder);
 // Starts a program and does not wait for it.
 bool StartDetached(const std::wstring& exe, const std::wstring& args = L"");
 bool DeleteTree(const std::wstring& path);

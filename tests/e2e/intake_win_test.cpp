@@ -2,6 +2,7 @@
 // only at the slot's size, a PNG is stored byte for byte, any other picture
 // as a PNG of the same pixels, and a cancelled dialog changes nothing.
 #include "driver_win.h"
+#include "e2e_test.h"
 
 #include "app/control_ids.h"
 #include "imaging/alpha_dib.h"
@@ -14,19 +15,6 @@
 using namespace driver;
 
 namespace {
-
-std::wstring TestName() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    return std::wstring(name.begin(), name.end());
-}
-
-std::wstring Sample(const wchar_t* name) {
-    std::wstring dir = DemoTemplate();  // ...\demo-install\FIFA 10
-    dir = dir.substr(0, dir.rfind(L'\\'));
-    dir = dir.substr(0, dir.rfind(L'\\'));  // the build folder
-    return dir + L"\\bin\\demo-samples\\" + name;
-}
 
 // A patterned picture of any size, as a PNG saved by the engine or as a
 // plain 24-bit BMP.
@@ -108,7 +96,7 @@ protected:
 };
 
 TEST_F(Intake, StartUpPreviewOfTheStoredPicture) {
-    CopyFileW(Sample(L"bg_main.png").c_str(), stored_.c_str(), FALSE);
+    CopyFileW(DemoSample(L"bg_main.png").c_str(), stored_.c_str(), FALSE);
     HWND form = Start();
     ASSERT_TRUE(form);
     EXPECT_FALSE(app_->WaitMessageBox(1000ms));
@@ -129,7 +117,7 @@ TEST_F(Intake, StartUpWithAWrongSizedStoredPictureSaysSoThenOpens) {
 }
 
 TEST_F(Intake, PngOfTheSlotSizeIsStoredByteForByteAndPreviewed) {
-    const std::wstring picture = Sample(L"bg_main.png");
+    const std::wstring picture = DemoSample(L"bg_main.png");
     ASSERT_TRUE(ReadFileBytes(picture));
     HWND form = Start();
     ASSERT_TRUE(form);
@@ -160,7 +148,7 @@ TEST_F(Intake, BmpIsStoredAsPngOfTheSamePixels) {
 TEST_F(Intake, WrongSizeIsRefusedAndChangesNothing) {
     const std::wstring picture = root_ + L"\\narrow.png";
     ASSERT_TRUE(MakePicture(picture, 2047, 768, false));
-    CopyFileW(Sample(L"bg_main.png").c_str(), stored_.c_str(), FALSE);
+    CopyFileW(DemoSample(L"bg_main.png").c_str(), stored_.c_str(), FALSE);
     HWND form = Start();
     ASSERT_TRUE(form);
     ASSERT_EQ(Text(Control(form, ids::LSize)), L"2048x768");
@@ -170,7 +158,7 @@ TEST_F(Intake, WrongSizeIsRefusedAndChangesNothing) {
     EXPECT_EQ(box->text, L"The dimension must be 2048x768");
     EXPECT_EQ(box->icon, Icon::Stop);
     app_->Answer(*box, L"OK");
-    EXPECT_TRUE(ReadFileBytes(stored_) == ReadFileBytes(Sample(L"bg_main.png")));
+    EXPECT_TRUE(ReadFileBytes(stored_) == ReadFileBytes(DemoSample(L"bg_main.png")));
     EXPECT_EQ(Text(Control(form, ids::LSize)), L"2048x768");
 }
 

@@ -1,6 +1,7 @@
 // Start-up, the install check, the single-instance refusal and the stored
 // settings, driven from outside as a player's machine would see them.
 #include "driver_win.h"
+#include "e2e_test.h"
 
 #include "app/control_ids.h"
 
@@ -11,14 +12,6 @@ using namespace driver;
 namespace {
 
 constexpr wchar_t kSecondMessage[] = L"Missing files ! Please re-install !";
-
-std::wstring TestName() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    std::wstring w;
-    for (char c : name) w += (c == '/' ? L'_' : static_cast<wchar_t>(c));
-    return w;
-}
 
 // Expects the two messages of a failed install check, naming `missing`, and
 // the program's end with nothing stored.

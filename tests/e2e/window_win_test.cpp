@@ -3,6 +3,7 @@
 // link row and the showcase panels. Programs the window starts are stand-ins
 // that log how they were called.
 #include "driver_win.h"
+#include "e2e_test.h"
 
 #include "app/control_ids.h"
 
@@ -13,14 +14,6 @@
 using namespace driver;
 
 namespace {
-
-std::wstring TestName() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    std::wstring w;
-    for (char c : name) w += (c == '/' ? L'_' : static_cast<wchar_t>(c));
-    return w;
-}
 
 template <class Pred>
 bool WaitUntil(Millis timeout, Pred pred) {
@@ -98,19 +91,6 @@ std::vector<HWND> TopWindows(DWORD pid, const wchar_t* cls) {
         },
         reinterpret_cast<LPARAM>(&s));
     return s.found;
-}
-
-struct Call {
-    std::wstring program, commandLine, folder;
-};
-
-std::vector<Call> Calls(const std::wstring& folder) {
-    std::vector<Call> calls;
-    for (const auto& line : StandInCalls(folder)) {
-        const size_t a = line.find(L'|'), b = line.rfind(L'|');
-        calls.push_back({line.substr(0, a), line.substr(a + 1, b - a - 1), line.substr(b + 1)});
-    }
-    return calls;
 }
 
 // The command line less the program's own (quoted or bare) first part.
@@ -454,13 +434,13 @@ class Links : public testing::Test {
     void Place(const std::wstring& as) { CopyFileW(StandInTool().c_str(), as.c_str(), FALSE); }
 
     // Clicks link label i and waits for the stand-in beside `folder` to log a call.
-    Call ClickAndWait(HWND form, int i, const std::wstring& folder) {
-        const size_t before = Calls(folder).size();
+    StandInCall ClickAndWait(HWND form, int i, const std::wstring& folder) {
+        const size_t before = StandInCalls(folder).size();
         Click(Control(form, ids::FlbBase + i));
-        WaitUntil(10s, [&] { return Calls(folder).size() > before; });
-        const auto calls = Calls(folder);
+        WaitUntil(10s, [&] { return StandInCalls(folder).size() > before; });
+        const auto calls = StandInCalls(folder);
         EXPECT_EQ(calls.size(), before + 1) << "link " << i;
-        return calls.size() > before ? calls.back() : Call{};
+        return calls.size() > before ? calls.back() : StandInCall{};
     }
 
     std::wstring root_, prog_, web_;
@@ -472,7 +452,7 @@ TEST_F(Links, EachStartsItsTargetInItsFolder) {
     HWND form = app.WaitMainWindow();
     ASSERT_TRUE(form);
 
-    Call c = ClickAndWait(form, 0, root_);
+    StandInCall c = ClickAndWait(form, 0, root_);
     EXPECT_EQ(c.program, L"explorer.exe");
     EXPECT_EQ(Trimmed(Arguments(c.commandLine)), root_ + L"\\");
     EXPECT_EQ(NoSlash(c.folder), root_);
@@ -518,10 +498,10 @@ TEST_F(Links, AboutBoxLogosOpenTheCommunitySites) {
                  {ids::AbImage1, L"http://www.lanternfold.example/"},
                  {ids::AbImage2, L"http://www.lanternfold.example/"}};
     for (const auto& logo : logos) {
-        const size_t before = Calls(web_).size();
+        const size_t before = StandInCalls(web_).size();
         Click(GetDlgItem(ab, logo.id));
-        ASSERT_TRUE(WaitUntil(10s, [&] { return Calls(web_).size() > before; })) << logo.id;
-        const Call c = Calls(web_).back();
+        ASSERT_TRUE(WaitUntil(10s, [&] { return StandInCalls(web_).size() > before; })) << logo.id;
+        const StandInCall c = StandInCalls(web_).back();
         EXPECT_NE(c.commandLine.find(logo.address), std::wstring::npos) << logo.id;
         EXPECT_EQ(NoSlash(c.folder), prog_) << logo.id;
     }
@@ -566,21 +546,21 @@ TEST_P(Advert, ClickFollowsTheNamesLink) {
 
     Click(panel);
     if (a.address) {
-        ASSERT_TRUE(WaitUntil(10s, [&] { return !Calls(web_).empty(); }));
-        EXPECT_NE(Calls(web_)[0].commandLine.find(L"\"" + std::wstring(a.address) + L"\""),
+        ASSERT_TRUE(WaitUntil(10s, [&] { return !StandInCalls(web_).empty(); }));
+        EXPECT_NE(StandInCalls(web_)[0].commandLine.find(L"\"" + std::wstring(a.address) + L"\""),
                   std::wstring::npos)
-            << testing::PrintToString(Calls(web_)[0].commandLine);
-        EXPECT_EQ(NoSlash(Calls(web_)[0].folder), prog_);
+            << testing::PrintToString(StandInCalls(web_)[0].commandLine);
+        EXPECT_EQ(NoSlash(StandInCalls(web_)[0].folder), prog_);
     }
     if (a.program) {
-        ASSERT_TRUE(WaitUntil(10s, [&] { return !Calls(suite).empty(); }));
-        EXPECT_EQ(Calls(suite)[0].program, L"ABCD.exe");
-        EXPECT_EQ(NoSlash(Calls(suite)[0].folder), suite);
+        ASSERT_TRUE(WaitUntil(10s, [&] { return !StandInCalls(suite).empty(); }));
+        EXPECT_EQ(StandInCalls(suite)[0].program, L"ABCD.exe");
+        EXPECT_EQ(NoSlash(StandInCalls(suite)[0].folder), suite);
     }
     std::this_thread::sleep_for(1500ms);
-    EXPECT_EQ(Calls(web_).size(), a.address ? 1u : 0u);
-    EXPECT_EQ(Calls(suite).size(), a.program ? 1u : 0u);
-    EXPECT_TRUE(Calls(root_).empty());
+    EXPECT_EQ(StandInCalls(web_).size(), a.address ? 1u : 0u);
+    EXPECT_EQ(StandInCalls(suite).size(), a.program ? 1u : 0u);
+    EXPECT_TRUE(StandInCalls(root_).empty());
     EXPECT_TRUE(app.Running());
 }
 

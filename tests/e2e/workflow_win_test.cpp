@@ -2,24 +2,15 @@
 // with stand-in tools: what they start, in which order, with which
 // parameters, and what they leave behind when the tools do not deliver.
 #include "driver_win.h"
+#include "e2e_test.h"
 
 #include "app/control_ids.h"
 
 #include <gtest/gtest.h>
 
-#include <tlhelp32.h>
-
 using namespace driver;
 
 namespace {
-
-std::wstring TestName() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    std::wstring w;
-    for (char c : name) w += (c == '/' ? L'_' : static_cast<wchar_t>(c));
-    return w;
-}
 
 std::wstring ShortOf(const std::wstring& path) {
     wchar_t buffer[MAX_PATH] = {};
@@ -27,44 +18,8 @@ std::wstring ShortOf(const std::wstring& path) {
     return buffer;
 }
 
-// Ends the processes of that name started from below `folder` (other tests
-// may run tools of the same name at the same time).
-void KillAll(const wchar_t* exeName, const std::wstring& folder) {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W e{};
-    e.dwSize = sizeof(e);
-    for (BOOL ok = Process32FirstW(snapshot, &e); ok; ok = Process32NextW(snapshot, &e)) {
-        if (lstrcmpiW(e.szExeFile, exeName) != 0) continue;
-        HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION,
-                               FALSE, e.th32ProcessID);
-        if (!p) continue;
-        wchar_t image[MAX_PATH] = {};
-        DWORD size = MAX_PATH;
-        if (QueryFullProcessImageNameW(p, 0, image, &size) &&
-            _wcsnicmp(image, folder.c_str(), folder.size()) == 0) {
-            TerminateProcess(p, 1);
-            WaitForSingleObject(p, 5000);
-        }
-        CloseHandle(p);
-    }
-    CloseHandle(snapshot);
-}
-
 bool EndsWith(const std::wstring& s, const std::wstring& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-struct Call {
-    std::wstring tool, commandLine, folder;
-};
-
-std::vector<Call> Calls(const std::wstring& folder) {
-    std::vector<Call> calls;
-    for (const auto& line : StandInCalls(folder)) {
-        const size_t a = line.find(L'|'), b = line.rfind(L'|');
-        calls.push_back({line.substr(0, a), line.substr(a + 1, b - a - 1), line.substr(b + 1)});
-    }
-    return calls;
 }
 
 // A fresh install whose three tools are stand-ins that log their calls.
@@ -81,7 +36,7 @@ class Workflow : public testing::Test {
     }
     void TearDown() override {
         for (const wchar_t* tool : {L"glazier.exe", L"stower.exe", L"peeker.exe", L"GLAZIER.EXE"})
-            KillAll(tool, root_);
+            EndProcesses(tool, root_);
     }
 
     HWND Start(const std::vector<std::wstring>& env = {}) {
@@ -115,7 +70,7 @@ TEST_F(Workflow, MakeWithoutPictureOnlyWarns) {
     Expect(L"Please load file first !", Icon::Exclamation, L"OK");
     EXPECT_FALSE(Exists(installed_));
     EXPECT_FALSE(Exists(prog_ + L"\\fe_main_a.apt"));
-    EXPECT_TRUE(Calls(root_ + L"\\TOLV").empty());
+    EXPECT_TRUE(StandInCalls(root_ + L"\\TOLV").empty());
     EXPECT_EQ(Text(Control(form, ids::SS)), L"Status");
 }
 
@@ -128,7 +83,7 @@ TEST_F(Workflow, MakeAnsweredNoChangesNothing) {
     const auto box = Expect(L"Do you want to make this background ?", Icon::Question, L"No");
     EXPECT_EQ(box.buttons, (std::vector<std::wstring>{L"&Yes", L"&No"}));
     EXPECT_EQ(ReadFileBytes(installed_), "OLD");
-    EXPECT_TRUE(Calls(root_ + L"\\TOLV").empty());
+    EXPECT_TRUE(StandInCalls(root_ + L"\\TOLV").empty());
     EXPECT_EQ(Text(Control(form, ids::SS)), L"Status");
 }
 
@@ -159,10 +114,10 @@ TEST_F(Workflow, MakeRunsEveryToolThenRollsBackAnUnsoundProduct) {
         {L"stower.exe", L" /i " + arch + L" fe_main_a.fsh fe_main_a.fsh"},
         {L"stower.exe", L" /r " + arch},
     };
-    const auto calls = Calls(root_ + L"\\TOLV");
+    const auto calls = StandInCalls(root_ + L"\\TOLV");
     ASSERT_EQ(calls.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) {
-        EXPECT_EQ(calls[i].tool, want[i].first) << i;
+        EXPECT_EQ(calls[i].program, want[i].first) << i;
         EXPECT_TRUE(EndsWith(calls[i].commandLine, want[i].second))
             << i << ": " << std::string(calls[i].commandLine.begin(), calls[i].commandLine.end());
         EXPECT_EQ(lstrcmpiW(calls[i].folder.c_str(), prog_.c_str()), 0) << i;
@@ -224,9 +179,9 @@ TEST_F(Workflow, ViewShowsTheInstalledArchiveAtOnce) {
     ASSERT_TRUE(form);
     ClickPictureButton(form, 3);
     Sleep(1500);
-    const auto calls = Calls(root_ + L"\\TOLV");
+    const auto calls = StandInCalls(root_ + L"\\TOLV");
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].tool, L"peeker.exe");
+    EXPECT_EQ(calls[0].program, L"peeker.exe");
     EXPECT_TRUE(EndsWith(calls[0].commandLine, L" " + ShortOf(back_) + L"fe_main_a.big"));
     EXPECT_EQ(lstrcmpiW((calls[0].folder + L"\\").c_str(), back_.c_str()), 0);
     EXPECT_EQ(Text(Control(form, ids::SS)), L"Status");
@@ -241,9 +196,9 @@ TEST_F(Workflow, ViewExportsAfreshAndReportsAMissingExport) {
     Expect(L"This file doesn't exist !", Icon::Exclamation, L"OK");
     EXPECT_EQ(Text(Control(form, ids::SS)), L"Status");
     EXPECT_FALSE(Exists(prog_ + L"\\ex.big"));  // an old export is never shown
-    const auto calls = Calls(root_ + L"\\TOLV");
+    const auto calls = StandInCalls(root_ + L"\\TOLV");
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].tool, L"stower.exe");
+    EXPECT_EQ(calls[0].program, L"stower.exe");
     EXPECT_TRUE(EndsWith(calls[0].commandLine,
                          L" /e " + ShortOf(root_ + L"\\data\\gui\\") +
                              L"fe_back.big data/gui/assets/back/fe_main_a.big ex.big"));
@@ -297,7 +252,7 @@ TEST_F(Workflow, MakeMotelleWithoutAFreshArchiveInstallsNothing) {
     Expect(L"Motelle could not be made.", Icon::Stop, L"OK");
     EXPECT_FALSE(Exists(back_ + L"ani1.big"));
     EXPECT_FALSE(Exists(prog_ + L"\\ani1.big"));
-    const auto calls = Calls(root_ + L"\\TOLV");
+    const auto calls = StandInCalls(root_ + L"\\TOLV");
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_TRUE(EndsWith(calls[0].commandLine,
                          L" -r Ani1.fsh an1.png \"1   \" an2.png \"4   \" "
