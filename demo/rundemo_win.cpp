@@ -61,12 +61,12 @@ int wmain(int argc, wchar_t** argv) {
     auto confirm = app.WaitMessageBox(20s);
     if (!confirm) return Fail("MAKE asked nothing");
     std::printf("MAKE asked: %s\n", Narrow(confirm->text).c_str());
-    const ULONGLONG start = GetTickCount64();
+    const auto start = std::chrono::steady_clock::now();
     app.Answer(*confirm, L"Yes");
     auto done = app.WaitMessageBox(120s);
     if (!done) return Fail("MAKE did not finish");
-    std::printf("MAKE said after %.2f s: %s\n", (GetTickCount64() - start) / 1000.0,
-                Narrow(done->text).c_str());
+    const std::chrono::duration<double> took = done->foundAt - start;
+    std::printf("MAKE said after %.2f s: %s\n", took.count(), Narrow(done->text).c_str());
     std::printf("status: %s\n", Narrow(Text(Control(form, ids::SS))).c_str());
     app.Answer(*done, L"OK");
     return done->text == L"Background Made ! Enjoy !" ? 0 : 1;

@@ -34,17 +34,18 @@ void TimeMake(const std::wstring& picture) {
     ClickPictureButton(form, 2);
     auto confirm = app.WaitMessageBox(20s);
     if (!confirm) return;
-    LARGE_INTEGER f, t0, t1;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t0);
+    // From the click on Yes to the closing message's first sight (the
+    // driver looks every 20 ms).
+    const auto start = std::chrono::steady_clock::now();
     app.Answer(*confirm, L"Yes");
-    std::wstring closing;
     auto done = app.WaitMessageBox(60s);
-    QueryPerformanceCounter(&t1);
-    if (done) closing = done->text;
-    std::printf("make: %.3f s from Yes to \"%ls\"\n",
-                static_cast<double>(t1.QuadPart - t0.QuadPart) / f.QuadPart, closing.c_str());
-    if (done) app.Answer(*done, L"OK");
+    if (!done) {
+        std::printf("make: no closing message\n");
+        return;
+    }
+    const std::chrono::duration<double> took = done->foundAt - start;
+    std::printf("make: %.3f s from Yes to \"%ls\"\n", took.count(), done->text.c_str());
+    app.Answer(*done, L"OK");
 }
 
 void CpuWhileWaiting() {

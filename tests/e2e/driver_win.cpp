@@ -304,6 +304,7 @@ std::optional<MessageBoxInfo> App::WaitMessageBox(Millis timeout) {
     if (!WaitFor(timeout, [&] { return (box = FindTopWindow(Pid(), L"#32770")) != nullptr; }))
         return std::nullopt;
     MessageBoxInfo info;
+    info.foundAt = std::chrono::steady_clock::now();
     info.hwnd = box;
     info.caption = Text(box);
     // The message text is the static control with identifier 0xFFFF.

@@ -52,6 +52,7 @@ struct MessageBoxInfo {
     std::wstring text;
     Icon icon = Icon::None;
     std::vector<std::wstring> buttons;  // in the order the dialog holds them
+    std::chrono::steady_clock::time_point foundAt;  // when the box was first seen
 };
 
 class App {

@@ -68,7 +68,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-    const std::vector<std::string> args = suite::CommandArguments();
+    const std::vector<std::string> args = suite::CommandArguments(__argc, __wargv);
     if (args.size() != 1) return Refuse("peeker: usage: peeker ARCHIVE");
     const std::string& archive = args[0];
 

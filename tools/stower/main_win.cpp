@@ -2,9 +2,9 @@
 #include "tools/suite/runs.h"
 #include "tools/suite/text_win.h"
 
-int wmain() {
-    suite::DiskFileSystem disk;
-    const suite::Outcome outcome = suite::RunStower(suite::CommandArguments(), disk);
+int wmain(int argc, wchar_t** argv) {
+    suite::DiskFileSystem disk;  // stower takes no pictures
+    const suite::Outcome outcome = suite::RunStower(suite::CommandArguments(argc, argv), disk);
     if (!outcome.message.empty()) suite::PrintErrorLine(outcome.message);
     return outcome.code;
 }

@@ -88,9 +88,4 @@ bool DiskFileSystem::Replace(const std::string& path, std::span<const uint8_t> b
     return true;
 }
 
-std::optional<fsh::Picture> DiskFileSystem::ReadPicture(const std::string&, std::string& why) {
-    why = "this build reads no picture files";
-    return std::nullopt;
-}
-
 }  // namespace suite

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "tools/suite/file_system.h"
-#include "tools/suite/picture_file_win.h"
 #include "tools/suite/text_win.h"
 
 namespace suite {
@@ -115,10 +114,6 @@ bool DiskFileSystem::Replace(const std::string& path, std::span<const uint8_t> b
     if (written) why = SystemMessage(GetLastError());
     DeleteFileW(temp);
     return false;
-}
-
-std::optional<fsh::Picture> DiskFileSystem::ReadPicture(const std::string& path, std::string& why) {
-    return ReadPictureFile(ToWide(path), why);
 }
 
 }  // namespace suite

@@ -28,16 +28,28 @@ class FileSystem {
     virtual std::optional<fsh::Picture> ReadPicture(const std::string& path, std::string& why) = 0;
 };
 
+// Reads a picture file into straight BGRA, or gives nothing with the reason.
+using PictureReader = std::optional<fsh::Picture> (*)(const std::string& path, std::string& why);
+
 // The folder of the working directory and the platform's own file system.
 // Natively a name that misses is looked up again ignoring letter case, as the
-// Windows file system does.
+// Windows file system does. Pictures are read by the reader it is given; a
+// tool given none takes no pictures.
 class DiskFileSystem : public FileSystem {
    public:
+    explicit DiskFileSystem(PictureReader pictures = nullptr) : pictures_(pictures) {}
     bool Exists(const std::string& path) override;
     std::optional<std::vector<uint8_t>> Read(const std::string& path, std::string& why) override;
     bool Replace(const std::string& path, std::span<const uint8_t> bytes,
                  std::string& why) override;
-    std::optional<fsh::Picture> ReadPicture(const std::string& path, std::string& why) override;
+    std::optional<fsh::Picture> ReadPicture(const std::string& path, std::string& why) override {
+        if (pictures_) return pictures_(path, why);
+        why = "this tool reads no picture files";
+        return std::nullopt;
+    }
+
+   private:
+    PictureReader pictures_;
 };
 
 }  // namespace suite

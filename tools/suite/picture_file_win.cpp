@@ -1,13 +1,10 @@
 #include "tools/suite/picture_file_win.h"
 
-#ifdef PW_ENGINE_LOADS_FILES
 #include "imaging/alpha_dib.h"
 #include "tools/suite/pixels.h"
-#endif
+#include "tools/suite/text_win.h"
 
 namespace suite {
-
-#ifdef PW_ENGINE_LOADS_FILES
 
 std::optional<fsh::Picture> ReadPictureFile(const std::wstring& path, std::string& why) {
     cAlphaDIB image;
@@ -27,14 +24,8 @@ std::optional<fsh::Picture> ReadPictureFile(const std::wstring& path, std::strin
     return picture;
 }
 
-#else
-
-// The engine's file reader is not part of this build yet.
-std::optional<fsh::Picture> ReadPictureFile(const std::wstring&, std::string& why) {
-    why = "this build reads no picture files";
-    return std::nullopt;
+std::optional<fsh::Picture> ReadPictureFileUtf8(const std::string& path, std::string& why) {
+    return ReadPictureFile(ToWide(path), why);
 }
-
-#endif
 
 }  // namespace suite

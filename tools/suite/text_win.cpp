@@ -1,7 +1,6 @@
 #include "tools/suite/text_win.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 namespace suite {
 
@@ -24,13 +23,9 @@ std::string ToUtf8(const std::wstring& text) {
     return out;
 }
 
-std::vector<std::string> CommandArguments() {
+std::vector<std::string> CommandArguments(int argc, wchar_t** argv) {
     std::vector<std::string> args;
-    int count = 0;
-    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!argv) return args;
-    for (int i = 1; i < count; ++i) args.push_back(ToUtf8(argv[i]));
-    LocalFree(argv);
+    for (int i = 1; i < argc && argv; ++i) args.push_back(ToUtf8(argv[i]));
     return args;
 }
 

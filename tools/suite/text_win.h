@@ -8,9 +8,9 @@ namespace suite {
 
 std::wstring ToWide(const std::string& text);
 std::string ToUtf8(const std::wstring& text);
-// The process's arguments after the program name, split the way the
-// platform's command-line rules split them (quoted blanks stay inside).
-std::vector<std::string> CommandArguments();
+// The arguments after the program name, as the C runtime split the command
+// line (quoted blanks stay inside), in UTF-8.
+std::vector<std::string> CommandArguments(int argc, wchar_t** argv);
 // One line on stderr, when the process has one.
 void PrintErrorLine(const std::string& line);
 

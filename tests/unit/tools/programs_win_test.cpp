@@ -17,10 +17,8 @@
 #include "formats/nested.h"
 #include "workflow/command_lines.h"
 #include "workflow/product_check.h"
-#ifdef PW_ENGINE_LOADS_FILES
 #include "imaging/alpha_dib.h"
 #include "tools/suite/pixels.h"
-#endif
 
 namespace {
 
@@ -62,6 +60,10 @@ struct Ran {
 
 // Starts `tool` with `params` (leading blank included) in `folder` and waits.
 Ran RunTool(const std::wstring& tool, const std::wstring& params, const fs::path& folder) {
+    // Under Wine the first program that needs the desktop starts its process,
+    // which keeps that program's standard handles open: start it from here,
+    // before a tool holding the capture file can.
+    GetDesktopWindow();
     const fs::path errFile = folder.parent_path() / L"stderr.txt";
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     HANDLE err = CreateFileW(errFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS,
@@ -84,7 +86,8 @@ Ran RunTool(const std::wstring& tool, const std::wstring& params, const fs::path
     CloseHandle(err);
     const Bytes text = ReadAll(errFile);
     ran.err.assign(text.begin(), text.end());
-    fs::remove(errFile);
+    std::error_code ec; fs::remove(errFile, ec);
+    if (ec) { fwprintf(stderr, L"DBG remove failed after %ls%ls\n", tool.c_str(), params.c_str()); Sleep(500); fs::remove(errFile, ec); fwprintf(stderr, L"DBG after 500ms: %d\n", (int)!!ec); }
     return ran;
 }
 
@@ -117,7 +120,6 @@ const BackgroundEntry kLoad = Slot(
     L"bg_load.png,1024,512,load.fsh,bgload,fe_load,fe_back.big,data\\gui\\assets\\back\\load\\",
     L"_0");
 
-#ifdef PW_ENGINE_LOADS_FILES
 // The picture as the engine reads it, straight and top row first.
 fsh::Picture EnginePicture(const fs::path& file) {
     cAlphaDIB image;
@@ -126,7 +128,6 @@ fsh::Picture EnginePicture(const fs::path& file) {
         uint32_t(image.Width()), uint32_t(image.Height()),
         {image.BitsPointer(), size_t(image.Width()) * 4 * image.Height()});
 }
-#endif
 
 // The five runs of a build, one after another as the step timers start
 // them, on a copy of the install; then the product check.
@@ -143,14 +144,8 @@ void Build(const BackgroundEntry& e) {
     fs::copy_file(FromUnix(PW_BINARY_DIR "/bin/demo-samples/") + e[BackgroundEntry::PngName],
                   install.program / e[BackgroundEntry::PngName]);
 
-#ifdef PW_ENGINE_LOADS_FILES
     const Ran create = RunTool(L"glazier.exe", commands::Create(e), install.program);
     ASSERT_EQ(create.code, 0u) << create.err;
-#else
-    // Until the engine reads picture files the container is the template.
-    fs::copy_file(install.program / e[BackgroundEntry::FshTemplate],
-                  install.program / (stem + L".fsh"));
-#endif
     const std::pair<const wchar_t*, std::wstring> runs[] = {
         {L"glazier.exe", commands::Pack(e, root, ShortPath)},
         {L"glazier.exe", commands::Remove(e, root, ShortPath)},
@@ -168,14 +163,12 @@ void Build(const BackgroundEntry& e) {
     const std::string narrowStem(stem.begin(), stem.end());
     EXPECT_TRUE(product::IsBuiltArchive(built, narrowStem, std::stoul(e[BackgroundEntry::Width]),
                                         std::stoul(e[BackgroundEntry::Height])));
-#ifdef PW_ENGINE_LOADS_FILES
     const auto shown = nested::FindFirstPicture(built);
     ASSERT_TRUE(shown);
     const fsh::Picture expected = EnginePicture(install.program / e[BackgroundEntry::PngName]);
     ASSERT_FALSE(expected.bgra.empty());
     EXPECT_TRUE(shown->picture.bgra == expected.bgra)
         << "picture differs from the engine's reading";
-#endif
     // Nothing but the products is left in the folders.
     for (const auto& name : Listing(install.program))
         EXPECT_EQ(name.find(L".tmp"), std::wstring::npos);
@@ -203,7 +196,6 @@ TEST(Programs, ExportWritesTheStockBackgroundThatPeekerFinds) {
 
 TEST(Programs, OverlayPackMakesTheArchiveItNames) {
     Install install("overlay");
-#ifdef PW_ENGINE_LOADS_FILES
     const Ran replace = RunTool(L"glazier.exe", commands::ReplaceFrames(), install.program);
     ASSERT_EQ(replace.code, 0u) << replace.err;
     const Bytes container = ReadAll(install.program / L"Ani1.fsh");
@@ -218,7 +210,6 @@ TEST(Programs, OverlayPackMakesTheArchiveItNames) {
             EnginePicture(install.program / (L"an" + std::to_wstring(i + 1) + L".png"));
         EXPECT_TRUE(picture && picture->bgra == expected.bgra) << ids[i];
     }
-#endif
     const Ran pack = RunTool(L"glazier.exe", commands::PackOverlay(), install.program);
     ASSERT_EQ(pack.code, 0u) << pack.err;
     const Bytes archive = ReadAll(install.program / L"ani1.big");
