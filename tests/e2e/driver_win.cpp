@@ -475,5 +475,4 @@ void EndProcesses(const wchar_t* exeName, const std::wstring& folder) {
     CloseHandle(snapshot);
 }
 
-
 }  // namespace driver
