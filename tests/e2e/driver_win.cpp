@@ -454,6 +454,15 @@ std::wstring DemoSample(const wchar_t* name) {
     return dir + L"\\bin\\demo-samples\\" + name;
 }
 
+bool RunsFrom(HANDLE process, const wchar_t* exeName, const std::wstring& folder) {
+    wchar_t image[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    if (!QueryFullProcessImageNameW(process, 0, image, &size)) return false;
+    const wchar_t* name = wcsrchr(image, L'\\');
+    return name && lstrcmpiW(name + 1, exeName) == 0 &&
+           _wcsnicmp(image, folder.c_str(), folder.size()) == 0;
+}
+
 void EndProcesses(const wchar_t* exeName, const std::wstring& folder) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     PROCESSENTRY32W e{};
@@ -463,10 +472,7 @@ void EndProcesses(const wchar_t* exeName, const std::wstring& folder) {
         HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION,
                                FALSE, e.th32ProcessID);
         if (!p) continue;
-        wchar_t image[MAX_PATH] = {};
-        DWORD size = MAX_PATH;
-        if (QueryFullProcessImageNameW(p, 0, image, &size) &&
-            _wcsnicmp(image, folder.c_str(), folder.size()) == 0) {
+        if (RunsFrom(p, exeName, folder)) {
             TerminateProcess(p, 1);
             WaitForSingleObject(p, 5000);
         }

@@ -34,6 +34,8 @@ struct StandInCall {
 std::vector<StandInCall> StandInCalls(const std::wstring& folder);
 // A picture of the build's user samples (bin\demo-samples), sized for the slots.
 std::wstring DemoSample(const wchar_t* name);
+// True when the process runs the program of that name from below `folder`.
+bool RunsFrom(HANDLE process, const wchar_t* exeName, const std::wstring& folder);
 // Ends the processes of that name started from below `folder` (other tests
 // may run programs of the same name at the same time).
 void EndProcesses(const wchar_t* exeName, const std::wstring& folder);

@@ -75,24 +75,17 @@ size_t PreviewColours(HWND form) {
     return colours.size();
 }
 
-class Intake : public testing::Test {
+class Intake : public FreshInstallTest {
 protected:
     void SetUp() override {
-        root_ = FreshInstall(TestName());
-        prog_ = ProgramFolder(root_);
+        FreshInstallTest::SetUp();
         stored_ = prog_ + L"\\bg_main.png";
-        SetSetting(L"2", L"0");
-    }
-    HWND Start() {
-        app_ = std::make_unique<App>(AppExe(root_));
-        return app_->WaitMainWindow();
     }
     void Load(HWND form, const std::wstring& path) {
         ClickPictureButton(form, 1);
         ASSERT_TRUE(app_->AnswerOpenDialog(path));
     }
-    std::wstring root_, prog_, stored_;
-    std::unique_ptr<App> app_;
+    std::wstring stored_;
 };
 
 TEST_F(Intake, StartUpPreviewOfTheStoredPicture) {

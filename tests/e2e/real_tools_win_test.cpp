@@ -28,11 +28,7 @@ std::optional<std::wstring> WaitPeekerTitle(const std::wstring& folder, Millis t
             GetWindowThreadProcessId(w, &pid);
             HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
             if (!p) continue;
-            wchar_t image[MAX_PATH] = {};
-            DWORD size = MAX_PATH;
-            const bool ours = QueryFullProcessImageNameW(p, 0, image, &size) &&
-                              _wcsnicmp(image, folder.c_str(), folder.size()) == 0 &&
-                              lstrcmpiW(wcsrchr(image, L'\\') + 1, L"peeker.exe") == 0;
+            const bool ours = RunsFrom(p, L"peeker.exe", folder);
             CloseHandle(p);
             if (ours) return Text(w);
         }
@@ -45,32 +41,9 @@ bool Contains(const std::wstring& text, const std::wstring& part) {
     return text.find(part) != std::wstring::npos;
 }
 
-class RealTools : public testing::Test {
+class RealTools : public FreshInstallTest {
 protected:
-    void SetUp() override {
-        root_ = FreshInstall(TestName());
-        prog_ = ProgramFolder(root_);
-        back_ = root_ + L"\\data\\gui\\assets\\back\\";
-        installed_ = back_ + L"fe_main_a.big";
-        SetSetting(L"2", L"0");
-    }
     void TearDown() override { EndProcesses(L"peeker.exe", root_); }
-
-    HWND Start() {
-        app_ = std::make_unique<App>(AppExe(root_));
-        return app_->WaitMainWindow();
-    }
-    std::optional<MessageBoxInfo> Answer(const std::wstring& text, const std::wstring& button) {
-        auto box = app_->WaitMessageBox(60s);
-        EXPECT_TRUE(box);
-        if (!box) return box;
-        EXPECT_EQ(box->text, text);
-        EXPECT_TRUE(app_->Answer(*box, button));
-        return box;
-    }
-
-    std::wstring root_, prog_, back_, installed_;
-    std::unique_ptr<App> app_;
 };
 
 TEST_F(RealTools, LoadThenMakeInstallsThePicturePixelExact) {

@@ -23,26 +23,18 @@ bool EndsWith(const std::wstring& s, const std::wstring& tail) {
 }
 
 // A fresh install whose three tools are stand-ins that log their calls.
-class Workflow : public testing::Test {
+class Workflow : public FreshInstallTest {
    protected:
     void SetUp() override {
-        root_ = FreshInstall(TestName());
-        prog_ = ProgramFolder(root_);
-        back_ = root_ + L"\\data\\gui\\assets\\back\\";
-        installed_ = back_ + L"fe_main_a.big";
+        FreshInstallTest::SetUp();
         for (const wchar_t* tool : {L"glazier.exe", L"stower.exe", L"peeker.exe"})
             CopyFileW(StandInTool().c_str(), (root_ + L"\\TOLV\\" + tool).c_str(), FALSE);
-        SetSetting(L"2", L"0");  // no overlay work at start-up unless a test asks for it
     }
     void TearDown() override {
         for (const wchar_t* tool : {L"glazier.exe", L"stower.exe", L"peeker.exe", L"GLAZIER.EXE"})
             EndProcesses(tool, root_);
     }
 
-    HWND Start(const std::vector<std::wstring>& env = {}) {
-        app_ = std::make_unique<App>(AppExe(root_), env);
-        return app_->WaitMainWindow();
-    }
     void SleepTool(const wchar_t* tool, int ms) {
         WriteFileBytes(root_ + L"\\TOLV\\" + tool + L".sleep", std::to_string(ms));
     }
@@ -58,9 +50,6 @@ class Workflow : public testing::Test {
         EXPECT_TRUE(app_->Answer(*box, answer));
         return *box;
     }
-
-    std::wstring root_, prog_, back_, installed_;
-    std::unique_ptr<App> app_;
 };
 
 TEST_F(Workflow, MakeWithoutPictureOnlyWarns) {
