@@ -141,6 +141,14 @@ class cAlphaDIB {
     std::shared_ptr<cPNGwriter>& PngOptions() { return pngOptions_; }
     std::shared_ptr<cGDIPlus>& CachedGdiPlus() { return cachedGdiPlus_; }
 
+    // Why the last load left no picture, in plain English (empty after a
+    // load that succeeded, or when nothing more is known).
+    const std::string& LastLoadError() const { return lastLoadError_; }
+    // Whether an error raised inside the PNG attempt is shown in a message
+    // box. Off by default: only a host with a window of its own asks for it.
+    bool ShowLoadErrorMessages() const { return showLoadErrorMessages_; }
+    void ShowLoadErrorMessages(bool value) { showLoadErrorMessages_ = value; }
+
     // ---- methods ----
     bool InitializeDIB(std::int32_t width, std::int32_t height);
     void DestroyDIB();
@@ -261,6 +269,8 @@ class cAlphaDIB {
     std::vector<std::uint8_t> originalBytes_;
     std::shared_ptr<cGDIPlus> cachedGdiPlus_;
     bool keepGDIplusActive_ = false;
+    std::string lastLoadError_;
+    bool showLoadErrorMessages_ = false;
 };
 
 // The GDI+ test of the image object: GDI+ present, a session starts (and,
