@@ -16,25 +16,25 @@ HFONT MakeFont(int heightPx, int weight, const wchar_t* face) {
                        DEFAULT_PITCH | FF_SWISS, face);
 }
 
-// Selects a font into a DC for one call and puts the old one back.
+// A font selected into a DC for one call; the old one is back afterwards.
 class FontIn {
    public:
     FontIn(HDC dc, int heightPx, int weight, const wchar_t* face)
-        : dc_(dc), font_(MakeFont(heightPx, weight, face)), old_(SelectObject(dc, font_)) {}
-    ~FontIn() {
-        SelectObject(dc_, old_);
-        DeleteObject(font_);
-    }
-    FontIn(const FontIn&) = delete;
-    FontIn& operator=(const FontIn&) = delete;
+        : font_(MakeFont(heightPx, weight, face)), selected_(dc, font_.get()) {}
 
    private:
-    HDC dc_;
-    HFONT font_;
-    HGDIOBJ old_;
+    scoped::Font font_;
+    scoped::Selection selected_;
 };
 
 }  // namespace
+
+void DrawBitmap(HDC dc, HBITMAP bitmap, int x, int y, int w, int h, int fromX, int fromY) {
+    if (!bitmap) return;
+    scoped::MemoryDc mem(CreateCompatibleDC(dc));
+    scoped::Selection source(mem.get(), bitmap);
+    BitBlt(dc, x, y, w, h, mem.get(), fromX, fromY, SRCCOPY);
+}
 
 Rgb Mix(Rgb a, Rgb b, float t) {
     return {Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t)};
@@ -57,20 +57,13 @@ Canvas::Canvas(int width, int height) : width_(width), height_(height) {
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    bitmap_ = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap_) return;
-    dc_ = CreateCompatibleDC(nullptr);
-    old_ = SelectObject(dc_, bitmap_);
+    bitmap_ = scoped::Bitmap(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!bitmap_.get()) return;
+    dc_ = scoped::MemoryDc(CreateCompatibleDC(nullptr));
+    if (!dc_.get()) return;
+    selected_.emplace(dc_.get(), bitmap_.get());
     bits_ = static_cast<uint32_t*>(bits);
-    SetBkMode(dc_, TRANSPARENT);
-}
-
-Canvas::~Canvas() {
-    if (dc_) {
-        SelectObject(dc_, old_);
-        DeleteDC(dc_);
-    }
-    if (bitmap_) DeleteObject(bitmap_);
+    SetBkMode(dc_.get(), TRANSPARENT);
 }
 
 Rgb Canvas::Get(int x, int y) const {
@@ -228,59 +221,58 @@ void Canvas::Glow(float cx, float cy, float radius, Rgb c, float alpha) {
 
 void Canvas::Text(const wchar_t* text, int x, int y, int heightPx, int weight, Rgb c,
                   const wchar_t* face, int spacing) {
-    if (!dc_) return;
-    FontIn font(dc_, heightPx, weight, face);
-    SetTextColor(dc_, RGB(c.r, c.g, c.b));
-    SetTextCharacterExtra(dc_, spacing);
-    TextOutW(dc_, x, y, text, lstrlenW(text));
-    SetTextCharacterExtra(dc_, 0);
+    if (!bits_) return;
+    HDC dc = dc_.get();
+    FontIn font(dc, heightPx, weight, face);
+    SetTextColor(dc, RGB(c.r, c.g, c.b));
+    SetTextCharacterExtra(dc, spacing);
+    TextOutW(dc, x, y, text, lstrlenW(text));
+    SetTextCharacterExtra(dc, 0);
 }
 
 void Canvas::TextIn(const wchar_t* text, RECT box, UINT format, int heightPx, int weight, Rgb c,
                     const wchar_t* face) {
-    if (!dc_) return;
-    FontIn font(dc_, heightPx, weight, face);
-    SetTextColor(dc_, RGB(c.r, c.g, c.b));
-    DrawTextW(dc_, text, -1, &box, format | DT_NOPREFIX);
+    if (!bits_) return;
+    FontIn font(dc_.get(), heightPx, weight, face);
+    SetTextColor(dc_.get(), RGB(c.r, c.g, c.b));
+    DrawTextW(dc_.get(), text, -1, &box, format | DT_NOPREFIX);
 }
 
 SIZE Canvas::Measure(const wchar_t* text, int heightPx, int weight, const wchar_t* face) {
     SIZE size{};
-    if (!dc_) return size;
-    FontIn font(dc_, heightPx, weight, face);
-    GetTextExtentPoint32W(dc_, text, lstrlenW(text), &size);
+    if (!bits_) return size;
+    FontIn font(dc_.get(), heightPx, weight, face);
+    GetTextExtentPoint32W(dc_.get(), text, lstrlenW(text), &size);
     return size;
 }
 
 void Canvas::CopyFrom(const Canvas& from, int fromX, int fromY) {
-    if (dc_ && from.dc_) BitBlt(dc_, 0, 0, width_, height_, from.dc_, fromX, fromY, SRCCOPY);
+    if (bits_ && from.bits_)
+        BitBlt(dc_.get(), 0, 0, width_, height_, from.dc_.get(), fromX, fromY, SRCCOPY);
 }
 
 HBITMAP Canvas::Snapshot() const {
-    if (!dc_) return nullptr;
-    HDC screen = GetDC(nullptr);
-    HBITMAP copy = CreateCompatibleBitmap(screen, width_, height_);
-    ReleaseDC(nullptr, screen);
-    if (!copy) return nullptr;
-    HDC mem = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(mem, copy);
-    BitBlt(mem, 0, 0, width_, height_, dc_, 0, 0, SRCCOPY);
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    return copy;
+    if (!bits_) return nullptr;
+    scoped::Bitmap copy;
+    {
+        scoped::WindowDc screen(nullptr);
+        copy = scoped::Bitmap(CreateCompatibleBitmap(screen.get(), width_, height_));
+    }
+    if (!copy.get()) return nullptr;
+    scoped::MemoryDc mem(CreateCompatibleDC(nullptr));
+    {
+        scoped::Selection target(mem.get(), copy.get());
+        BitBlt(mem.get(), 0, 0, width_, height_, dc_.get(), 0, 0, SRCCOPY);
+    }
+    return copy.release();
 }
 
 HBITMAP Canvas::Release() {
     GdiFlush();
-    if (dc_) {
-        SelectObject(dc_, old_);
-        DeleteDC(dc_);
-        dc_ = nullptr;
-    }
-    HBITMAP b = bitmap_;
-    bitmap_ = nullptr;
+    selected_.reset();
+    dc_ = scoped::MemoryDc();
     bits_ = nullptr;
-    return b;
+    return bitmap_.release();
 }
 
 }  // namespace look

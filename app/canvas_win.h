@@ -7,8 +7,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+
+#include "util/scoped_win.h"
 
 namespace look {
+
+// Copies part of a bitmap (from fromX, fromY) onto a DC at x, y; nothing
+// when there is no bitmap.
+void DrawBitmap(HDC dc, HBITMAP bitmap, int x, int y, int w, int h, int fromX, int fromY);
 
 struct Rgb {
     uint8_t r = 0, g = 0, b = 0;
@@ -21,13 +28,12 @@ Rgb Mix(Rgb a, Rgb b, float t);  // a at t = 0, b at t = 1
 class Canvas {
    public:
     Canvas(int width, int height);
-    ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
     int Width() const { return width_; }
     int Height() const { return height_; }
-    HDC Dc() const { return dc_; }
+    HDC Dc() const { return dc_.get(); }
     bool Ok() const { return bits_ != nullptr; }
 
     Rgb Get(int x, int y) const;
@@ -77,9 +83,10 @@ class Canvas {
 
    private:
     int width_, height_;
-    HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ old_ = nullptr;
+    // Destroyed in reverse: the bitmap leaves the DC, the DC goes, then the bitmap.
+    scoped::Bitmap bitmap_;
+    scoped::MemoryDc dc_;
+    std::optional<scoped::Selection> selected_;
     uint32_t* bits_ = nullptr;
 };
 

@@ -1,18 +1,18 @@
-// The catalogue on the main window: data.ini into List2, name.ini into List1,
-// the names into Combo1, and the two selection behaviours.
+// The catalogue on the main window: both files read at start-up, the names
+// offered in Combo1, and a choice there filling the selected entry.
 #pragma once
 
 #include "app/form1_win.h"
 
 namespace catalogue {
 
-// Reads data.ini into List2, then name.ini into List1.
+// Reads data.ini and name.ini from the program folder.
 void Load(Form1& form);
-// Offers the text before the first comma of every names line but the first.
+// Offers the names in Combo1, in file order.
 void FillNames(Form1& form);
 // Selection of Combo1 changed (by the user or by start-up).
 void SelectBackground(Form1& form);
-// Selection of List2 changed: copies the selected data line into the entry.
-void SelectDataLine(Form1& form);
+// The text of a drop-down list's item; empty when there is none.
+std::wstring ComboText(HWND combo, int32_t index);
 
 }  // namespace catalogue

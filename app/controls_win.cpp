@@ -1,6 +1,8 @@
 #include "app/controls_win.h"
 
+#include "app/canvas_win.h"
 #include "app/control_ids.h"
+#include "util/scoped_win.h"
 
 #include <cstdlib>
 
@@ -24,14 +26,7 @@ void Notify(HWND h, UINT code) {
                  reinterpret_cast<LPARAM>(h));
 }
 
-void DrawBitmap(HDC dc, HBITMAP bitmap, int x, int y, int w, int h, int fromX, int fromY) {
-    if (!bitmap) return;
-    HDC mem = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(mem, bitmap);
-    BitBlt(dc, x, y, w, h, mem, fromX, fromY, SRCCOPY);
-    SelectObject(mem, old);
-    DeleteDC(mem);
-}
+using look::DrawBitmap;
 
 SIZE BitmapSize(HBITMAP bitmap) {
     BITMAP bm{};
@@ -64,13 +59,11 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(h, &ps);
+            scoped::Painting paint(h);
             RECT rc;
             GetClientRect(h, &rc);
-            DrawBitmap(dc, reinterpret_cast<HBITMAP>(Slot(h, kPictureSlot)), 0, 0, rc.right,
-                       rc.bottom, 0, 0);
-            EndPaint(h, &ps);
+            DrawBitmap(paint.get(), reinterpret_cast<HBITMAP>(Slot(h, kPictureSlot)), 0, 0,
+                       rc.right, rc.bottom, 0, 0);
             return 0;
         }
         case WM_SETCURSOR:
@@ -107,8 +100,8 @@ LRESULT CALLBACK LinkProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(h, &ps);
+            scoped::Painting paint(h);
+            const HDC dc = paint.get();
             RECT rc;
             GetClientRect(h, &rc);
             // The background picture shows through: copy the part under the label.
@@ -118,12 +111,10 @@ LRESULT CALLBACK LinkProc(HWND h, UINT m, WPARAM w, LPARAM l) {
                        place.left, place.top);
             wchar_t text[128] = {};
             GetWindowTextW(h, text, 128);
-            HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(Slot(h, kFontSlot)));
+            scoped::Selection font(dc, reinterpret_cast<HFONT>(Slot(h, kFontSlot)));
             SetBkMode(dc, TRANSPARENT);
             SetTextColor(dc, static_cast<COLORREF>(Slot(h, kColorSlot)));
             DrawTextW(dc, text, -1, &rc, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-            SelectObject(dc, old);
-            EndPaint(h, &ps);
             return 0;
         }
         case WM_SETCURSOR:
@@ -151,8 +142,8 @@ LRESULT CALLBACK ImageProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(h, &ps);
+            scoped::Painting paint(h);
+            const HDC dc = paint.get();
             RECT rc;
             GetClientRect(h, &rc);
             const auto picture = reinterpret_cast<HBITMAP>(Slot(h, kPictureSlot));
@@ -171,7 +162,6 @@ LRESULT CALLBACK ImageProc(HWND h, UINT m, WPARAM w, LPARAM l) {
                 if (below.top < below.bottom) FillRect(dc, &below, brush);
             }
             DrawBitmap(dc, picture, 0, 0, size.cx, size.cy, 0, 0);
-            EndPaint(h, &ps);
             return 0;
         }
         case WM_SETCURSOR:

@@ -4,6 +4,7 @@
 #include "app/form1_look_win.h"
 
 #include "app/canvas_win.h"
+#include "util/scoped_win.h"
 
 #include <cmath>
 
@@ -335,26 +336,17 @@ HBITMAP BlankPreview(int width, int height) {
 }
 
 void DrawRegionMarker(HDC dc, int x, int y, int width, int height) {
-    HPEN pen = CreatePen(PS_DOT, 1, RGB(255, 0, 0));
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    scoped::Pen pen(CreatePen(PS_DOT, 1, RGB(255, 0, 0)));
+    scoped::Selection usePen(dc, pen.get());
+    scoped::Selection noFill(dc, GetStockObject(NULL_BRUSH));
     SetBkMode(dc, TRANSPARENT);
     Rectangle(dc, x, y, x + width, y + height);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
 }
 
 HBITMAP DrawPictureButton(HBITMAP background, int index, RECT place, bool hover) {
     Canvas c(place.right - place.left, place.bottom - place.top);
     if (!c.Ok()) return nullptr;
-    if (background) {
-        HDC mem = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(mem, background);
-        BitBlt(c.Dc(), 0, 0, c.Width(), c.Height(), mem, place.left, place.top, SRCCOPY);
-        SelectObject(mem, old);
-        DeleteDC(mem);
-    }
+    DrawBitmap(c.Dc(), background, 0, 0, c.Width(), c.Height(), place.left, place.top);
     switch (index) {
         case 0:
             SmallButton(c, Sign::Cross, hover);

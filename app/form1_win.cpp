@@ -4,21 +4,27 @@
 // unload sequences.
 #include "app/form1_win.h"
 
-#include "app/catalogue_win.h"
-#include "app/control_ids.h"
-#include "app/controls_win.h"
-#include "app/form1_look_win.h"
-#include "app/links.h"
-#include "app/secondary_win.h"
-#include "app/settings_win.h"
-#include "app/showcase_win.h"
-#include "util/MString.h"
-
 #include <commctrl.h>
 #include <shellapi.h>
 
 #include <algorithm>
 #include <memory>
+
+#include "app/canvas_win.h"
+#include "app/catalogue_win.h"
+#include "app/control_ids.h"
+#include "app/controls_win.h"
+#include "app/form1_look_win.h"
+#include "app/links_win.h"
+#include "app/paths_win.h"
+#include "app/secondary_win.h"
+#include "app/settings_win.h"
+#include "app/showcase_win.h"
+#include "app/single_instance_win.h"
+#include "app/window_host_win.h"
+#include "imaging/alpha_dib.h"
+#include "util/MString.h"
+#include "workflow/step_machine_win.h"
 
 namespace {
 
@@ -29,33 +35,9 @@ constexpr COLORREF kLinkNormal = RGB(200, 255, 0);
 constexpr COLORREF kLinkHover = RGB(255, 190, 0);
 constexpr COLORREF kLightYellow = RGB(255, 255, 192);
 constexpr COLORREF kLightGrey = RGB(224, 224, 224);
-// Another copy of the program holds this name while it runs.
-constexpr wchar_t kSingleInstanceName[] = L"Local\\Pennaway.TOLV.PWY";
 
 Form1* FromHwnd(HWND h) {
     return reinterpret_cast<Form1*>(GetWindowLongPtrW(h, GWLP_USERDATA));
-}
-
-std::wstring ProgramFolder() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n < path.size()) {
-            path.resize(n);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    return path.substr(0, path.find_last_of(L'\\'));
-}
-
-// The game root lies two folders up: drop "XXXX\TOLV\" from the program
-// folder plus a backslash. Nothing checks the dropped names; a wrong place
-// gives a wrong root, which the install check reports.
-std::wstring GameRoot(const std::wstring& programFolder) {
-    const std::wstring withSlash = programFolder + L"\\";
-    if (withSlash.size() < 10) return {};
-    return withSlash.substr(0, withSlash.size() - 10);
 }
 
 HWND MakeControl(Form1& f, const wchar_t* cls, const wchar_t* text, DWORD style, int x, int y,
@@ -92,10 +74,10 @@ void CreatePictureButtons(Form1& f) {
                         WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
                         CW_USEDEFAULT, CW_USEDEFAULT, f.hwnd, nullptr, f.instance, nullptr);
     for (const ButtonPlace& b : kButtons) {
-        HBITMAP normal = look::DrawPictureButton(f.background, b.index, b.place, false);
-        HBITMAP hover = look::DrawPictureButton(f.background, b.index, b.place, true);
-        f.buttonPictures.push_back(normal);
-        f.buttonPictures.push_back(hover);
+        HBITMAP normal = look::DrawPictureButton(f.background.get(), b.index, b.place, false);
+        HBITMAP hover = look::DrawPictureButton(f.background.get(), b.index, b.place, true);
+        f.buttonPictures.emplace_back(normal);
+        f.buttonPictures.emplace_back(hover);
         f.HBU[b.index] = hover;
         HWND button =
             controls::MakePictureButton(f.hwnd, ids::FbuBase + b.index, b.place, normal, b.hand);
@@ -122,55 +104,47 @@ constexpr LinkPlace kLinks[] = {
 };
 
 void CreateLinks(Form1& f) {
-    HDC dc = GetDC(f.hwnd);
-    HGDIOBJ old = SelectObject(dc, f.linkFont);
+    scoped::WindowDc dc(f.hwnd);
+    scoped::Selection font(dc.get(), f.linkFont.get());
     for (int i = 0; i < 5; ++i) {
         const LinkPlace& l = kLinks[i];
         // A caption wider than its place would be cut off; the label grows
         // to the right instead (the last link's name is the long one).
         SIZE text{};
-        GetTextExtentPoint32W(dc, l.caption, lstrlenW(l.caption), &text);
+        GetTextExtentPoint32W(dc.get(), l.caption, lstrlenW(l.caption), &text);
         const int width = std::max<int>(l.width, text.cx + 1);
         controls::MakeLink(f.hwnd, ids::FlbBase + i, {l.x, 552, l.x + width, 552 + 17}, l.caption,
-                           f.linkFont, f.background);
+                           f.linkFont.get(), f.background.get());
     }
-    SelectObject(dc, old);
-    ReleaseDC(f.hwnd, dc);
 }
 
 void CreateControls(Form1& f) {
     const DWORD label = WS_VISIBLE | SS_NOPREFIX;
-    MakeControl(f, L"STATIC", L"Select Background", label, 31, 39, 129, 17, ids::Label2_1,
-                f.fontBold);
+    HFONT font = f.font.get(), bold = f.fontBold.get();
+    MakeControl(f, L"STATIC", L"Select Background", label, 31, 39, 129, 17, ids::Label2_1, bold);
     f.combo1 =
         MakeControl(f, L"COMBOBOX", L"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
-                    18, 58, 160, 24 + 200, ids::Combo1, f.font);
-    f.ss = MakeControl(f, L"STATIC", L"Status", label | SS_CENTER, 181, 62, 204, 17, ids::SS,
-                       f.fontBold);
+                    18, 58, 160, 24 + 200, ids::Combo1, font);
+    f.ss = MakeControl(f, L"STATIC", L"Status", label | SS_CENTER, 181, 62, 204, 17, ids::SS, bold);
     f.check1 =
         MakeControl(f, L"BUTTON", L"Disable Motelle", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 17,
-                    91, 111, 17, ids::Check1, f.font);
+                    91, 111, 17, ids::Check1, font);
     f.command6 = MakeControl(f, L"BUTTON", L"?", WS_VISIBLE | BS_PUSHBUTTON, 137, 90, 17, 17,
-                             ids::Command6, f.fontBold);
-    f.lsize = MakeControl(f, L"STATIC", L"Size", label | SS_RIGHT, 257, 92, 128, 17, ids::LSize,
-                          f.fontBold);
+                             ids::Command6, bold);
+    f.lsize =
+        MakeControl(f, L"STATIC", L"Size", label | SS_RIGHT, 257, 92, 128, 17, ids::LSize, bold);
     f.picture1 = CreateWindowExW(
         0, ids::kPictureClass, L"", WS_CHILD | WS_VISIBLE | WS_BORDER, 17, 112, 369, 185, f.hwnd,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(ids::Picture1)), f.instance, &f);
     MakeControl(f, L"STATIC", L"Dimension: 2048x768 . Region Used: 1280x480", label | SS_CENTER, 17,
-                336, 369, 17, ids::Label2_0, f.fontBold);
+                336, 369, 17, ids::Label2_0, bold);
     CreatePictureButtons(f);
     CreateLinks(f);
-    f.regionPicture = look::DrawRegionPicture(367, 183);
-    controls::MakeImageBox(f.hwnd, ids::Picture2, {18, 356, 18 + 369, 356 + 185}, f.regionPicture,
-                           true);
+    f.regionPicture = scoped::Bitmap(look::DrawRegionPicture(367, 183));
+    controls::MakeImageBox(f.hwnd, ids::Picture2, {18, 356, 18 + 369, 356 + 185},
+                           f.regionPicture.get(), true);
     // The showcase panels lie over the region picture's corner: made after it.
     showcase::CreatePanels(f);
-    // The catalogue lists are never seen.
-    f.list1 = MakeControl(f, L"LISTBOX", L"", LBS_NOINTEGRALHEIGHT, -1000, -1000, 100, 100,
-                          ids::List1, f.font);
-    f.list2 = MakeControl(f, L"LISTBOX", L"", LBS_NOINTEGRALHEIGHT, -1000, -1000, 100, 100,
-                          ids::List2, f.font);
 }
 
 void CreateResources(Form1& f) {
@@ -180,31 +154,17 @@ void CreateResources(Form1& f) {
                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
                            DEFAULT_PITCH | FF_SWISS, L"Arial");
     };
-    f.font = arial(FW_NORMAL);
-    f.fontBold = arial(FW_BOLD);
+    f.font = scoped::Font(arial(FW_NORMAL));
+    f.fontBold = scoped::Font(arial(FW_BOLD));
     // Arial 9 pt: 12 pixels.
-    f.linkFont =
-        CreateFontW(-12, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                    CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial");
-    f.background = look::DrawBackground(kWidth + 4, kHeight);
-    f.backgroundBrush = CreatePatternBrush(f.background);
-    f.comboBrush = CreateSolidBrush(kLightYellow);
-    f.checkBrush = CreateSolidBrush(kLightGrey);
-    f.preview = look::BlankPreview(367, 183);
-}
-
-void ReleaseResources(Form1& f) {
-    for (HGDIOBJ o : {static_cast<HGDIOBJ>(f.font), static_cast<HGDIOBJ>(f.fontBold),
-                      static_cast<HGDIOBJ>(f.background), static_cast<HGDIOBJ>(f.backgroundBrush),
-                      static_cast<HGDIOBJ>(f.comboBrush), static_cast<HGDIOBJ>(f.checkBrush),
-                      static_cast<HGDIOBJ>(f.preview), static_cast<HGDIOBJ>(f.linkFont),
-                      static_cast<HGDIOBJ>(f.regionPicture), static_cast<HGDIOBJ>(f.aboutPicture),
-                      static_cast<HGDIOBJ>(f.aboutBrush), static_cast<HGDIOBJ>(f.aboutFont),
-                      static_cast<HGDIOBJ>(f.titleFont), static_cast<HGDIOBJ>(f.menuPictures[0]),
-                      static_cast<HGDIOBJ>(f.menuPictures[1])})
-        if (o) DeleteObject(o);
-    for (HBITMAP b : f.buttonPictures)
-        if (b) DeleteObject(b);
+    f.linkFont = scoped::Font(CreateFontW(-12, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE,
+                                          DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                          CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial"));
+    f.background = scoped::Bitmap(look::DrawBackground(kWidth + 4, kHeight));
+    f.backgroundBrush = scoped::Brush(CreatePatternBrush(f.background.get()));
+    f.comboBrush = scoped::Brush(CreateSolidBrush(kLightYellow));
+    f.checkBrush = scoped::Brush(CreateSolidBrush(kLightGrey));
+    f.preview = scoped::Bitmap(look::BlankPreview(367, 183));
 }
 
 // Start-up: remember each picture button's normal picture and give each link
@@ -253,19 +213,19 @@ void StoreSettings(Form1& f) {
 
 // The load sequence; the window exists but is not shown yet.
 void Load(Form1& f) {
-    f.programFolder = ProgramFolder();
-    f.lp = GameRoot(f.programFolder);
+    f.programFolder = paths::ProgramFolder();
+    f.lp = paths::GameRoot(f.programFolder);
     f.settingsSection = L"PWY";
     f.vr = L"1.0";
     f.build = L"August 18th 2009";
 
-    // Held until the process ends; the system releases it then.
-    CreateMutexW(nullptr, FALSE, kSingleInstanceName);
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        ShowMessage(nullptr, L"Already running !", MB_OK | MB_ICONSTOP);
+    if (!single_instance::Claim()) {
+        ShowMessage(nullptr, single_instance::kRefusal, MB_OK | MB_ICONSTOP);
         EndAtOnce();
     }
     chk(f);
+    f.host = std::make_unique<WindowHost>(f);
+    f.machine = std::make_unique<workflow::StepMachine>(f.hwnd, *f.host);
     ImageSetUp(f);
     catalogue::Load(f);
     catalogue::FillNames(f);
@@ -287,11 +247,11 @@ LRESULT OnCtlColor(Form1& f, HDC dc, HWND control) {
     SetBkMode(dc, TRANSPARENT);
     if (id == ids::Check1) {
         SetTextColor(dc, RGB(0, 0, 0));
-        return reinterpret_cast<LRESULT>(f.checkBrush);
+        return reinterpret_cast<LRESULT>(f.checkBrush.get());
     }
     if (id == ids::Combo1 || GetParent(control) == f.combo1) {
         SetBkColor(dc, kLightYellow);
-        return reinterpret_cast<LRESULT>(f.comboBrush);
+        return reinterpret_cast<LRESULT>(f.comboBrush.get());
     }
     // See-through labels: paint their background with the window's own
     // picture, aligned to where the label sits.
@@ -300,18 +260,24 @@ LRESULT OnCtlColor(Form1& f, HDC dc, HWND control) {
     MapWindowPoints(nullptr, f.hwnd, reinterpret_cast<POINT*>(&rc), 2);
     SetBrushOrgEx(dc, -rc.left, -rc.top, nullptr);
     SetTextColor(dc, kRed);
-    return reinterpret_cast<LRESULT>(f.backgroundBrush);
+    return reinterpret_cast<LRESULT>(f.backgroundBrush.get());
 }
 
 void OnPaint(Form1& f) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(f.hwnd, &ps);
-    HDC mem = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(mem, f.background);
-    BitBlt(dc, 0, 0, kWidth, kHeight, mem, 0, 0, SRCCOPY);
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    EndPaint(f.hwnd, &ps);
+    scoped::Painting paint(f.hwnd);
+    look::DrawBitmap(paint.get(), f.background.get(), 0, 0, kWidth, kHeight, 0, 0);
+}
+
+// A file dropped on the window: LOAD of the first one. While a build runs
+// the window takes nothing, dropped files included.
+void OnDropFiles(Form1& f, HDROP drop) {
+    std::wstring path;
+    if (const UINT length = DragQueryFileW(drop, 0, nullptr, 0); length > 0) {
+        path.resize(length + 1);
+        path.resize(DragQueryFileW(drop, 0, path.data(), length + 1));
+    }
+    DragFinish(drop);
+    if (!path.empty() && IsWindowEnabled(f.hwnd)) LoadPicture(f, path);
 }
 
 void OnCommand(Form1& f, int id, int code, HWND from) {
@@ -364,7 +330,10 @@ LRESULT CALLBACK Form1Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
             OnCommand(*f, LOWORD(w), HIWORD(w), reinterpret_cast<HWND>(l));
             return 0;
         case WM_TIMER:
-            if (!showcase::OnTimer(*f, w)) OnStepTimer(*f, w);
+            if (!showcase::OnTimer(*f, w) && f->machine) f->machine->OnTimer(w);
+            return 0;
+        case WM_DROPFILES:
+            OnDropFiles(*f, reinterpret_cast<HDROP>(w));
             return 0;
         case WM_MOUSEMOVE:
             OnMouseMove(*f);
@@ -381,7 +350,6 @@ LRESULT CALLBACK Form1Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
             return 0;
         case WM_NCDESTROY:
             showcase::Release(*f);
-            ReleaseResources(*f);
             SetWindowLongPtrW(h, GWLP_USERDATA, 0);
             delete f;
             return 0;
@@ -401,15 +369,9 @@ LRESULT CALLBACK PictureProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         if (m == WM_ERASEBKGND) return 1;  // WM_PAINT covers the whole client area
         return DefWindowProcW(h, m, w, l);
     }
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
-    HDC mem = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(mem, f->preview);
-    BitBlt(dc, 0, 0, 367, 183, mem, 0, 0, SRCCOPY);
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    look::DrawRegionMarker(dc, 0, 12, 217, 117);
-    EndPaint(h, &ps);
+    scoped::Painting paint(h);
+    look::DrawBitmap(paint.get(), f->preview.get(), 0, 0, 367, 183, 0, 0);
+    look::DrawRegionMarker(paint.get(), 0, 12, 217, 117);
     return 0;
 }
 
@@ -447,6 +409,7 @@ HWND CreateForm1(HINSTANCE instance, int showCommand) {
     CreateResources(*f);
     CreateControls(*f);
     Load(*f);
+    DragAcceptFiles(h, TRUE);
     ShowWindow(h, showCommand);
     UpdateWindow(h);
     return h;
@@ -486,6 +449,20 @@ void PictureButtonClick(Form1& f, int index) {
     }
 }
 
+Form1::Form1() = default;
+Form1::~Form1() = default;
+
+workflow::Place Form1::Place() const {
+    return {lp, programFolder, MString::ShortPath, hwnd};
+}
+
+catalogue::Selection Form1::Selection() const {
+    std::wstring name;
+    const LRESULT selected = SendMessageW(combo1, CB_GETCURSEL, 0, 0);
+    if (selected >= 0) name = catalogue::ComboText(combo1, static_cast<int32_t>(selected));
+    return catalogue::MakeSelection(std::move(name), entry);
+}
+
 namespace {
 
 void Open(const Form1& f, const std::wstring& target, const std::wstring& parameters,
@@ -515,7 +492,8 @@ void LinkClick(Form1& f, int index) {
         }
         case 3:
         case 4:
-            Open(f, links::kSecondCommunitySite, L"", f.programFolder);
+            if (const auto site = links::Read(f.programFolder).second)
+                Open(f, *site, L"", f.programFolder);
             break;
         default:
             break;

@@ -3,8 +3,6 @@
 // image release, the overlay check box).
 #pragma once
 
-#include "app/catalogue.h"
-
 #include <windows.h>
 
 #include <array>
@@ -12,11 +10,23 @@
 #include <string>
 #include <vector>
 
-struct WorkflowState;
+#include "catalogue/catalogue.h"
+#include "util/scoped_win.h"
+#include "workflow/place_win.h"
+
 class cAlphaDIB;
+class WindowHost;
 struct ShowcasePanels;
+namespace workflow {
+class StepMachine;
+}
 
 struct Form1 {
+    Form1();
+    ~Form1();
+    Form1(const Form1&) = delete;
+    Form1& operator=(const Form1&) = delete;
+
     HWND hwnd = nullptr;
     HINSTANCE instance = nullptr;
 
@@ -27,46 +37,52 @@ struct Form1 {
     std::wstring build = L"August 18th 2009";
     std::wstring settingsSection = L"PWY";
 
+    // The catalogue's two files and the selected entry.
+    catalogue::Catalogue catalogue;
     catalogue::BackgroundEntry entry;
     bool entrySelected = false;
 
     // Controls.
     HWND combo1 = nullptr, check1 = nullptr, ss = nullptr, lsize = nullptr;
     HWND picture1 = nullptr, command6 = nullptr;
-    HWND list1 = nullptr, list2 = nullptr;
 
     // Drawing resources of the window.
-    HFONT font = nullptr, fontBold = nullptr;
-    HBITMAP background = nullptr;      // the window's 410 x 600 background picture
-    HBRUSH backgroundBrush = nullptr;  // pattern of it, for see-through labels
-    HBRUSH comboBrush = nullptr, checkBrush = nullptr;
-    HBITMAP preview = nullptr;  // what Picture1 shows; kept between paints
+    scoped::Font font, fontBold, linkFont;
+    scoped::Bitmap background;      // the window's 410 x 600 background picture
+    scoped::Brush backgroundBrush;  // pattern of it, for see-through labels
+    scoped::Brush comboBrush, checkBrush;
+    scoped::Bitmap preview;        // what Picture1 shows; kept between paints
+    scoped::Bitmap regionPicture;  // what Picture2 shows
 
     // The player's picture: the one image object, and the file picked last.
-    std::shared_ptr<cAlphaDIB> image;
+    std::unique_ptr<cAlphaDIB> image;
     std::wstring fname;
 
-    // State of the tool workflows between their timer steps.
-    std::shared_ptr<WorkflowState> workflow;
+    // What the workflows tell or ask goes through the window; the tool
+    // workflows' steps run on the window's timers.
+    std::unique_ptr<WindowHost> host;
+    std::unique_ptr<workflow::StepMachine> machine;
 
     // Picture buttons FBU(i): normal pictures NBU(i) remembered at start-up,
     // hover pictures HBU(i). Indices without a button hold null.
     static constexpr int kHoverIndices = 201;
     std::array<HBITMAP, kHoverIndices> NBU{}, HBU{};
-    std::vector<HBITMAP> buttonPictures;  // owns every NBU and HBU picture
-    HBITMAP regionPicture = nullptr;      // what Picture2 shows
-    HFONT linkFont = nullptr;
+    std::vector<scoped::Bitmap> buttonPictures;  // owns every NBU and HBU picture
     HWND tooltips = nullptr;
 
     // The showcase panels (P_SHOW, P_SHOW2) with their lists and pictures.
-    std::shared_ptr<ShowcasePanels> showcase;
+    std::unique_ptr<ShowcasePanels> showcase;
 
     // The about box and the explanation window, while open, and their pictures.
     HWND ab = nullptr, form2 = nullptr;
-    HBITMAP aboutPicture = nullptr;
-    HBRUSH aboutBrush = nullptr;
-    HFONT aboutFont = nullptr, titleFont = nullptr;
-    std::array<HBITMAP, 2> menuPictures{};
+    scoped::Bitmap aboutPicture;
+    scoped::Brush aboutBrush;
+    scoped::Font aboutFont, titleFont;
+    std::array<scoped::Bitmap, 2> menuPictures;
+
+    // The plain values a workflow works on, read now.
+    workflow::Place Place() const;
+    catalogue::Selection Selection() const;
 };
 
 // Registers the window classes of the main window.
@@ -105,11 +121,12 @@ void Command4Click(Form1& form);
 void Command5Click(Form1& form);
 void MakeMotelleClick(Form1& form);
 
+// LOAD of a given file, as a dropped file runs it: the checks, the storing
+// and the preview, without the dialog.
+void LoadPicture(Form1& form, const std::wstring& path);
+
 // One click behaviour serves every picture button FBU(index).
 void PictureButtonClick(Form1& form, int index);
 
 // A click on link label FLB(index).
 void LinkClick(Form1& form, int index);
-
-// A tick of one of the workflows' step timers.
-void OnStepTimer(Form1& form, UINT_PTR id);

@@ -1,27 +1,7 @@
-// Where the game is, and whether the game and the suite's tools are in place.
+// Whether the game and the suite's tools are in place, and how the window
+// says it when they are not.
 #include "app/form1_win.h"
-
-#include "util/MString.h"
-
-#include <array>
-
-namespace {
-
-// Paths of the install check, in the order they are tested.
-std::array<std::wstring, 8> RequiredFiles(const Form1& form) {
-    return {
-        form.lp + L"TOLV\\glazier.exe",
-        form.lp + L"TOLV\\stower.exe",
-        form.lp + L"TOLV\\peeker.exe",
-        form.lp + L"data\\fifa.fat",
-        form.lp + L"fifa10.exe",
-        form.lp + L"data\\cmn\\fifa.db",
-        form.programFolder + L"\\name.ini",
-        form.programFolder + L"\\data.ini",
-    };
-}
-
-}  // namespace
+#include "workflow/install_check.h"
 
 int ShowMessage(HWND owner, const std::wstring& text, UINT iconAndButtons) {
     if (owner && !IsWindowVisible(owner)) owner = nullptr;
@@ -33,11 +13,9 @@ void EndAtOnce() {
 }
 
 void chk(Form1& form) {
-    for (const std::wstring& path : RequiredFiles(form)) {
-        // Without a game root no path can be formed: the first one counts as missing.
-        if (!form.lp.empty() && MString::IsPlainFile(path)) continue;
-        ShowMessage(form.hwnd, L"Missing " + path, MB_OK | MB_ICONSTOP);
-        ShowMessage(form.hwnd, L"Missing files ! Please re-install !", MB_OK | MB_ICONSTOP);
-        EndAtOnce();
-    }
+    const auto missing = workflow::FirstMissingFile(form.lp, form.programFolder);
+    if (!missing) return;
+    ShowMessage(form.hwnd, L"Missing " + *missing, MB_OK | MB_ICONSTOP);
+    ShowMessage(form.hwnd, workflow::kReinstall, MB_OK | MB_ICONSTOP);
+    EndAtOnce();
 }

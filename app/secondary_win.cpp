@@ -1,12 +1,13 @@
 #include "app/secondary_win.h"
 
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include "app/canvas_win.h"
 #include "app/control_ids.h"
 #include "app/controls_win.h"
 #include "app/form1_look_win.h"
-#include "app/links.h"
-
-#include <commctrl.h>
-#include <shellapi.h>
+#include "app/links_win.h"
 
 namespace {
 
@@ -57,19 +58,11 @@ void AddTip(HWND tips, HWND owner, HWND control, const wchar_t* text) {
 }
 
 void PaintPicture(HWND h, HBITMAP picture) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
+    scoped::Painting paint(h);
     RECT rc;
     GetClientRect(h, &rc);
-    FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
-    if (picture) {
-        HDC mem = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(mem, picture);
-        BitBlt(dc, 0, 0, rc.right, rc.bottom, mem, 0, 0, SRCCOPY);
-        SelectObject(mem, old);
-        DeleteDC(mem);
-    }
-    EndPaint(h, &ps);
+    FillRect(paint.get(), &rc, GetSysColorBrush(COLOR_BTNFACE));
+    look::DrawBitmap(paint.get(), picture, 0, 0, rc.right, rc.bottom, 0, 0);
 }
 
 // Each window class keeps its Form1 in GWLP_USERDATA and forgets its own
@@ -82,9 +75,12 @@ Form1* Attach(HWND h, UINT m, LPARAM l) {
     return Owner(h);
 }
 
-// A logo's web address, owned by the about box that was clicked.
-void Open(HWND owner, const Form1& f, const std::wstring& address) {
-    ShellExecuteW(owner, nullptr, address.c_str(), nullptr, f.programFolder.c_str(), SW_SHOWNORMAL);
+// A logo's web address, owned by the about box that was clicked; a site
+// without an address in links.ini opens nothing.
+void Open(HWND owner, const Form1& f, const std::optional<std::wstring>& address) {
+    if (address)
+        ShellExecuteW(owner, nullptr, address->c_str(), nullptr, f.programFolder.c_str(),
+                      SW_SHOWNORMAL);
 }
 
 LRESULT CALLBACK AboutProc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -94,7 +90,7 @@ LRESULT CALLBACK AboutProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:
-            PaintPicture(h, f->aboutPicture);
+            PaintPicture(h, f->aboutPicture.get());
             return 0;
         case WM_CTLCOLORSTATIC: {
             // The labels show the picture through: its brush, aligned to the label.
@@ -105,13 +101,14 @@ LRESULT CALLBACK AboutProc(HWND h, UINT m, WPARAM w, LPARAM l) {
             SetBrushOrgEx(dc, -rc.left, -rc.top, nullptr);
             SetBkMode(dc, TRANSPARENT);
             SetTextColor(dc, kLabelYellow);
-            return reinterpret_cast<LRESULT>(f->aboutBrush);
+            return reinterpret_cast<LRESULT>(f->aboutBrush.get());
         }
         case WM_COMMAND:
             if (HIWORD(w) == STN_CLICKED) {
-                if (LOWORD(w) == ids::AbImage3) Open(h, *f, links::kFirstCommunitySite);
+                const links::Sites sites = links::Read(f->programFolder);
+                if (LOWORD(w) == ids::AbImage3) Open(h, *f, sites.first);
                 if (LOWORD(w) == ids::AbImage1 || LOWORD(w) == ids::AbImage2)
-                    Open(h, *f, links::kSecondCommunitySite);
+                    Open(h, *f, sites.second);
             }
             return 0;
         case WM_CLOSE:
@@ -181,11 +178,11 @@ void OpenAbout(Form1& f) {
         BringForward(f.ab);
         return;
     }
-    if (!f.aboutPicture) {
-        f.aboutPicture = look::DrawAboutPicture(370, 300);
-        f.aboutBrush = CreatePatternBrush(f.aboutPicture);
+    if (!f.aboutPicture.get()) {
+        f.aboutPicture = scoped::Bitmap(look::DrawAboutPicture(370, 300));
+        f.aboutBrush = scoped::Brush(CreatePatternBrush(f.aboutPicture.get()));
     }
-    if (!f.aboutFont) f.aboutFont = Arial(13, FW_BOLD);
+    if (!f.aboutFont.get()) f.aboutFont = scoped::Font(Arial(13, FW_BOLD));
     HWND ab = MakeToolWindow(f, ids::kAboutClass, L"", 369, 286);
     if (!ab) return;
     f.ab = ab;
@@ -206,12 +203,12 @@ void OpenAbout(Form1& f) {
                                 nullptr, f.instance, nullptr);
     for (const Logo& logo : logos) {
         HWND image = controls::MakeImageBox(ab, logo.id, logo.place, nullptr, false);
-        controls::SetBackground(image, f.aboutPicture);
+        controls::SetBackground(image, f.aboutPicture.get());
         controls::SetHandCursor(image, true);
         if (tips) AddTip(tips, ab, image, logo.tip);
     }
-    MakeLabel(ab, ids::AbLabel4, f.vr, 64, 263, 89, 17, f.aboutFont);
-    MakeLabel(ab, ids::AbLabel5, f.build, 192, 263, 170, 17, f.aboutFont);
+    MakeLabel(ab, ids::AbLabel4, f.vr, 64, 263, 89, 17, f.aboutFont.get());
+    MakeLabel(ab, ids::AbLabel5, f.build, 192, 263, 170, 17, f.aboutFont.get());
     ShowWindow(ab, SW_SHOWNORMAL);
 }
 
@@ -220,20 +217,20 @@ void OpenForm2(Form1& f) {
         BringForward(f.form2);
         return;
     }
-    if (!f.menuPictures[0]) {
-        f.menuPictures[0] = look::DrawMenuPicture(305, 209, false);
-        f.menuPictures[1] = look::DrawMenuPicture(305, 209, true);
+    if (!f.menuPictures[0].get()) {
+        f.menuPictures[0] = scoped::Bitmap(look::DrawMenuPicture(305, 209, false));
+        f.menuPictures[1] = scoped::Bitmap(look::DrawMenuPicture(305, 209, true));
     }
-    if (!f.titleFont) f.titleFont = Arial(19, FW_NORMAL);
+    if (!f.titleFont.get()) f.titleFont = scoped::Font(Arial(19, FW_NORMAL));
     HWND form2 = MakeToolWindow(f, ids::kOptionClass, L"OPTION", 317, 487);
     if (!form2) return;
     f.form2 = form2;
-    MakeLabel(form2, ids::Form2Title1, L"WITHOUT ANIMATION ", 8, 8, 300, 22, f.titleFont);
-    controls::MakeImageBox(form2, ids::Form2Picture1, {8, 32, 8 + 305, 32 + 209}, f.menuPictures[0],
-                           false);
-    MakeLabel(form2, ids::Form2Title2, L"WITH ANIMATION ", 8, 248, 300, 22, f.titleFont);
+    MakeLabel(form2, ids::Form2Title1, L"WITHOUT ANIMATION ", 8, 8, 300, 22, f.titleFont.get());
+    controls::MakeImageBox(form2, ids::Form2Picture1, {8, 32, 8 + 305, 32 + 209},
+                           f.menuPictures[0].get(), false);
+    MakeLabel(form2, ids::Form2Title2, L"WITH ANIMATION ", 8, 248, 300, 22, f.titleFont.get());
     controls::MakeImageBox(form2, ids::Form2Picture2, {8, 272, 8 + 305, 272 + 209},
-                           f.menuPictures[1], false);
+                           f.menuPictures[1].get(), false);
     ShowWindow(form2, SW_SHOWNORMAL);
 }
 

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "util/scoped_win.h"
+
 namespace settings {
 namespace {
 
@@ -27,16 +29,14 @@ std::optional<std::wstring> Get(const std::wstring& section, const std::wstring&
 }
 
 bool Save(const std::wstring& section, const std::wstring& key, const std::wstring& value) {
-    HKEY hkey = nullptr;
+    HKEY raw = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, KeyPath(section).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                        nullptr, &hkey, nullptr) != ERROR_SUCCESS)
+                        nullptr, &raw, nullptr) != ERROR_SUCCESS)
         return false;
+    const scoped::RegistryKey hkey(raw);
     const DWORD bytes = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
-    const bool ok =
-        RegSetValueExW(hkey, key.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                       bytes) == ERROR_SUCCESS;
-    RegCloseKey(hkey);
-    return ok;
+    return RegSetValueExW(hkey.get(), key.c_str(), 0, REG_SZ,
+                          reinterpret_cast<const BYTE*>(value.c_str()), bytes) == ERROR_SUCCESS;
 }
 
 }  // namespace settings

@@ -1,104 +1,47 @@
 #include "app/showcase_win.h"
 
+#include <shellapi.h>
+
+#include <cstring>
+#include <random>
+
+#include "app/canvas_win.h"
 #include "app/control_ids.h"
 #include "app/controls_win.h"
 #include "app/showcase.h"
+#include "imaging/alpha_dib.h"
 #include "util/MString.h"
-
-#include <ocidl.h>
-#include <olectl.h>
-#include <shellapi.h>
-
-#include <memory>
-#include <random>
-#include <type_traits>
-#include <vector>
-
-using Picture = std::shared_ptr<std::remove_pointer_t<HBITMAP>>;
-
-// One panel: the names still to show, the next picture and the base picture
-// (the two hidden picture boxes), and what the visible panel shows.
-struct ShowcasePanel {
-    bool advert = false;
-    std::wstring folder;              // lp + "TOLV\_com\" or "TOLV\_adv\"
-    std::vector<std::wstring> names;  // SG_LCOM / SG_LAD
-    HWND visible = nullptr;           // P_SHOW / P_SHOW2
-    Picture next, base;               // pictures of P_LOAD / P_LOAD2 and P_TEMP / P_TEMP2
-    int boxWidth = 0, boxHeight = 0;  // size of both hidden boxes
-    HBITMAP drawing = nullptr;        // the visible panel's kept drawing
-    int drawingWidth = 0, drawingHeight = 0;
-    UINT_PTR pickTimer = 0, fadeTimer = 0;
-    int16_t fade = 0;
-    std::wstring link;  // SG_LKAD (advert panel only)
-};
-
-struct ShowcasePanels {
-    ShowcasePanel community, advert;
-};
 
 namespace showcase {
 namespace {
 
-Picture Own(HBITMAP b) {
-    return Picture(b, [](HBITMAP h) {
-        if (h) DeleteObject(h);
-    });
-}
-
 ShowcasePanels& Panels(Form1& f) {
-    if (!f.showcase) f.showcase = std::make_shared<ShowcasePanels>();
+    if (!f.showcase) f.showcase = std::make_unique<ShowcasePanels>();
     return *f.showcase;
 }
 
-struct ComRelease {
-    void operator()(IUnknown* p) const { p->Release(); }
-};
-
-// The platform's picture loader, as a bitmap of the picture's own pixel size.
-HBITMAP LoadPictureFile(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return nullptr;
-    LARGE_INTEGER size{};
-    // Showcase pictures are small banners; anything past 16 MiB is no such picture.
-    if (!GetFileSizeEx(file, &size) || size.QuadPart <= 0 || size.QuadPart > (16 << 20)) {
-        CloseHandle(file);
-        return nullptr;
-    }
-    const DWORD bytes = static_cast<DWORD>(size.QuadPart);
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-    DWORD got = 0;
-    bool read = false;
-    if (memory) {
-        void* p = GlobalLock(memory);
-        read = p && ReadFile(file, p, bytes, &got, nullptr) && got == bytes;
-        GlobalUnlock(memory);
-    }
-    CloseHandle(file);
-    if (!read) {
-        if (memory) GlobalFree(memory);
-        return nullptr;
-    }
-    IStream* rawStream = nullptr;
-    if (FAILED(CreateStreamOnHGlobal(memory, TRUE, &rawStream))) {
-        GlobalFree(memory);
-        return nullptr;
-    }
-    std::unique_ptr<IStream, ComRelease> stream(rawStream);
-    IPicture* rawPicture = nullptr;
-    if (FAILED(OleLoadPicture(stream.get(), static_cast<LONG>(bytes), FALSE, IID_IPicture,
-                              reinterpret_cast<void**>(&rawPicture))) ||
-        !rawPicture)
-        return nullptr;
-    std::unique_ptr<IPicture, ComRelease> picture(rawPicture);
-    SHORT type = PICTYPE_NONE;
-    OLE_HANDLE handle = 0;
-    if (FAILED(picture->get_Type(&type)) || type != PICTYPE_BITMAP ||
-        FAILED(picture->get_Handle(&handle)) || !handle)
-        return nullptr;
-    // The picture object owns its bitmap; keep a copy of our own.
-    return static_cast<HBITMAP>(CopyImage(reinterpret_cast<HBITMAP>(static_cast<UINT_PTR>(handle)),
-                                          IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+// A picture of its own pixel size, read by the image engine (which hands
+// JPEG to the platform's picture decoder); null when it cannot be read.
+std::shared_ptr<scoped::Bitmap> LoadPictureFile(const std::wstring& path) {
+    cAlphaDIB image;
+    if (!image.LoadPicture_File(path) || !image.BitsPointer() || image.Width() <= 0) return nullptr;
+    // The panels blit without blending: a plain copy of the engine's pixels,
+    // which are premultiplied (the same thing for the opaque JPG pictures)
+    // and bottom-up like the section made here.
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = image.Width();
+    bi.bmiHeader.biHeight = image.Height();
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    auto copy = std::make_shared<scoped::Bitmap>(
+        CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!copy->get() || !bits) return nullptr;
+    std::memcpy(bits, image.BitsPointer(),
+                static_cast<size_t>(image.scanWidth()) * static_cast<size_t>(image.Height()));
+    return copy;
 }
 
 SIZE BitmapSize(HBITMAP b) {
@@ -109,16 +52,13 @@ SIZE BitmapSize(HBITMAP b) {
 
 // A picture box's inner area: the window colour with the picture unscaled at
 // its top-left corner.
-void DrawBox(HDC dc, int w, int h, HBITMAP picture) {
+void DrawBox(HDC dc, int w, int h, const std::shared_ptr<scoped::Bitmap>& picture) {
     RECT all{0, 0, w, h};
     FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW));
     if (!picture) return;
-    const SIZE size = BitmapSize(picture);
-    HDC mem = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(mem, picture);
-    BitBlt(dc, 0, 0, std::min<LONG>(w, size.cx), std::min<LONG>(h, size.cy), mem, 0, 0, SRCCOPY);
-    SelectObject(mem, old);
-    DeleteDC(mem);
+    const SIZE size = BitmapSize(picture->get());
+    look::DrawBitmap(dc, picture->get(), 0, 0, std::min<LONG>(w, size.cx),
+                     std::min<LONG>(h, size.cy), 0, 0);
 }
 
 void Resize(HWND h, std::optional<int> width, std::optional<int> height) {
@@ -133,7 +73,7 @@ void Resize(HWND h, std::optional<int> width, std::optional<int> height) {
 void Select(ShowcasePanel& p, size_t index) {
     if (index >= p.names.size()) return;
     const std::wstring name = p.names[index];
-    if (HBITMAP loaded = LoadPictureFile(p.folder + name)) p.next = Own(loaded);
+    if (auto loaded = LoadPictureFile(p.folder + name)) p.next = std::move(loaded);
 
     const NameInfo info = ParseName(name);
     Resize(p.visible, info.width, std::nullopt);
@@ -171,37 +111,32 @@ void Fade(Form1& f, ShowcasePanel& p) {
     RECT rc;
     GetClientRect(p.visible, &rc);
     const int w = rc.right, h = rc.bottom;
-    HDC screen = GetDC(p.visible);
-    if (!p.drawing || p.drawingWidth != w || p.drawingHeight != h) {
-        HBITMAP fresh = CreateCompatibleBitmap(screen, std::max(1, w), std::max(1, h));
-        if (fresh) {
-            controls::SetPicture(p.visible, fresh);
-            if (p.drawing) DeleteObject(p.drawing);
-            p.drawing = fresh;
-            p.drawingWidth = w;
-            p.drawingHeight = h;
+    {
+        scoped::WindowDc screen(p.visible);
+        if (!p.drawing.get() || p.drawingWidth != w || p.drawingHeight != h) {
+            scoped::Bitmap fresh(
+                CreateCompatibleBitmap(screen.get(), std::max(1, w), std::max(1, h)));
+            if (fresh.get()) {
+                controls::SetPicture(p.visible, fresh.get());
+                p.drawing = std::move(fresh);
+                p.drawingWidth = w;
+                p.drawingHeight = h;
+            }
         }
+        scoped::MemoryDc canvas(CreateCompatibleDC(screen.get()));
+        scoped::MemoryDc next(CreateCompatibleDC(screen.get()));
+        scoped::Bitmap nextBox(CreateCompatibleBitmap(screen.get(), std::max(1, p.boxWidth),
+                                                      std::max(1, p.boxHeight)));
+        scoped::Selection onCanvas(canvas.get(), p.drawing.get());
+        scoped::Selection onNext(next.get(), nextBox.get());
+
+        DrawBox(canvas.get(), w, h, p.base);
+        p.fade = static_cast<int16_t>(p.fade + 15);
+        DrawBox(next.get(), p.boxWidth, p.boxHeight, p.next);
+        const BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(std::min<int>(p.fade, 255)), 0};
+        if (w > 0 && h > 0 && p.boxWidth > 0 && p.boxHeight > 0)
+            AlphaBlend(canvas.get(), 0, 0, w, h, next.get(), 0, 0, p.boxWidth, p.boxHeight, blend);
     }
-    HDC canvas = CreateCompatibleDC(screen);
-    HDC next = CreateCompatibleDC(screen);
-    HBITMAP nextBox =
-        CreateCompatibleBitmap(screen, std::max(1, p.boxWidth), std::max(1, p.boxHeight));
-    ReleaseDC(p.visible, screen);
-    HGDIOBJ oldCanvas = SelectObject(canvas, p.drawing);
-    HGDIOBJ oldNext = SelectObject(next, nextBox);
-
-    DrawBox(canvas, w, h, p.base.get());
-    p.fade = static_cast<int16_t>(p.fade + 15);
-    DrawBox(next, p.boxWidth, p.boxHeight, p.next.get());
-    const BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(std::min<int>(p.fade, 255)), 0};
-    if (w > 0 && h > 0 && p.boxWidth > 0 && p.boxHeight > 0)
-        AlphaBlend(canvas, 0, 0, w, h, next, 0, 0, p.boxWidth, p.boxHeight, blend);
-
-    SelectObject(next, oldNext);
-    SelectObject(canvas, oldCanvas);
-    DeleteDC(next);
-    DeleteDC(canvas);
-    DeleteObject(nextBox);
     InvalidateRect(p.visible, nullptr, FALSE);
 
     if (p.fade >= 255) {
@@ -288,8 +223,7 @@ void Release(Form1& f) {
     for (UINT_PTR t : {TCOM, TADV, TA, TA2}) KillTimer(f.hwnd, t);
     for (ShowcasePanel* p : {&f.showcase->community, &f.showcase->advert}) {
         if (p->visible) controls::SetPicture(p->visible, nullptr);
-        if (p->drawing) DeleteObject(p->drawing);
-        p->drawing = nullptr;
+        p->drawing = scoped::Bitmap();
         p->next.reset();
         p->base.reset();
     }

@@ -4,7 +4,34 @@
 // page or another program of the suite when clicked.
 #pragma once
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "app/form1_win.h"
+#include "util/scoped_win.h"
+
+// One panel: the names still to show, the next picture and the base picture
+// (the two hidden picture boxes), and what the visible panel shows.
+struct ShowcasePanel {
+    bool advert = false;
+    std::wstring folder;              // lp + "TOLV\_com\" or "TOLV\_adv\"
+    std::vector<std::wstring> names;  // SG_LCOM / SG_LAD
+    HWND visible = nullptr;           // P_SHOW / P_SHOW2
+    // Pictures of P_LOAD / P_LOAD2 and P_TEMP / P_TEMP2; after a fade both
+    // are the same picture.
+    std::shared_ptr<scoped::Bitmap> next, base;
+    int boxWidth = 0, boxHeight = 0;  // size of both hidden boxes
+    scoped::Bitmap drawing;           // the visible panel's kept drawing
+    int drawingWidth = 0, drawingHeight = 0;
+    UINT_PTR pickTimer = 0, fadeTimer = 0;
+    int16_t fade = 0;
+    std::wstring link;  // SG_LKAD (advert panel only)
+};
+
+struct ShowcasePanels {
+    ShowcasePanel community, advert;
+};
 
 namespace showcase {
 

@@ -1,9 +1,11 @@
 // Writing a whole save file, through the engine's file object (the handle
-// OpenFileHandle gives on Windows, a stdio file natively).
+// OpenFileHandle gives on Windows, a stdio file natively); the temporary file
+// and the final move are the program's one safe-replace module.
 #include <memory>
 
 #include "imaging/alpha_dib_save_file.h"
 #include "imaging/source_file.h"
+#include "util/safe_replace.h"
 
 namespace save_file {
 
@@ -16,6 +18,18 @@ bool WriteAll(std::wstring_view path, std::span<const std::uint8_t> bytes) {
     }  // closed before a partial file is removed
     if (!complete) Remove(path);
     return complete;
+}
+
+std::wstring CreateTemporaryBeside(std::wstring_view target) {
+    return safe_replace::CreateTemporaryBeside(target);
+}
+
+bool MoveOver(std::wstring_view temporary, std::wstring_view target) {
+    return safe_replace::MoveOver(temporary, target);
+}
+
+bool Remove(std::wstring_view path) {
+    return safe_replace::Remove(path);
 }
 
 }  // namespace save_file

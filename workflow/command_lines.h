@@ -4,7 +4,7 @@
 // given in their short form, which has no blanks.
 #pragma once
 
-#include "app/catalogue.h"
+#include "catalogue/catalogue.h"
 
 #include <functional>
 #include <string>

@@ -2,159 +2,154 @@
 // game's archive for it. Step 0 copies the templates and puts the archive
 // template in place; five tool runs follow, each waiting for the one before.
 // Before the template replaces the installed archive a copy of that archive
-// is kept, and the product is checked at the end: a build that did not make a
-// sound archive puts the previous one back instead of leaving a bare template.
-#include "workflow/command_lines.h"
-#include "workflow/product_check.h"
-#include "workflow/state_win.h"
-#include "workflow/steps_win.h"
-#include "workflow/tool_runner_win.h"
-
-#include "util/MString.h"
-
+// is kept, and the product is checked at the end: a build that did not make
+// a sound archive, a tool that failed or a copy that failed puts the previous
+// archive back instead of leaving a bare template.
+#include <windows.h>
 #include <shlobj.h>
 
+#include "util/MString.h"
+#include "util/safe_replace.h"
+#include "util/text.h"
+#include "workflow/command_lines.h"
+#include "workflow/product_check.h"
+#include "workflow/step_machine_win.h"
+
+namespace workflow {
 namespace {
 
-using catalogue::BackgroundEntry;
-using E = BackgroundEntry;
-
-std::wstring InProgram(const Form1& f, const std::wstring& name) {
-    return f.programFolder + L"\\" + name;
-}
-
-std::string Ansi(const std::wstring& text) {
-    const int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()),
-                                      nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n,
-                        nullptr, nullptr);
-    return out;
-}
+using E = catalogue::BackgroundEntry;
 
 std::wstring WithoutTrailingSlash(std::wstring path) {
     while (!path.empty() && path.back() == L'\\') path.pop_back();
     return path;
 }
 
-void CopyStemTemplates(const Form1& f) {
-    const std::wstring from = f.entry[E::OtherTemplate], to = f.entry.Stem();
-    for (const wchar_t* ext : {L".apt", L".const", L".o"})
-        CopyFileW(InProgram(f, from + ext).c_str(), InProgram(f, to + ext).c_str(), FALSE);
+std::wstring CopyFailed(const std::wstring& name, const std::wstring& why) {
+    return name + L" could not be copied: " + why + L".\n" + kMakeFailed;
 }
 
-// Closes the build: the window usable again, the leftover archive copy gone.
-void EndBuild(Form1& f, const std::wstring& status) {
-    SetLabel(f.ss, status);
-    DeleteFileW(InProgram(f, f.entry.Stem() + L".big").c_str());
-    EnableWindow(f.hwnd, TRUE);
-}
-
-// Puts back the archive the build replaced, or removes the template copy
-// when there was none.
-void RollBack(Form1& f) {
-    WorkflowState& s = Workflows(f);
-    if (s.hadArchive)
-        MoveFileExW(s.previous.c_str(), s.installed.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
-    else
-        DeleteFileW(s.installed.c_str());
-    DeleteFileW(s.previous.c_str());
-}
-
-void Fail(Form1& f, const wchar_t* message) {
-    RollBack(f);
-    EndBuild(f, L"Making failed !");
-    ShowMessage(f.hwnd, message, MB_OK | MB_ICONSTOP);
-}
-
-bool ProductIsSound(Form1& f) {
-    const WorkflowState& s = Workflows(f);
+bool ProductIsSound(const std::wstring& installed, const std::string& stem, uint32_t width,
+                    uint32_t height) {
     std::vector<uint8_t> archive;
-    if (!MString::ReadFileBytes(s.installed, archive)) return false;
-    return product::IsBuiltArchive(archive, s.stem, s.width, s.height);
-}
-
-uint32_t Dimension(const std::wstring& text) {
-    const auto v = catalogue::ParseShort(text);
-    return v && *v > 0 ? static_cast<uint32_t>(*v) : 0;
+    if (!MString::ReadFileBytes(installed, archive)) return false;
+    return product::IsBuiltArchive(archive, stem, width, height);
 }
 
 }  // namespace
 
-void Command2Click(Form1& f) {
-    chk(f);
-    if (!f.entrySelected) return;  // nothing to build while no background is chosen
-    const E& e = f.entry;
-    if (!MString::IsPlainFile(InProgram(f, e[E::PngName]))) {
-        ShowMessage(f.hwnd, L"Please load file first !", MB_OK | MB_ICONWARNING);
+void StepMachine::Make(const catalogue::Selection& slot, const Place& place) {
+    const E& e = slot.entry;
+    if (!MString::IsPlainFile(place.InProgram(e[E::PngName]))) {
+        host_.Tell(L"Please load file first !", Icon::Warning);
+        last_ = Outcome::Failed;
         return;
     }
-    if (ShowMessage(f.hwnd, L"Do you want to make this background ?", MB_YESNO | MB_ICONQUESTION) !=
-        IDYES)
+    if (!host_.Ask(L"Do you want to make this background ?")) {
+        last_ = Outcome::Cancelled;
         return;
-    EnableWindow(f.hwnd, FALSE);
-    SetLabel(f.ss, L"Making File...");
-    SHCreateDirectoryExW(f.hwnd, WithoutTrailingSlash(f.lp + e[E::Path]).c_str(), nullptr);
-    CopyStemTemplates(f);
+    }
+    make_.emplace(Run{slot, place, {}, {}, 0});
+    host_.Busy(true);
+    host_.Status(L"Making File...");
+    SHCreateDirectoryExW(place.owner, WithoutTrailingSlash(place.gameRoot + e[E::Path]).c_str(),
+                         nullptr);
 
-    WorkflowState& s = Workflows(f);
-    s.installed = commands::InstalledArchive(e, f.lp);
-    s.previous = InProgram(f, e.Stem() + L".big.previous");
-    s.stem = Ansi(e.Stem());
-    s.width = Dimension(e[E::Width]);
-    s.height = Dimension(e[E::Height]);
-    DeleteFileW(s.previous.c_str());
-    s.hadArchive = MString::IsPlainFile(s.installed) &&
-                   CopyFileW(s.installed.c_str(), s.previous.c_str(), FALSE);
-    CopyFileW(InProgram(f, L"big.big").c_str(), s.installed.c_str(), FALSE);
+    build_ = Build{};
+    build_.installed = commands::InstalledArchive(e, place.gameRoot);
+    build_.previous = place.InProgram(e.Stem() + L".big.previous");
+    build_.stem = text::AnsiFromWide(e.Stem());
+    build_.width = slot.width && *slot.width > 0 ? static_cast<uint32_t>(*slot.width) : 0;
+    build_.height = slot.height && *slot.height > 0 ? static_cast<uint32_t>(*slot.height) : 0;
 
-    runner::LaunchTool(f, L"glazier.exe", commands::Create(e), f.programFolder);
-    runner::StartStep(f, runner::T1);
+    std::wstring why;
+    for (const wchar_t* ext : {L".apt", L".const", L".o"}) {
+        const std::wstring from = e[E::OtherTemplate] + ext;
+        if (!safe_replace::Copy(place.InProgram(from), place.InProgram(e.Stem() + ext), &why))
+            return MakeFailed(CopyFailed(from, why));
+    }
+    safe_replace::Remove(build_.previous);
+    build_.hadArchive = MString::IsPlainFile(build_.installed);
+    if (build_.hadArchive && !safe_replace::Copy(build_.installed, build_.previous, &why))
+        return MakeFailed(CopyFailed(e.Stem() + L".big", why));
+    if (!safe_replace::Copy(place.InProgram(L"big.big"), build_.installed, &why))
+        return MakeFailed(CopyFailed(L"big.big", why));
+    build_.replaced = true;
+
+    Launch(*make_, L"glazier.exe", commands::Create(e), place.programFolder);
+    Start(*make_, T1);
 }
 
-namespace steps {
-
-void MakePack(Form1& f) {
-    runner::LaunchTool(f, L"glazier.exe", commands::Pack(f.entry, f.lp, MString::ShortPath),
-                       f.programFolder);
-    runner::StopStep(f, runner::T1);
-    runner::StartStep(f, runner::T2);
+void StepMachine::MakePack() {
+    Run& r = *make_;
+    Launch(r, L"glazier.exe", commands::Pack(r.slot.entry, r.place.gameRoot, r.place.shortPath),
+           r.place.programFolder);
+    Stop(T1);
+    Start(r, T2);
 }
 
-void MakeRemove(Form1& f) {
-    runner::LaunchTool(f, L"glazier.exe", commands::Remove(f.entry, f.lp, MString::ShortPath),
-                       f.programFolder);
-    runner::StopStep(f, runner::T2);
-    runner::StartStep(f, runner::T3);
+void StepMachine::MakeRemove() {
+    Run& r = *make_;
+    Launch(r, L"glazier.exe", commands::Remove(r.slot.entry, r.place.gameRoot, r.place.shortPath),
+           r.place.programFolder);
+    Stop(T2);
+    Start(r, T3);
 }
 
-void MakeImport(Form1& f) {
-    runner::LaunchTool(f, L"stower.exe", commands::Import(f.entry, f.lp, MString::ShortPath),
-                       f.programFolder);
-    runner::StopStep(f, runner::T3);
-    runner::StartStep(f, runner::T4);
+void StepMachine::MakeImport() {
+    Run& r = *make_;
+    Launch(r, L"stower.exe", commands::Import(r.slot.entry, r.place.gameRoot, r.place.shortPath),
+           r.place.programFolder);
+    Stop(T3);
+    Start(r, T4);
 }
 
-void MakeFinish(Form1& f) {
-    runner::LaunchTool(f, L"stower.exe", commands::Finish(f.entry, f.lp, MString::ShortPath),
-                       f.programFolder);
-    runner::StopStep(f, runner::T4);
-    runner::StartStep(f, runner::T5);
+void StepMachine::MakeFinish() {
+    Run& r = *make_;
+    Launch(r, L"stower.exe", commands::Finish(r.slot.entry, r.place.gameRoot, r.place.shortPath),
+           r.place.programFolder);
+    Stop(T4);
+    Start(r, T5);
 }
 
-void MakeDone(Form1& f) {
+void StepMachine::MakeDone() {
     // The timer stops before any message, so the message shows once.
-    runner::StopStep(f, runner::T5);
-    if (!ProductIsSound(f)) {
-        Fail(f, L"The background could not be made. The game's files were left as they were.");
-        return;
-    }
-    DeleteFileW(Workflows(f).previous.c_str());
-    EndBuild(f, L"Background Made ! Enjoy !");
-    ShowMessage(f.hwnd, L"Background Made ! Enjoy !", MB_OK | MB_ICONINFORMATION);
+    Stop(T5);
+    if (!ProductIsSound(build_.installed, build_.stem, build_.width, build_.height))
+        return MakeFailed(kMakeFailed);
+    safe_replace::Remove(build_.previous);
+    EndBuild(L"Background Made ! Enjoy !");
+    End(make_, Outcome::Succeeded);
+    host_.Tell(L"Background Made ! Enjoy !", Icon::Information);
 }
 
-void MakeTimedOut(Form1& f) { Fail(f, kToolTimedOut); }
+void StepMachine::MakeFailed(const std::wstring& message) {
+    RollBack();
+    EndBuild(L"Making failed !");
+    End(make_, Outcome::Failed);
+    host_.Tell(message, Icon::Stop);
+}
 
-}  // namespace steps
+// Closes the build: the leftover archive copy gone, the host usable again.
+void StepMachine::EndBuild(const std::wstring& status) {
+    host_.Status(status);
+    DeleteFileW(make_->place.InProgram(make_->slot.entry.Stem() + L".big").c_str());
+    host_.Busy(false);
+}
+
+// Puts back the archive the build replaced, or removes the template when
+// there was none before.
+void StepMachine::RollBack() {
+    if (!build_.replaced) {
+        safe_replace::Remove(build_.previous);
+        return;
+    }
+    if (build_.hadArchive) {
+        if (safe_replace::Copy(build_.previous, build_.installed))
+            safe_replace::Remove(build_.previous);
+    } else {
+        safe_replace::Remove(build_.installed);
+    }
+}
+
+}  // namespace workflow

@@ -1,85 +1,89 @@
 // VIEW, RESTORE and FOLDER: the selected slot's background in the game.
-#include "workflow/command_lines.h"
-#include "workflow/steps_win.h"
-#include "workflow/tool_runner_win.h"
-
-#include "util/MString.h"
-
+#include <windows.h>
 #include <shellapi.h>
 
+#include "util/MString.h"
+#include "util/safe_replace.h"
+#include "util/system_error.h"
+#include "workflow/command_lines.h"
+#include "workflow/simple_workflows_win.h"
+#include "workflow/step_machine_win.h"
+#include "workflow/tool_runner_win.h"
+
+namespace workflow {
 namespace {
 
 using E = catalogue::BackgroundEntry;
 
-std::wstring ExportFile(const Form1& f) { return f.programFolder + L"\\ex.big"; }
-
-std::wstring DisplayName(const Form1& f) {
-    const LRESULT selected = SendMessageW(f.combo1, CB_GETCURSEL, 0, 0);
-    if (selected < 0) return {};
-    const LRESULT len = SendMessageW(f.combo1, CB_GETLBTEXTLEN, selected, 0);
-    std::wstring name(static_cast<size_t>(len < 0 ? 0 : len) + 1, L'\0');
-    const LRESULT got =
-        SendMessageW(f.combo1, CB_GETLBTEXT, selected, reinterpret_cast<LPARAM>(name.data()));
-    name.resize(got < 0 ? 0 : static_cast<size_t>(got));
-    return name;
+std::wstring ExportFile(const Place& place) {
+    return place.InProgram(L"ex.big");
 }
 
 }  // namespace
 
 // VIEW: the installed background if there is one, else the game's own,
-// exported afresh from the game's archive.
-void Command3Click(Form1& f) {
-    if (!f.entrySelected) return;
-    const std::wstring installed = commands::InstalledArchive(f.entry, f.lp);
+// exported afresh from the game's archive (an old export is never shown).
+void StepMachine::View(const catalogue::Selection& slot, const Place& place) {
+    const E& e = slot.entry;
+    const std::wstring installed = commands::InstalledArchive(e, place.gameRoot);
     if (MString::IsPlainFile(installed)) {
-        runner::LaunchTool(f, L"peeker.exe",
-                           commands::ShowInstalled(f.entry, f.lp, MString::ShortPath),
-                           f.lp + f.entry[E::Path]);
+        // Nothing waits for the viewer.
+        runner::LaunchTool(place, L"peeker.exe",
+                           commands::ShowInstalled(e, place.gameRoot, place.shortPath),
+                           place.gameRoot + e[E::Path]);
+        last_ = Outcome::Succeeded;
         return;
     }
-    DeleteFileW(ExportFile(f).c_str());
-    SetLabel(f.ss, L"Exporting file...");
-    runner::LaunchTool(f, L"stower.exe", commands::Export(f.entry, f.lp, MString::ShortPath),
-                       f.programFolder);
-    runner::StartStep(f, runner::T6);
+    DeleteFileW(ExportFile(place).c_str());
+    host_.Status(L"Exporting file...");
+    view_.emplace(Run{slot, place, {}, {}, 0});
+    Launch(*view_, L"stower.exe", commands::Export(e, place.gameRoot, place.shortPath),
+           place.programFolder);
+    Start(*view_, T6);
 }
 
-// RESTORE: removes the installed background, so the game's own is in force.
-void Command4Click(Form1& f) {
-    if (!f.entrySelected) return;
-    if (ShowMessage(f.hwnd, L"Do you want to restore EA ''" + DisplayName(f) + L"'' ?",
-                    MB_YESNO | MB_ICONQUESTION) != IDYES)
+void StepMachine::ViewExported() {
+    const Place place = view_->place;
+    if (MString::IsPlainFile(ExportFile(place))) {
+        host_.Status(L"Ready");
+        runner::LaunchTool(place, L"peeker.exe", commands::ShowExported(), place.programFolder);
+        Stop(T6);
+        End(view_, Outcome::Succeeded);
         return;
-    DeleteFileW(commands::InstalledArchive(f.entry, f.lp).c_str());
-    SetLabel(f.ss, L"EA Background Restored !");
-    ShowMessage(f.hwnd, L"EA Background Restored !", MB_OK);
+    }
+    Stop(T6);
+    End(view_, Outcome::Failed);
+    host_.Tell(L"This file doesn't exist !", Icon::Warning);
+    host_.Status(L"Status");
 }
 
-// FOLDER: the slot's folder in the file browser.
-void Command5Click(Form1& f) {
-    if (!f.entrySelected) return;
-    const std::wstring parameters = L" " + f.entry[E::Path];
-    ShellExecuteW(f.hwnd, nullptr, L"explorer.exe", parameters.c_str(), f.lp.c_str(),
+void StepMachine::ViewFailed(const std::wstring& message) {
+    End(view_, Outcome::Failed);
+    host_.Tell(message, Icon::Stop);
+    host_.Status(L"Status");
+}
+
+Outcome Restore(const catalogue::Selection& slot, const Place& place, Host& host) {
+    if (!host.Ask(L"Do you want to restore EA ''" + slot.name + L"'' ?")) return Outcome::Cancelled;
+    const std::wstring installed = commands::InstalledArchive(slot.entry, place.gameRoot);
+    // "Restored" also when there was nothing to remove; but an archive that
+    // is still there afterwards is said so, not reported as restored.
+    if (!safe_replace::Remove(installed)) {
+        const std::wstring why = system_error::LastText();
+        if (MString::IsPlainFile(installed)) {
+            host.Tell(L"The background could not be restored: " + why + L".", Icon::Stop);
+            return Outcome::Failed;
+        }
+    }
+    host.Status(L"EA Background Restored !");
+    host.Tell(L"EA Background Restored !", Icon::None);
+    return Outcome::Succeeded;
+}
+
+void Folder(const catalogue::Selection& slot, const Place& place) {
+    const std::wstring parameters = L" " + slot.entry[E::Path];
+    ShellExecuteW(place.owner, nullptr, L"explorer.exe", parameters.c_str(), place.gameRoot.c_str(),
                   SW_SHOWNORMAL);
 }
 
-namespace steps {
-
-void ViewExported(Form1& f) {
-    if (MString::IsPlainFile(ExportFile(f))) {
-        SetLabel(f.ss, L"Ready");
-        runner::LaunchTool(f, L"peeker.exe", commands::ShowExported(), f.programFolder);
-        runner::StopStep(f, runner::T6);
-        return;
-    }
-    runner::StopStep(f, runner::T6);
-    ShowMessage(f.hwnd, L"This file doesn't exist !", MB_OK | MB_ICONWARNING);
-    SetLabel(f.ss, L"Status");
-}
-
-void ViewTimedOut(Form1& f) {
-    ShowMessage(f.hwnd, kToolTimedOut, MB_OK | MB_ICONSTOP);
-    SetLabel(f.ss, L"Status");
-}
-
-}  // namespace steps
+}  // namespace workflow

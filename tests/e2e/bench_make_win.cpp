@@ -3,7 +3,7 @@
 //   - a build step waiting for a tool that stays for a while (a stand-in
 //     glazier), during which measure-wait reads Pennaway's processor time.
 // Run by hand: tests/e2e/measure-wait BUILD_DIR [PICTURE]
-#include "driver_win.h"
+#include "tools/driver/driver_win.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // What the end-to-end test files share on top of the driver.
 #pragma once
 
-#include "driver_win.h"
+#include "tools/driver/driver_win.h"
 
 #include <gtest/gtest.h>
 

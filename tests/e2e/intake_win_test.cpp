@@ -1,7 +1,7 @@
 // LOAD and the start-up preview through the window: the picture is taken
 // only at the slot's size, a PNG is stored byte for byte, any other picture
 // as a PNG of the same pixels, and a cancelled dialog changes nothing.
-#include "driver_win.h"
+#include "tools/driver/driver_win.h"
 #include "e2e_test.h"
 
 #include "app/control_ids.h"

@@ -1,7 +1,7 @@
 // The player's way through the window with the suite's real tools on a fresh
 // demo install: LOAD a picture, MAKE the background, and VIEW what the game
 // will show, installed or stock.
-#include "driver_win.h"
+#include "tools/driver/driver_win.h"
 #include "e2e_test.h"
 
 #include "app/control_ids.h"

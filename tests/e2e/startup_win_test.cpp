@@ -1,6 +1,6 @@
 // Start-up, the install check, the single-instance refusal and the stored
 // settings, driven from outside as a player's machine would see them.
-#include "driver_win.h"
+#include "tools/driver/driver_win.h"
 #include "e2e_test.h"
 
 #include "app/control_ids.h"

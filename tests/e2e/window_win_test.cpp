@@ -2,7 +2,7 @@
 // dragging, the window buttons, the about box and the explanation window, the
 // link row and the showcase panels. Programs the window starts are stand-ins
 // that log how they were called.
-#include "driver_win.h"
+#include "tools/driver/driver_win.h"
 #include "e2e_test.h"
 
 #include "app/control_ids.h"

@@ -1,7 +1,7 @@
 // The build, view, restore and overlay workflows, driven through the window
 // with stand-in tools: what they start, in which order, with which
 // parameters, and what they leave behind when the tools do not deliver.
-#include "driver_win.h"
+#include "tools/driver/driver_win.h"
 #include "e2e_test.h"
 
 #include "app/control_ids.h"

@@ -12,6 +12,7 @@
 #include "tools/suite/runs.h"
 #include "tools/suite/text_win.h"
 #include "tools/suite/view.h"
+#include "util/text.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ int Refuse(const std::string& line) {
     if (err != nullptr && err != INVALID_HANDLE_VALUE)
         suite::PrintErrorLine(line);
     else
-        MessageBoxW(nullptr, suite::ToWide(line).c_str(), L"peeker", MB_OK | MB_ICONWARNING);
+        MessageBoxW(nullptr, text::WideFromUtf8(line).c_str(), L"peeker", MB_OK | MB_ICONWARNING);
     return suite::kFailed;
 }
 
@@ -115,7 +116,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
     const std::wstring title =
         L"peeker - " +
-        suite::ToWide(suite::ViewTitle(archive, found->path, {picture.width, picture.height}));
+        text::WideFromUtf8(suite::ViewTitle(archive, found->path, {picture.width, picture.height}));
     const int outerW = static_cast<int>(shown.width) + (frame.right - frame.left);
     const int outerH = static_cast<int>(shown.height) + (frame.bottom - frame.top);
     HWND window = CreateWindowExW(0, kClass, title.c_str(), style,

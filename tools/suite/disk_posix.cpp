@@ -1,8 +1,6 @@
 // The tools' file access on the native build, where the runs are tested.
 // Names are matched ignoring letter case when the exact name misses, as on
 // the Windows file system the tools are made for.
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +8,8 @@
 
 #include "formats/ascii_case.h"
 #include "tools/suite/file_system.h"
+#include "util/safe_replace.h"
+#include "util/text.h"
 
 namespace suite {
 namespace {
@@ -57,35 +57,11 @@ std::optional<std::vector<uint8_t>> DiskFileSystem::Read(const std::string& path
 
 bool DiskFileSystem::Replace(const std::string& path, std::span<const uint8_t> bytes,
                              std::string& why) {
-    const fs::path target = Resolve(path);
-    fs::path temp = target;
-    temp += ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            why = "cannot create a temporary file beside it";
-            return false;
-        }
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            why = "write error";
-            out.close();
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        why = ec.message();
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        return false;
-    }
-    return true;
+    std::wstring reason;
+    if (safe_replace::Write(text::WideFromUtf8(Resolve(path).string()), bytes, &reason))
+        return true;
+    why = text::Utf8FromWide(reason);
+    return false;
 }
 
 }  // namespace suite

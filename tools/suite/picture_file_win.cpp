@@ -2,7 +2,7 @@
 
 #include "imaging/alpha_dib.h"
 #include "tools/suite/pixels.h"
-#include "tools/suite/text_win.h"
+#include "util/text.h"
 
 namespace suite {
 
@@ -25,7 +25,7 @@ std::optional<fsh::Picture> ReadPictureFile(const std::wstring& path, std::strin
 }
 
 std::optional<fsh::Picture> ReadPictureFileUtf8(const std::string& path, std::string& why) {
-    return ReadPictureFile(ToWide(path), why);
+    return ReadPictureFile(text::WideFromUtf8(path), why);
 }
 
 }  // namespace suite

@@ -1,4 +1,5 @@
-// UTF-8 inside the tools, UTF-16 at the Win32 boundary.
+// The tools' own console: UTF-8 inside the tools, UTF-16 at the Win32
+// boundary (through util/text.h).
 #pragma once
 
 #include <string>
@@ -6,8 +7,6 @@
 
 namespace suite {
 
-std::wstring ToWide(const std::string& text);
-std::string ToUtf8(const std::wstring& text);
 // The arguments after the program name, as the C runtime split the command
 // line (quoted blanks stay inside), in UTF-8.
 std::vector<std::string> CommandArguments(int argc, wchar_t** argv);

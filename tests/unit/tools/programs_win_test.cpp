@@ -11,7 +11,7 @@
 #include <set>
 #include <sstream>
 
-#include "app/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "formats/big.h"
 #include "formats/fsh.h"
 #include "formats/nested.h"

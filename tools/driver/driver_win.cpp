@@ -1,24 +1,21 @@
-#include "driver_win.h"
+#include "tools/driver/driver_win.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
 #include <tlhelp32.h>
 
-#include "app/control_ids.h"
-
 #include <thread>
+
+#include "app/control_ids.h"
+#include "util/scoped_win.h"
+#include "util/text.h"
 
 namespace driver {
 namespace {
 
-std::wstring Widen(const char* s) {
-    std::wstring w;
-    for (; *s; ++s) w += static_cast<wchar_t>(static_cast<unsigned char>(*s));
-    return w;
-}
-
 // Build folders are Unix paths; under Wine the same place is drive Z:.
 std::wstring FromUnix(const char* unixPath) {
-    std::wstring w = L"Z:" + Widen(unixPath);
+    std::wstring w = L"Z:" + text::WideFromUtf8(unixPath);
     for (auto& c : w)
         if (c == L'/') c = L'\\';
     return w;
@@ -68,46 +65,40 @@ std::vector<COLORREF> Grab(HDC source, int x, int y, int w, int h) {
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC mem = CreateCompatibleDC(source);
-    HGDIOBJ old = SelectObject(mem, dib);
-    BitBlt(mem, 0, 0, w, h, source, x, y, SRCCOPY);
+    scoped::Bitmap dib(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!dib.get() || !bits) return {};
+    scoped::MemoryDc mem(CreateCompatibleDC(source));
+    scoped::Selection target(mem.get(), dib.get());
+    BitBlt(mem.get(), 0, 0, w, h, source, x, y, SRCCOPY);
     GdiFlush();
     std::vector<COLORREF> px(static_cast<const COLORREF*>(bits),
                              static_cast<const COLORREF*>(bits) + static_cast<size_t>(w) * h);
     for (auto& p : px) p &= 0xFFFFFF;
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    DeleteObject(dib);
     return px;
 }
 
 std::vector<COLORREF> Capture(const RECT& screen) {
-    HDC sdc = GetDC(nullptr);
-    auto px = Grab(sdc, screen.left, screen.top, screen.right - screen.left,
-                   screen.bottom - screen.top);
-    ReleaseDC(nullptr, sdc);
-    return px;
+    scoped::WindowDc sdc(nullptr);
+    return Grab(sdc.get(), screen.left, screen.top, screen.right - screen.left,
+                screen.bottom - screen.top);
 }
 
 // A system icon drawn on a background of the given colour (a 0x00RRGGBB DIB value).
 std::vector<COLORREF> Render(LPCWSTR iconId, int w, int h, COLORREF background) {
-    HDC sdc = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(sdc);
-    HBITMAP bmp = CreateCompatibleBitmap(sdc, w, h);
-    ReleaseDC(nullptr, sdc);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    HBRUSH brush = CreateSolidBrush(RGB(GetBValue(background), GetGValue(background),
-                                        GetRValue(background)));
+    scoped::Bitmap bmp;
+    scoped::MemoryDc mem;
+    {
+        scoped::WindowDc sdc(nullptr);
+        mem = scoped::MemoryDc(CreateCompatibleDC(sdc.get()));
+        bmp = scoped::Bitmap(CreateCompatibleBitmap(sdc.get(), w, h));
+    }
+    scoped::Selection target(mem.get(), bmp.get());
+    scoped::Brush brush(CreateSolidBrush(RGB(GetBValue(background), GetGValue(background),
+                                             GetRValue(background))));
     RECT rc{0, 0, w, h};
-    FillRect(mem, &rc, brush);
-    DeleteObject(brush);
-    DrawIconEx(mem, 0, 0, LoadIconW(nullptr, iconId), w, h, 0, nullptr, DI_NORMAL);
-    auto px = Grab(mem, 0, 0, w, h);
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-    DeleteDC(mem);
-    return px;
+    FillRect(mem.get(), &rc, brush.get());
+    DrawIconEx(mem.get(), 0, 0, LoadIconW(nullptr, iconId), w, h, 0, nullptr, DI_NORMAL);
+    return Grab(mem.get(), 0, 0, w, h);
 }
 
 // Which system icon a message box shows. Icon handles belong to the process
@@ -169,8 +160,8 @@ std::wstring FreshInstall(const std::wstring& testName) {
 bool CopyTree(const std::wstring& from, const std::wstring& to) {
     CreateDirectoryW(to.c_str(), nullptr);
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((from + L"\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return false;
+    scoped::Find find(FindFirstFileW((from + L"\\*").c_str(), &data));
+    if (find.get() == INVALID_HANDLE_VALUE) return false;
     bool ok = true;
     do {
         const std::wstring name = data.cFileName;
@@ -179,8 +170,7 @@ bool CopyTree(const std::wstring& from, const std::wstring& to) {
             ok = CopyTree(from + L"\\" + name, to + L"\\" + name) && ok;
         else
             ok = CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE) && ok;
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    } while (FindNextFileW(find.get(), &data));
     return ok;
 }
 
@@ -190,26 +180,25 @@ bool DeleteTree(const std::wstring& path) {
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) return DeleteFileW(path.c_str());
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = data.cFileName;
-            if (name != L"." && name != L"..") DeleteTree(path + L"\\" + name);
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
+    {
+        scoped::Find find(FindFirstFileW((path + L"\\*").c_str(), &data));
+        if (find.get() != INVALID_HANDLE_VALUE) {
+            do {
+                const std::wstring name = data.cFileName;
+                if (name != L"." && name != L"..") DeleteTree(path + L"\\" + name);
+            } while (FindNextFileW(find.get(), &data));
+        }
     }
     return RemoveDirectoryW(path.c_str());
 }
 
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    scoped::File h(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (h.get() == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
-    const bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                    written == bytes.size();
-    CloseHandle(h);
-    return ok;
+    return WriteFile(h.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
 }
 
 App::App(const std::wstring& exePath, const std::vector<std::wstring>& extraEnv) {
@@ -224,9 +213,13 @@ App::App(const std::wstring& exePath, const std::vector<std::wstring>& extraEnv)
     env.push_back(L'\0');
     STARTUPINFOW si{};
     si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
     if (!CreateProcessW(exePath.c_str(), cmd.data(), nullptr, nullptr, FALSE,
-                        CREATE_UNICODE_ENVIRONMENT, env.data(), folder.c_str(), &si, &process_))
-        process_ = {};
+                        CREATE_UNICODE_ENVIRONMENT, env.data(), folder.c_str(), &si, &pi))
+        return;
+    process_ = scoped::Handle(pi.hProcess);
+    scoped::Handle thread(pi.hThread);
+    pid_ = pi.dwProcessId;
 }
 
 std::wstring StandInTool() { return FromUnix(PW_BINARY_DIR "/bin/pw_standin.exe"); }
@@ -236,10 +229,7 @@ std::vector<StandInCall> StandInCalls(const std::wstring& folder) {
     std::vector<StandInCall> calls;
     const auto bytes = ReadFileBytes(folder + L"\\calls.log");
     if (!bytes) return calls;
-    const int n = MultiByteToWideChar(CP_UTF8, 0, bytes->data(), static_cast<int>(bytes->size()),
-                                      nullptr, 0);
-    std::wstring text(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes->data(), static_cast<int>(bytes->size()), text.data(), n);
+    const std::wstring text = text::WideFromUtf8(*bytes);
     size_t start = 0;
     for (size_t nl; (nl = text.find(L'\n', start)) != std::wstring::npos; start = nl + 1) {
         const std::wstring line = text.substr(start, nl - start);
@@ -258,20 +248,19 @@ bool StartDetached(const std::wstring& exe, const std::wstring& args) {
     if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
                         &pi))
         return false;
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    scoped::Handle thread(pi.hThread), process(pi.hProcess);
     return true;
 }
 
 std::optional<std::string> ReadFileBytes(const std::wstring& path) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    scoped::File h(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (h.get() == INVALID_HANDLE_VALUE) return std::nullopt;
     std::string bytes;
     char buffer[65536];
     DWORD got = 0;
-    while (ReadFile(h, buffer, sizeof(buffer), &got, nullptr) && got > 0) bytes.append(buffer, got);
-    CloseHandle(h);
+    while (ReadFile(h.get(), buffer, sizeof(buffer), &got, nullptr) && got > 0)
+        bytes.append(buffer, got);
     return bytes;
 }
 
@@ -280,17 +269,12 @@ bool Exists(const std::wstring& path) {
 }
 
 void App::Detach() {
-    if (!process_.hProcess) return;
-    CloseHandle(process_.hThread);
-    CloseHandle(process_.hProcess);
-    process_ = {};
+    process_ = scoped::Handle();
+    pid_ = 0;
 }
 
 App::~App() {
-    if (!process_.hProcess) return;
     if (Running()) Kill();
-    CloseHandle(process_.hThread);
-    CloseHandle(process_.hProcess);
 }
 
 HWND App::WaitMainWindow(Millis timeout) {
@@ -368,22 +352,92 @@ bool App::AnswerOpenDialog(const std::wstring& path, Millis timeout) {
 }
 
 std::optional<DWORD> App::WaitExit(Millis timeout) {
-    if (!process_.hProcess) return std::nullopt;
-    if (WaitForSingleObject(process_.hProcess, static_cast<DWORD>(timeout.count())) !=
+    if (!process_.get()) return std::nullopt;
+    if (WaitForSingleObject(process_.get(), static_cast<DWORD>(timeout.count())) !=
         WAIT_OBJECT_0)
         return std::nullopt;
     DWORD code = 0;
-    GetExitCodeProcess(process_.hProcess, &code);
+    GetExitCodeProcess(process_.get(), &code);
     return code;
 }
 
 bool App::Running() const {
-    return process_.hProcess && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT;
+    return process_.get() && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
 }
 
 void App::Kill() {
-    TerminateProcess(process_.hProcess, 99);
-    WaitForSingleObject(process_.hProcess, 5000);
+    TerminateProcess(process_.get(), 99);
+    WaitForSingleObject(process_.get(), 5000);
+}
+
+bool App::DropFiles(HWND window, const std::vector<std::wstring>& files) {
+    // An HDROP is a DROPFILES header followed by the names, each ended by a
+    // zero and the list by one more. It must lie in the receiver's memory:
+    // written there as a fixed block, which is what GlobalLock hands back
+    // for a pointer-sized handle.
+    std::vector<wchar_t> names;
+    for (const auto& f : files) names.insert(names.end(), f.c_str(), f.c_str() + f.size() + 1);
+    names.push_back(L'\0');
+    DROPFILES header{};
+    header.pFiles = sizeof(DROPFILES);
+    header.fWide = TRUE;
+    std::string block(reinterpret_cast<const char*>(&header), sizeof(header));
+    block.append(reinterpret_cast<const char*>(names.data()), names.size() * sizeof(wchar_t));
+    scoped::Handle target(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, Pid()));
+    if (!target.get()) return false;
+    void* remote = VirtualAllocEx(target.get(), nullptr, block.size(), MEM_COMMIT | MEM_RESERVE,
+                                  PAGE_READWRITE);
+    SIZE_T written = 0;
+    if (!remote || !WriteProcessMemory(target.get(), remote, block.data(), block.size(), &written) ||
+        written != block.size())
+        return false;
+    return PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0) != 0;
+}
+
+std::optional<CommandResult> RunCommand(const std::wstring& exe, const std::wstring& args,
+                                        Millis timeout) {
+    // Output through files, never pipes: a program that leaves a child
+    // holding a pipe open would keep the reader waiting.
+    wchar_t tempFolder[MAX_PATH] = {}, outName[MAX_PATH] = {}, errName[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, tempFolder);
+    GetTempFileNameW(tempFolder, L"pwo", 0, outName);
+    GetTempFileNameW(tempFolder, L"pwe", 0, errName);
+    std::optional<CommandResult> result;
+    {
+        SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+        scoped::File out(CreateFileW(outName, GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        scoped::File err(CreateFileW(errName, GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        STARTUPINFOW si{};
+        si.cb = sizeof(si);
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        si.hStdOutput = out.get();
+        si.hStdError = err.get();
+        std::wstring cmd = L"\"" + exe + L"\" " + args;
+        const std::wstring folder = exe.substr(0, exe.find_last_of(L'\\'));
+        PROCESS_INFORMATION pi{};
+        if (out.get() != INVALID_HANDLE_VALUE && err.get() != INVALID_HANDLE_VALUE &&
+            CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                           folder.c_str(), &si, &pi)) {
+            scoped::Handle process(pi.hProcess), thread(pi.hThread);
+            DWORD code = 0;
+            if (WaitForSingleObject(process.get(), static_cast<DWORD>(timeout.count())) ==
+                    WAIT_OBJECT_0 &&
+                GetExitCodeProcess(process.get(), &code))
+                result = CommandResult{code, {}, {}};
+            else
+                TerminateProcess(process.get(), 99);
+        }
+    }
+    if (result) {
+        result->out = text::WideFromUtf8(ReadFileBytes(outName).value_or(""));
+        result->err = text::WideFromUtf8(ReadFileBytes(errName).value_or(""));
+    }
+    DeleteFileW(outName);
+    DeleteFileW(errName);
+    return result;
 }
 
 HWND Control(HWND form, int id) { return GetDlgItem(form, id); }
@@ -464,21 +518,21 @@ bool RunsFrom(HANDLE process, const wchar_t* exeName, const std::wstring& folder
 }
 
 void EndProcesses(const wchar_t* exeName, const std::wstring& folder) {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    scoped::File snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (snapshot.get() == INVALID_HANDLE_VALUE) return;
     PROCESSENTRY32W e{};
     e.dwSize = sizeof(e);
-    for (BOOL ok = Process32FirstW(snapshot, &e); ok; ok = Process32NextW(snapshot, &e)) {
+    for (BOOL ok = Process32FirstW(snapshot.get(), &e); ok;
+         ok = Process32NextW(snapshot.get(), &e)) {
         if (lstrcmpiW(e.szExeFile, exeName) != 0) continue;
-        HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION,
-                               FALSE, e.th32ProcessID);
-        if (!p) continue;
-        if (RunsFrom(p, exeName, folder)) {
-            TerminateProcess(p, 1);
-            WaitForSingleObject(p, 5000);
+        scoped::Handle p(OpenProcess(
+            PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+            e.th32ProcessID));
+        if (p.get() && RunsFrom(p.get(), exeName, folder)) {
+            TerminateProcess(p.get(), 1);
+            WaitForSingleObject(p.get(), 5000);
         }
-        CloseHandle(p);
     }
-    CloseHandle(snapshot);
 }
 
 }  // namespace driver

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "util/scoped_win.h"
+
 namespace driver {
 
 using namespace std::chrono_literals;
@@ -66,9 +68,9 @@ public:
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
-    bool Started() const { return process_.hProcess != nullptr; }
-    DWORD Pid() const { return process_.dwProcessId; }
-    HANDLE Process() const { return process_.hProcess; }
+    bool Started() const { return process_.get() != nullptr; }
+    DWORD Pid() const { return pid_; }
+    HANDLE Process() const { return process_.get(); }
 
     // The main window once it is visible, or null after the timeout.
     HWND WaitMainWindow(Millis timeout = 15s);
@@ -79,6 +81,9 @@ public:
     // Types a path into the process's open-file dialog and confirms it, or
     // cancels the dialog when the path is empty. False when no dialog came.
     bool AnswerOpenDialog(const std::wstring& path, Millis timeout = 15s);
+    // Drops files on a window of the process as the shell does: a
+    // WM_DROPFILES carrying an HDROP made in the process's own memory.
+    bool DropFiles(HWND window, const std::vector<std::wstring>& files);
     // The exit code once the process has ended, or nothing after the timeout.
     std::optional<DWORD> WaitExit(Millis timeout = 15s);
     bool Running() const;
@@ -87,10 +92,20 @@ public:
     void Detach();
 
 private:
-    PROCESS_INFORMATION process_{};
+    scoped::Handle process_;
+    DWORD pid_ = 0;
 };
 
 std::wstring AppExe(const std::wstring& gameRoot);
+
+// A program run to its end with its standard output and error caught (as
+// UTF-8 text); nothing when it did not end in time (it is ended then).
+struct CommandResult {
+    DWORD exitCode = 0;
+    std::wstring out, err;
+};
+std::optional<CommandResult> RunCommand(const std::wstring& exe, const std::wstring& args,
+                                        Millis timeout = 60s);
 
 // Controls of the main window.
 HWND Control(HWND form, int id);
