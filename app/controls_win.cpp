@@ -200,6 +200,11 @@ HWND Make(const wchar_t* cls, HWND parent, int id, RECT place, DWORD style, cons
 
 }  // namespace
 
+void SetLabel(HWND label, const std::wstring& text) {
+    SetWindowTextW(label, text.c_str());
+    InvalidateRect(label, nullptr, TRUE);
+}
+
 bool Register(HINSTANCE instance) {
     return RegisterOne(instance, ids::kButtonClass, ButtonProc, 2 * sizeof(LONG_PTR)) &&
            RegisterOne(instance, ids::kLinkClass, LinkProc, 4 * sizeof(LONG_PTR)) &&

@@ -9,9 +9,14 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace controls {
 
 bool Register(HINSTANCE instance);
+
+// Sets the text of a see-through label and repaints what lies under it.
+void SetLabel(HWND label, const std::wstring& text);
 
 // A picture button; `hand` gives it the hand cursor.
 HWND MakePictureButton(HWND parent, int id, RECT place, HBITMAP picture, bool hand);

@@ -452,17 +452,6 @@ void PictureButtonClick(Form1& f, int index) {
 Form1::Form1() = default;
 Form1::~Form1() = default;
 
-workflow::Place Form1::Place() const {
-    return {lp, programFolder, MString::ShortPath, hwnd};
-}
-
-catalogue::Selection Form1::Selection() const {
-    std::wstring name;
-    const LRESULT selected = SendMessageW(combo1, CB_GETCURSEL, 0, 0);
-    if (selected >= 0) name = catalogue::ComboText(combo1, static_cast<int32_t>(selected));
-    return catalogue::MakeSelection(std::move(name), entry);
-}
-
 namespace {
 
 void Open(const Form1& f, const std::wstring& target, const std::wstring& parameters,
@@ -498,9 +487,4 @@ void LinkClick(Form1& f, int index) {
         default:
             break;
     }
-}
-
-void SetLabel(HWND label, const std::wstring& text) {
-    SetWindowTextW(label, text.c_str());
-    InvalidateRect(label, nullptr, TRUE);
 }

@@ -92,9 +92,6 @@ bool RegisterForm1(HINSTANCE instance);
 // window. Returns the window, or null when it could not be made.
 HWND CreateForm1(HINSTANCE instance, int showCommand);
 
-// Sets the text of a see-through label and repaints what lies under it.
-void SetLabel(HWND label, const std::wstring& text);
-
 // The install check: returns when every required file is present, otherwise
 // names the first missing one, says so and ends the program at once.
 void chk(Form1& form);

@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "app/controls_win.h"
 #include "app/form1_win.h"
 #include "app/window_host_win.h"
 #include "imaging/alpha_dib.h"
@@ -36,7 +37,7 @@ void DrawPreview(Form1& f) {
                         -1, 0, 0, false);
     }
     InvalidateRect(f.picture1, nullptr, FALSE);
-    SetLabel(f.lsize, f.entry[E::Width] + L"x" + f.entry[E::Height]);
+    controls::SetLabel(f.lsize, f.entry[E::Width] + L"x" + f.entry[E::Height]);
 }
 
 // CD: the open-file dialog. True when the player chose a file, whose path is

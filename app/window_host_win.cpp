@@ -1,7 +1,9 @@
 #include "app/window_host_win.h"
 
+#include "app/controls_win.h"
+
 void WindowHost::Status(const std::wstring& text) {
-    SetLabel(form_.ss, text);
+    controls::SetLabel(form_.ss, text);
 }
 
 bool WindowHost::Ask(const std::wstring& question) {

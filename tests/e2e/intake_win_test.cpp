@@ -155,6 +155,67 @@ TEST_F(Intake, WrongSizeIsRefusedAndChangesNothing) {
     EXPECT_EQ(Text(Control(form, ids::LSize)), L"2048x768");
 }
 
+// Files dropped on the window: LOAD of the first one, with LOAD's checks.
+TEST_F(Intake, DroppedPictureIsLoadedLikeAPickedOne) {
+    const std::wstring picture = DemoSample(L"bg_main.png");
+    HWND form = Start();
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(GetWindowLongW(form, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    const size_t blank = PreviewColours(form);
+    ASSERT_TRUE(app_->DropFiles(form, {picture, DemoSample(L"bg_load.png")}));
+    ASSERT_TRUE(WaitText(Control(form, ids::LSize), L"2048x768"));
+    EXPECT_FALSE(app_->WaitMessageBox(500ms));
+    EXPECT_TRUE(ReadFileBytes(stored_) == ReadFileBytes(picture));
+    EXPECT_GT(PreviewColours(form), blank + 10);
+}
+
+// A file no reader takes is said to be one (after anything the engine itself
+// said about it), not measured against the slot's size.
+TEST_F(Intake, FileThatIsNoPictureIsSaidToBeOne) {
+    const std::wstring notes = root_ + L"\\notes.png";
+    ASSERT_TRUE(WriteFileBytes(notes, "just some notes, not a picture"));
+    HWND form = Start();
+    ASSERT_TRUE(form);
+    for (bool dropped : {false, true}) {
+        if (dropped)
+            ASSERT_TRUE(app_->DropFiles(form, {notes}));
+        else
+            Load(form, notes);
+        std::optional<MessageBoxInfo> box;
+        for (int i = 0; i < 3; ++i) {
+            box = app_->WaitMessageBox(15s);
+            ASSERT_TRUE(box);
+            if (box->text.rfind(L"This file could not be read as a picture.", 0) == 0) break;
+            app_->Answer(*box, L"OK");  // the engine's own word on the file
+        }
+        EXPECT_EQ(box->text.rfind(L"This file could not be read as a picture.", 0), 0u)
+            << testing::PrintToString(box->text);
+        EXPECT_EQ(box->icon, Icon::Stop);
+        app_->Answer(*box, L"OK");
+    }
+    EXPECT_FALSE(Exists(stored_));
+    EXPECT_EQ(Text(Control(form, ids::LSize)), L"Size");
+}
+
+// A picture that cannot be stored beside the program is said so, and the
+// window goes on showing what MAKE would build.
+TEST_F(Intake, PictureThatCannotBeStoredLeavesThePreview) {
+    ASSERT_TRUE(CreateDirectoryW(stored_.c_str(), nullptr));  // nothing can replace a folder
+    HWND form = Start();
+    ASSERT_TRUE(form);
+    const size_t blank = PreviewColours(form);
+    Load(form, DemoSample(L"bg_main.png"));
+    auto box = app_->WaitMessageBox(15s);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text.rfind(L"The picture could not be stored: ", 0), 0u)
+        << testing::PrintToString(box->text);
+    EXPECT_GT(box->text.size(), std::wstring(L"The picture could not be stored: ").size() + 2);
+    EXPECT_EQ(box->icon, Icon::Stop);
+    app_->Answer(*box, L"OK");
+    EXPECT_EQ(Text(Control(form, ids::LSize)), L"Size");
+    EXPECT_LT(PreviewColours(form), blank + 10);  // still no picture
+}
+
 TEST_F(Intake, CancelledDialogChangesNothing) {
     HWND form = Start();
     ASSERT_TRUE(form);

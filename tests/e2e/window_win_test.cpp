@@ -507,6 +507,28 @@ TEST_F(Links, AboutBoxLogosOpenTheCommunitySites) {
     }
 }
 
+// The two addresses are a setting beside the program; only web addresses in
+// it are opened.
+TEST_F(Links, AddressesComeFromLinksIni) {
+    ASSERT_TRUE(WriteFileBytes(prog_ + L"\\links.ini",
+                               "[Links]\r\nFernholt=http://fern.example/news\r\n"
+                               "Lanternfold=notepad.exe\r\n"));
+    App app(AppExe(root_));
+    HWND form = app.WaitMainWindow();
+    ASSERT_TRUE(form);
+    const size_t before = StandInCalls(web_).size() + StandInCalls(prog_).size();
+    Click(Control(form, ids::FlbBase + 3));  // not a web address: nothing opens
+    Click(GetDlgItem(form, ids::FbuBase + 6));
+    ASSERT_TRUE(WaitUntil(5s, [&] { return !TopWindows(app.Pid(), ids::kAboutClass).empty(); }));
+    HWND ab = TopWindows(app.Pid(), ids::kAboutClass)[0];
+    Click(GetDlgItem(ab, ids::AbImage3));
+    ASSERT_TRUE(WaitUntil(10s, [&] { return StandInCalls(web_).size() > 0; }));
+    std::this_thread::sleep_for(1s);
+    const auto calls = StandInCalls(web_);
+    EXPECT_EQ(calls.size() + StandInCalls(prog_).size(), before + 1);
+    EXPECT_NE(calls.back().commandLine.find(L"http://fern.example/news"), std::wstring::npos);
+}
+
 // The advert panel: one picture in TOLV\_adv named as the case says.
 struct AdvertCase {
     const char* label;

@@ -8,7 +8,7 @@
 namespace {
 
 class Scratch : public testing::Test {
-protected:
+   protected:
     void SetUp() override {
         wchar_t tmp[MAX_PATH];
         GetTempPathW(MAX_PATH, tmp);
@@ -31,7 +31,7 @@ protected:
 
     std::wstring dir_;
 
-private:
+   private:
     void Clean() {
         WIN32_FIND_DATAW d;
         HANDLE f = FindFirstFileW((dir_ + L"\\*").c_str(), &d);
@@ -84,8 +84,8 @@ TEST_F(Scratch, LoadListFromFileAppendsNonEmptyLines) {
     MString::LoadListFromFile(list.h, Path(L"list.txt"));
     MString::LoadListFromFile(list.h, Path(L"missing.txt"));
     MString::LoadListFromFile(list.h, Path(L"unix.txt"));
-    EXPECT_EQ(Items(list.h), (std::vector<std::wstring>{L"kept", L"Heading,x", L"  ", L"last",
-                                                         L"a\nb\n"}));
+    EXPECT_EQ(Items(list.h),
+              (std::vector<std::wstring>{L"kept", L"Heading,x", L"  ", L"last", L"a\nb\n"}));
 }
 
 TEST_F(Scratch, FindFilesHonoursTheAttributeMask) {
@@ -122,10 +122,10 @@ TEST(FindListItem, CaseBlindPrefixAndExactSearchesWrapAround) {
         int32_t found;
     };
     const Case cases[] = {
-        {L"abc,", Match::Prefix, -1, 0},  {L"abc,", Match::Prefix, 0, 1},
-        {L"abc,", Match::Prefix, 1, 0},   {L"GLAZIER.EXE", Match::Prefix, -1, 3},
+        {L"abc,", Match::Prefix, -1, 0},    {L"abc,", Match::Prefix, 0, 1},
+        {L"abc,", Match::Prefix, 1, 0},     {L"GLAZIER.EXE", Match::Prefix, -1, 3},
         {L"glazier", Match::Prefix, -1, 3}, {L"glazier", Match::Exact, -1, -1},
-        {L"ABCD", Match::Exact, -1, 2},   {L"zzz", Match::Prefix, -1, -1},
+        {L"ABCD", Match::Exact, -1, 2},     {L"zzz", Match::Prefix, -1, -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MString::FindListItem(list.h, c.text, c.match, c.start), c.found) << c.text;
@@ -142,7 +142,8 @@ TEST_F(Scratch, ShortPathOfExistingAndMissingPaths) {
     const std::wstring s = MString::ShortPath(Path(L"long file name.txt"));
     ASSERT_FALSE(s.empty());
     EXPECT_EQ(s.find(L' '), std::wstring::npos);
-    EXPECT_EQ(GetFileAttributesW(s.c_str()), GetFileAttributesW(Path(L"long file name.txt").c_str()));
+    EXPECT_EQ(GetFileAttributesW(s.c_str()),
+              GetFileAttributesW(Path(L"long file name.txt").c_str()));
     EXPECT_EQ(MString::ShortPath(Path(L"missing.txt")), L"");
     EXPECT_EQ(MString::ShortPath(L"C:\\windows"), L"C:\\windows");
 }

@@ -1,0 +1,160 @@
+// Pennaway without its window, on a fresh demo install: MAKE from the
+// command line installs the picture pixel-exact, and every refusal gives its
+// message and exit code on the console, never a message box.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <span>
+
+#include "e2e_test.h"
+#include "formats/nested.h"
+#include "tools/driver/driver_win.h"
+#include "tools/suite/picture_file_win.h"
+
+using namespace driver;
+
+namespace {
+
+bool Contains(const std::wstring& text, const std::wstring& part) {
+    return text.find(part) != std::wstring::npos;
+}
+
+std::string Narrow(const std::wstring& w) {
+    return std::string(w.begin(), w.end());
+}
+
+class CommandLine : public FreshInstallTest {
+   protected:
+    CommandResult Run(const std::wstring& args) {
+        auto result = RunCommand(AppExe(root_), args, 60s);
+        EXPECT_TRUE(result) << "did not end: " << Narrow(args);
+        return result.value_or(CommandResult{0xFFFF, {}, {}});
+    }
+    static std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
+};
+
+TEST_F(CommandLine, MakeInstallsThePicturePixelExact) {
+    const std::wstring picture = DemoSample(L"bg_main.png");
+    const CommandResult r = Run(L"--make \"main menu\" " + Quoted(picture));
+    EXPECT_EQ(r.exitCode, 0u) << Narrow(r.err);
+    EXPECT_EQ(r.out,
+              L"Do you want to make this background ? Yes\r\nMaking File...\r\n"
+              L"Background Made ! Enjoy !\r\n");
+    EXPECT_EQ(r.err, L"");
+    EXPECT_EQ(ReadFileBytes(prog_ + L"\\bg_main.png"), ReadFileBytes(picture));
+
+    const auto archive = ReadFileBytes(installed_);
+    ASSERT_TRUE(archive);
+    const auto found = nested::FindFirstPicture(
+        std::span(reinterpret_cast<const uint8_t*>(archive->data()), archive->size()));
+    ASSERT_TRUE(found.ok());
+    std::string why;
+    const auto wanted = suite::ReadPictureFile(picture, why);
+    ASSERT_TRUE(wanted) << why;
+    EXPECT_EQ(found.value().picture.width, 2048u);
+    EXPECT_EQ(found.value().picture.height, 768u);
+    EXPECT_TRUE(found.value().picture.bgra == wanted->bgra);
+}
+
+TEST_F(CommandLine, RestoreListAndHelp) {
+    ASSERT_TRUE(WriteFileBytes(installed_, "BIG"));
+    CommandResult r = Run(L"--restore \"Main Menu\"");
+    EXPECT_EQ(r.exitCode, 0u);
+    EXPECT_EQ(r.out,
+              L"Do you want to restore EA ''Main Menu'' ? Yes\r\nEA Background Restored !\r\n");
+    EXPECT_FALSE(Exists(installed_));
+
+    r = Run(L"--list");
+    EXPECT_EQ(r.exitCode, 0u);
+    EXPECT_EQ(r.out,
+              L"Main Menu (2048x768)\r\nMain Menu Night (2048x768)\r\nPlay Now (2048x768)\r\n"
+              L"Squad Management (2048x768)\r\nOnline Lounge (2048x768)\r\n"
+              L"Loading Screen (1024x512)\r\n");
+
+    r = Run(L"--help");
+    EXPECT_EQ(r.exitCode, 0u);
+    EXPECT_TRUE(Contains(r.out, L"Pennaway.exe --make \"<background name>\" <picture file>"));
+    EXPECT_EQ(r.err, L"");
+}
+
+// Each refusal: its exit code, a line that says why on stderr, and nothing
+// changed in the game.
+struct Refusal {
+    const char* name;
+    std::wstring args;  // %PICTURE% and %ROOT% stand for paths of the test
+    DWORD exitCode;
+    std::wstring says;
+    bool usage;  // the usage follows
+};
+
+class CommandLineRefusal : public CommandLine, public testing::WithParamInterface<Refusal> {};
+
+TEST_P(CommandLineRefusal, SaysWhyAndChangesNothing) {
+    const Refusal& c = GetParam();
+    ASSERT_TRUE(WriteFileBytes(root_ + L"\\notes.png", "not a picture at all"));
+    ASSERT_TRUE(WriteFileBytes(installed_, "OLD"));
+    std::wstring args = c.args;
+    auto replace = [&](const std::wstring& key, const std::wstring& value) {
+        if (const size_t at = args.find(key); at != std::wstring::npos)
+            args.replace(at, key.size(), value);
+    };
+    replace(L"%PICTURE%", Quoted(DemoSample(L"bg_main.png")));
+    replace(L"%SMALL%", Quoted(DemoSample(L"bg_load.png")));
+    replace(L"%ROOT%", root_);
+    const CommandResult r = Run(args);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_TRUE(Contains(r.err, c.says)) << Narrow(r.err);
+    EXPECT_EQ(Contains(r.err, L"Usage:"), c.usage) << Narrow(r.err);
+    EXPECT_EQ(ReadFileBytes(installed_), "OLD");
+    EXPECT_FALSE(Exists(prog_ + L"\\bg_main.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, CommandLineRefusal,
+    testing::Values(Refusal{"unknown_option", L"--bogus", 2, L"Unknown option: --bogus\r\n", true},
+                    Refusal{"make_without_picture", L"--make \"Main Menu\"", 2,
+                            L"--make takes a background name and a picture file.", true},
+                    Refusal{"unknown_background", L"--make \"Main Menus\" %PICTURE%", 2,
+                            L"No background is called \"Main Menus\"", true},
+                    Refusal{"wrong_size", L"--make \"Main Menu\" %SMALL%", 1,
+                            L"The dimension must be 2048x768\r\n", false},
+                    Refusal{"not_a_picture", L"--make \"Main Menu\" \"%ROOT%\\notes.png\"", 1,
+                            L"This file could not be read as a picture.", false},
+                    Refusal{"restore_unknown", L"--restore Nowhere", 2, L"No background is called",
+                            true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandLine, MissingToolIsTheInstallCheck) {
+    ASSERT_TRUE(DeleteFileW((root_ + L"\\TOLV\\stower.exe").c_str()));
+    const CommandResult r = Run(L"--make \"Main Menu\" \"" + DemoSample(L"bg_main.png") + L"\"");
+    EXPECT_EQ(r.exitCode, 1u);
+    EXPECT_EQ(r.err, L"Missing " + root_ +
+                         L"\\TOLV\\stower.exe\r\nMissing files ! Please re-install !\r\n");
+    EXPECT_EQ(r.out, L"");
+}
+
+TEST_F(CommandLine, RefusedWhileTheWindowRuns) {
+    HWND form = Start();
+    ASSERT_TRUE(form);
+    const CommandResult r = Run(L"--list");
+    EXPECT_EQ(r.exitCode, 1u);
+    EXPECT_EQ(r.err, L"Already running !\r\n");
+    EXPECT_TRUE(app_->Running());
+}
+
+// Started from a command prompt, a window program has no standard handles:
+// it prints on the console it attaches to.
+TEST_F(CommandLine, PrintsOnTheConsoleItWasStartedFrom) {
+    const std::wstring screen = root_ + L"\\screen.txt";
+    const std::wstring host =
+        StandInTool().substr(0, StandInTool().rfind(L'\\')) + L"\\pw_console_host.exe";
+    const auto r = RunCommand(host, L"\"" + screen + L"\" \"" + AppExe(root_) + L"\" --list", 60s);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->exitCode, 0u);
+    const auto text = ReadFileBytes(screen);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->substr(0, 21), "Main Menu (2048x768)\n");
+    EXPECT_NE(text->find("Loading Screen (1024x512)"), std::string::npos);
+}
+
+}  // namespace

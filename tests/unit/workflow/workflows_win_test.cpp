@@ -1,0 +1,281 @@
+// The workflows without the main window: a host that records what they say
+// and ask, a message-only window for the step timers, and a fresh demo
+// install whose tools are the real ones or stand-ins told how to end.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "imaging/alpha_dib.h"
+#include "tools/driver/driver_win.h"
+#include "util/MString.h"
+#include "util/scoped_win.h"
+#include "workflow/intake_win.h"
+#include "workflow/simple_workflows_win.h"
+#include "workflow/step_machine_win.h"
+#include "workflow/timer_window_win.h"
+
+namespace {
+
+using workflow::Icon;
+using workflow::Outcome;
+
+// Everything a workflow told or asked, one line each, in order; questions
+// are answered from a queue (yes when it is empty).
+class RecordingHost : public workflow::Host {
+   public:
+    void Status(const std::wstring& text) override { said.push_back(L"status: " + text); }
+    bool Ask(const std::wstring& question) override {
+        said.push_back(L"ask: " + question);
+        if (answers.empty()) return true;
+        const bool yes = answers.front();
+        answers.pop_front();
+        return yes;
+    }
+    void Tell(const std::wstring& text, Icon icon) override {
+        static const wchar_t* kIcons[] = {L"none", L"information", L"warning", L"stop"};
+        said.push_back(std::wstring(L"tell ") + kIcons[static_cast<int>(icon)] + L": " + text);
+    }
+    void Busy(bool busy) override { said.push_back(busy ? L"busy" : L"ready"); }
+
+    std::vector<std::wstring> said;
+    std::deque<bool> answers;
+};
+
+std::wstring TestName() {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name =
+        std::string("workflow_") + info->test_suite_name() + "_" + info->name();
+    std::wstring w(name.begin(), name.end());
+    for (auto& c : w)
+        if (c == L'/') c = L'_';
+    return w;
+}
+
+class Workflows : public testing::Test {
+   protected:
+    void SetUp() override {
+        root_ = driver::FreshInstall(TestName()) + L"\\";
+        prog_ = driver::ProgramFolder(root_.substr(0, root_.size() - 1));
+        installed_ = root_ + L"data\\gui\\assets\\back\\fe_main_a.big";
+        catalogue::BackgroundEntry entry;
+        catalogue::ApplyDataLine(
+            entry,
+            L"bg_main.png,2048,768,main.fsh,bgback,fe_main,fe_back.big,data\\gui\\assets\\back\\");
+        entry[catalogue::BackgroundEntry::Suffix] = L"_a";
+        slot_ = catalogue::MakeSelection(L"Main Menu", entry);
+        place_ = {root_, prog_, MString::ShortPath, nullptr};
+        timers_.Route(&machine_);
+    }
+    void TearDown() override {
+        for (const wchar_t* tool : {L"glazier.exe", L"stower.exe", L"peeker.exe"})
+            driver::EndProcesses(tool, root_);
+    }
+
+    // The three tools become stand-ins that log their runs.
+    void StandIns() {
+        for (const wchar_t* tool : {L"glazier.exe", L"stower.exe", L"peeker.exe"})
+            ASSERT_TRUE(CopyFileW(driver::StandInTool().c_str(), Tool(tool).c_str(), FALSE));
+    }
+    std::wstring Tool(const wchar_t* name) const { return root_ + L"TOLV\\" + name; }
+    void ExitCode(const wchar_t* tool, int code) {
+        driver::WriteFileBytes(Tool(tool) + L".exit", std::to_string(code));
+    }
+    std::vector<std::wstring> Runs() const {
+        std::vector<std::wstring> runs;
+        for (const auto& call : driver::StandInCalls(root_ + L"TOLV")) runs.push_back(call.program);
+        return runs;
+    }
+    void Run() { ASSERT_TRUE(timers_.RunUntilIdle(machine_)); }
+    void Write(const std::wstring& path, const std::string& bytes) {
+        ASSERT_TRUE(driver::WriteFileBytes(path, bytes));
+    }
+
+    std::wstring root_, prog_, installed_;
+    catalogue::Selection slot_;
+    workflow::Place place_;
+    RecordingHost host_;
+    workflow::TimerWindow timers_;
+    workflow::StepMachine machine_{timers_.get(), host_};
+};
+
+using Said = std::vector<std::wstring>;
+
+TEST_F(Workflows, MakeWithTheRealToolsInstallsTheBuild) {
+    ASSERT_TRUE(CopyFileW(driver::DemoSample(L"bg_main.png").c_str(),
+                          (prog_ + L"\\bg_main.png").c_str(), FALSE));
+    machine_.Make(slot_, place_);
+    Run();
+    EXPECT_EQ(host_.said, (Said{L"ask: Do you want to make this background ?", L"busy",
+                                L"status: Making File...", L"status: Background Made ! Enjoy !",
+                                L"ready", L"tell information: Background Made ! Enjoy !"}));
+    EXPECT_EQ(machine_.LastOutcome(), Outcome::Succeeded);
+    EXPECT_TRUE(MString::IsPlainFile(installed_));
+    EXPECT_FALSE(driver::Exists(prog_ + L"\\fe_main_a.big.previous"));
+}
+
+// A tool that exits non-zero ends the build at once: no later run starts,
+// and the archive that was there before comes back.
+TEST_F(Workflows, MakeEndsWhenAToolFails) {
+    struct Case {
+        const wchar_t* failing;
+        size_t runs;  // runs started, the failing one included
+    };
+    for (const Case c : {Case{L"glazier.exe", 1}, Case{L"stower.exe", 4}}) {
+        SCOPED_TRACE(std::string(c.failing, c.failing + wcslen(c.failing)));
+        StandIns();
+        DeleteFileW((root_ + L"TOLV\\calls.log").c_str());
+        DeleteFileW((Tool(L"glazier.exe") + L".exit").c_str());
+        DeleteFileW((Tool(L"stower.exe") + L".exit").c_str());
+        ExitCode(c.failing, 3);
+        Write(prog_ + L"\\bg_main.png", "picture");
+        Write(installed_, "OLD");
+        host_.said.clear();
+        machine_.Make(slot_, place_);
+        Run();
+        EXPECT_EQ(Runs().size(), c.runs);
+        EXPECT_EQ(host_.said, (Said{L"ask: Do you want to make this background ?", L"busy",
+                                    L"status: Making File...", L"status: Making failed !", L"ready",
+                                    std::wstring(L"tell stop: ") + c.failing +
+                                        L" failed (exit code 3).\n" + workflow::kMakeFailed}));
+        EXPECT_EQ(machine_.LastOutcome(), Outcome::Failed);
+        EXPECT_EQ(driver::ReadFileBytes(installed_), "OLD");
+        EXPECT_FALSE(driver::Exists(prog_ + L"\\fe_main_a.big.previous"));
+    }
+}
+
+// A template that cannot be copied ends the build before the game's archive
+// is touched or any tool runs.
+TEST_F(Workflows, MakeEndsWhenACopyFails) {
+    StandIns();
+    Write(prog_ + L"\\bg_main.png", "picture");
+    Write(installed_, "OLD");
+    ASSERT_TRUE(DeleteFileW((prog_ + L"\\bgback.o").c_str()));
+    machine_.Make(slot_, place_);
+    EXPECT_TRUE(machine_.Idle());
+    ASSERT_EQ(host_.said.size(), 6u);
+    EXPECT_EQ(host_.said[4], L"ready");
+    const std::wstring& told = host_.said[5];
+    EXPECT_EQ(told.rfind(L"tell stop: bgback.o could not be copied: ", 0), 0u) << told.c_str();
+    EXPECT_NE(told.find(std::wstring(L".\n") + workflow::kMakeFailed), std::wstring::npos);
+    EXPECT_TRUE(Runs().empty());
+    EXPECT_EQ(driver::ReadFileBytes(installed_), "OLD");
+    EXPECT_EQ(machine_.LastOutcome(), Outcome::Failed);
+}
+
+TEST_F(Workflows, MakeRefusedOrDeclinedChangesNothing) {
+    StandIns();
+    Write(installed_, "OLD");
+    machine_.Make(slot_, place_);
+    EXPECT_EQ(host_.said, (Said{L"tell warning: Please load file first !"}));
+    Write(prog_ + L"\\bg_main.png", "picture");
+    host_.said.clear();
+    host_.answers = {false};
+    machine_.Make(slot_, place_);
+    EXPECT_EQ(host_.said, (Said{L"ask: Do you want to make this background ?"}));
+    EXPECT_EQ(machine_.LastOutcome(), Outcome::Cancelled);
+    EXPECT_TRUE(machine_.Idle());
+    EXPECT_TRUE(Runs().empty());
+    EXPECT_EQ(driver::ReadFileBytes(installed_), "OLD");
+    EXPECT_FALSE(driver::Exists(prog_ + L"\\fe_main_a.apt"));
+}
+
+TEST_F(Workflows, ViewSaysWhyThereIsNothingToShow) {
+    StandIns();
+    machine_.View(slot_, place_);
+    Run();
+    EXPECT_EQ(host_.said, (Said{L"status: Exporting file...",
+                                L"tell warning: This file doesn't exist !", L"status: Status"}));
+    ExitCode(L"stower.exe", 5);
+    host_.said.clear();
+    machine_.View(slot_, place_);
+    Run();
+    EXPECT_EQ(host_.said, (Said{L"status: Exporting file...",
+                                std::wstring(L"tell stop: stower.exe failed (exit code 5).\n") +
+                                    workflow::kExportFailed,
+                                L"status: Status"}));
+    EXPECT_EQ(Runs(), (std::vector<std::wstring>{L"stower.exe", L"stower.exe"}));
+}
+
+TEST_F(Workflows, MakeMotelleEndsWhenTheFramesCannotBeReplaced) {
+    StandIns();
+    ExitCode(L"glazier.exe", 1);
+    machine_.MakeMotelle(place_);
+    Run();
+    EXPECT_EQ(host_.said, (Said{std::wstring(L"tell stop: glazier.exe failed (exit code 1).\n") +
+                                workflow::kMotelleFailed}));
+    EXPECT_EQ(Runs().size(), 1u);  // the pack run never started
+}
+
+TEST_F(Workflows, OverlaySwitchSaysWhenItCannotCopy) {
+    const std::wstring back = root_ + L"data\\gui\\assets\\back\\";
+    EXPECT_EQ(workflow::SwitchOverlay(true, place_, host_), Outcome::Succeeded);
+    EXPECT_TRUE(MString::IsPlainFile(back + L"ani4.big"));
+    EXPECT_EQ(workflow::SwitchOverlay(false, place_, host_), Outcome::Succeeded);
+    EXPECT_FALSE(driver::Exists(back + L"ani1.big"));
+    ASSERT_TRUE(DeleteFileW((prog_ + L"\\ani.big").c_str()));
+    EXPECT_EQ(workflow::SwitchOverlay(true, place_, host_), Outcome::Failed);
+    ASSERT_EQ(host_.said.size(), 1u);
+    EXPECT_EQ(host_.said[0].rfind(L"tell stop: ani1.big could not be copied: ", 0), 0u);
+    EXPECT_FALSE(driver::Exists(back + L"ani1.big"));
+}
+
+TEST_F(Workflows, RestoreAsksThenRemovesOrSaysWhyNot) {
+    Write(installed_, "BIG");
+    host_.answers = {false};
+    EXPECT_EQ(workflow::Restore(slot_, place_, host_), Outcome::Cancelled);
+    EXPECT_TRUE(driver::Exists(installed_));
+    {
+        // Held open by another program: the archive stays, and it is said.
+        scoped::File held(CreateFileW(installed_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
+        ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(workflow::Restore(slot_, place_, host_), Outcome::Failed);
+    }
+    EXPECT_TRUE(driver::Exists(installed_));
+    EXPECT_EQ(workflow::Restore(slot_, place_, host_), Outcome::Succeeded);
+    EXPECT_FALSE(driver::Exists(installed_));
+    ASSERT_EQ(host_.said.size(), 6u);
+    for (size_t i : {0, 1, 3})
+        EXPECT_EQ(host_.said[i], L"ask: Do you want to restore EA ''Main Menu'' ?");
+    EXPECT_EQ(host_.said[2].rfind(L"tell stop: The background could not be restored: ", 0), 0u);
+    EXPECT_EQ(host_.said[4], L"status: EA Background Restored !");
+    EXPECT_EQ(host_.said[5], L"tell none: EA Background Restored !");
+}
+
+// LOAD without its dialog: what is refused is said for what it is, and the
+// stored picture stays as it was.
+TEST_F(Workflows, IntakeRefusesAndSaysWhy) {
+    const std::wstring stored = prog_ + L"\\bg_main.png";
+    const std::wstring picture = driver::DemoSample(L"bg_main.png");
+    Write(root_ + L"not a picture.png", "hello, not a picture");
+    Write(stored, "OLD");
+    cAlphaDIB image;
+    EXPECT_FALSE(workflow::TakePicture(image, root_ + L"not a picture.png", slot_, place_, host_));
+    EXPECT_FALSE(
+        workflow::TakePicture(image, driver::DemoSample(L"bg_load.png"), slot_, place_, host_));
+    EXPECT_EQ(driver::ReadFileBytes(stored), "OLD");
+    ASSERT_EQ(host_.said.size(), 2u);
+    EXPECT_EQ(host_.said[0].rfind(L"tell stop: This file could not be read as a picture.", 0), 0u);
+    EXPECT_EQ(host_.said[1], L"tell stop: The dimension must be 2048x768");
+
+    // Where the stored picture should go lies a folder: nothing can be stored there.
+    ASSERT_TRUE(DeleteFileW(stored.c_str()));
+    ASSERT_TRUE(CreateDirectoryW(stored.c_str(), nullptr));
+    host_.said.clear();
+    EXPECT_FALSE(workflow::TakePicture(image, picture, slot_, place_, host_));
+    ASSERT_EQ(host_.said.size(), 1u);
+    EXPECT_EQ(host_.said[0].rfind(L"tell stop: The picture could not be stored: ", 0), 0u);
+    ASSERT_TRUE(RemoveDirectoryW(stored.c_str()));
+
+    host_.said.clear();
+    EXPECT_TRUE(workflow::TakePicture(image, picture, slot_, place_, host_));
+    EXPECT_TRUE(host_.said.empty());
+    EXPECT_EQ(driver::ReadFileBytes(stored), driver::ReadFileBytes(picture));
+}
+
+}  // namespace
