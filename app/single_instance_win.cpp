@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "util/scoped_win.h"
+
 namespace single_instance {
 namespace {
 
@@ -10,12 +12,10 @@ constexpr wchar_t kName[] = L"Local\\Pennaway.TOLV.PWY";
 }  // namespace
 
 bool Claim() {
-    HANDLE mutex = CreateMutexW(nullptr, FALSE, kName);
-    if (mutex && GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(mutex);
-        return false;
-    }
+    scoped::Handle mutex(CreateMutexW(nullptr, FALSE, kName));
+    if (mutex.get() && GetLastError() == ERROR_ALREADY_EXISTS) return false;
     // Deliberately kept open for the rest of the process's life.
+    mutex.release();
     return true;
 }
 

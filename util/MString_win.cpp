@@ -1,22 +1,13 @@
 #include "util/MString.h"
 
-#include "util/lines.h"
-
 #include <algorithm>
-#include <memory>
+
+#include "util/lines.h"
+#include "util/scoped_win.h"
+#include "util/text.h"
 
 namespace MString {
 namespace {
-
-struct FileCloser {
-    void operator()(HANDLE h) const { CloseHandle(h); }
-};
-using UniqueFile = std::unique_ptr<void, FileCloser>;
-
-struct FindCloser {
-    void operator()(HANDLE h) const { FindClose(h); }
-};
-using UniqueFind = std::unique_ptr<void, FindCloser>;
 
 bool IsComboBox(HWND list) {
     wchar_t cls[32] = {};
@@ -27,25 +18,20 @@ bool IsComboBox(HWND list) {
 }  // namespace
 
 std::wstring ReadTextFile(const std::wstring& path) {
-    HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (raw == INVALID_HANDLE_VALUE) return {};
-    UniqueFile file(raw);
+    const scoped::File file(CreateFileW(path.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) return {};
     LARGE_INTEGER size{};
     // Text files past 64 MiB are not lists this program would ever read.
-    if (!GetFileSizeEx(raw, &size) || size.QuadPart > (64 << 20)) return {};
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart > (64 << 20)) return {};
     std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
     DWORD got = 0;
-    if (!bytes.empty() && (!ReadFile(raw, bytes.data(), static_cast<DWORD>(bytes.size()), &got,
-                                     nullptr) ||
+    if (!bytes.empty() && (!ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()),
+                                     &got, nullptr) ||
                            got != bytes.size()))
         return {};
-    if (bytes.empty()) return {};
-    int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr,
-                                0);
-    std::wstring text(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
-    return text;
+    return text::WideFromAnsi(bytes);
 }
 
 void LoadListFromFile(HWND list, const std::wstring& path) {
@@ -57,16 +43,15 @@ void LoadListFromFile(HWND list, const std::wstring& path) {
 std::vector<std::wstring> FindFiles(const std::wstring& pattern, uint32_t attributeMask) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW data{};
-    HANDLE raw = FindFirstFileW(pattern.c_str(), &data);
-    if (raw == INVALID_HANDLE_VALUE) return names;
-    UniqueFind find(raw);
+    const scoped::Find find(FindFirstFileW(pattern.c_str(), &data));
+    if (find.get() == INVALID_HANDLE_VALUE) return names;
     const DWORD special = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
     do {
         // An entry takes part when every special attribute it has is one the mask lets in.
         if ((data.dwFileAttributes & special & ~attributeMask) != 0) continue;
         if (wcscmp(data.cFileName, L".") == 0 || wcscmp(data.cFileName, L"..") == 0) continue;
         names.emplace_back(data.cFileName);
-    } while (FindNextFileW(raw, &data));
+    } while (FindNextFileW(find.get(), &data));
     return names;
 }
 
@@ -92,18 +77,18 @@ std::wstring ShortPath(const std::wstring& path) {
 
 bool ReadFileBytes(const std::wstring& path, std::vector<uint8_t>& bytes, uint64_t maxBytes) {
     bytes.clear();
-    HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (raw == INVALID_HANDLE_VALUE) return false;
-    UniqueFile file(raw);
+    const scoped::File file(CreateFileW(path.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(raw, &size) || static_cast<uint64_t>(size.QuadPart) > maxBytes) return false;
+    if (!GetFileSizeEx(file.get(), &size) || static_cast<uint64_t>(size.QuadPart) > maxBytes) return false;
     bytes.resize(static_cast<size_t>(size.QuadPart));
     size_t done = 0;
     while (done < bytes.size()) {
         const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
         DWORD got = 0;
-        if (!ReadFile(raw, bytes.data() + done, want, &got, nullptr) || got == 0) {
+        if (!ReadFile(file.get(), bytes.data() + done, want, &got, nullptr) || got == 0) {
             bytes.clear();
             return false;
         }

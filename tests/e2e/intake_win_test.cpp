@@ -6,6 +6,7 @@
 
 #include "app/control_ids.h"
 #include "imaging/alpha_dib.h"
+#include "util/scoped_win.h"
 
 #include <gtest/gtest.h>
 
@@ -67,11 +68,11 @@ std::vector<uint8_t> Pixels(const std::wstring& path) {
 size_t PreviewColours(HWND form) {
     RECT rc;
     GetWindowRect(Control(form, ids::Picture1), &rc);
-    HDC screen = GetDC(nullptr);
+    scoped::WindowDc screen(nullptr);
     std::set<COLORREF> colours;
     for (int y = rc.top + 2; y < rc.bottom - 2; y += 9)
-        for (int x = rc.left + 2; x < rc.right - 2; x += 9) colours.insert(GetPixel(screen, x, y));
-    ReleaseDC(nullptr, screen);
+        for (int x = rc.left + 2; x < rc.right - 2; x += 9)
+            colours.insert(GetPixel(screen.get(), x, y));
     return colours.size();
 }
 

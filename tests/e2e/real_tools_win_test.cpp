@@ -8,6 +8,7 @@
 #include "formats/big.h"
 #include "formats/nested.h"
 #include "tools/suite/picture_file_win.h"
+#include "util/scoped_win.h"
 
 #include <algorithm>
 #include <span>
@@ -26,10 +27,9 @@ std::optional<std::wstring> WaitPeekerTitle(const std::wstring& folder, Millis t
             if (!IsWindowVisible(w)) continue;
             DWORD pid = 0;
             GetWindowThreadProcessId(w, &pid);
-            HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-            if (!p) continue;
-            const bool ours = RunsFrom(p, L"peeker.exe", folder);
-            CloseHandle(p);
+            const scoped::Handle p(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+            if (!p.get()) continue;
+            const bool ours = RunsFrom(p.get(), L"peeker.exe", folder);
             if (ours) return Text(w);
         }
         std::this_thread::sleep_for(100ms);

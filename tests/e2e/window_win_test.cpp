@@ -6,6 +6,7 @@
 #include "e2e_test.h"
 
 #include "app/control_ids.h"
+#include "util/scoped_win.h"
 
 #include <gtest/gtest.h>
 
@@ -49,10 +50,8 @@ COLORREF LinkColour(HWND link) {
 COLORREF ScreenPixel(HWND window, int x, int y) {
     POINT p{x, y};
     ClientToScreen(window, &p);
-    HDC dc = GetDC(nullptr);
-    const COLORREF c = GetPixel(dc, p.x, p.y);
-    ReleaseDC(nullptr, dc);
-    return c;
+    scoped::WindowDc dc(nullptr);
+    return GetPixel(dc.get(), p.x, p.y);
 }
 
 // A click as the mouse gives it: button down and up over the control.

@@ -1,5 +1,6 @@
 // The file and list utilities on real files and real list controls.
 #include "util/MString.h"
+#include "util/scoped_win.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,11 @@ class Scratch : public testing::Test {
 
     void Write(const std::wstring& name, const std::string& bytes, DWORD attrs = 0) {
         const std::wstring p = dir_ + L"\\" + name;
-        HANDLE h = CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        scoped::File h(CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
         DWORD n = 0;
-        WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
-        CloseHandle(h);
+        WriteFile(h.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+        h = scoped::File();  // closed before its attributes change
         if (attrs) SetFileAttributesW(p.c_str(), attrs);
     }
     std::wstring Path(const std::wstring& name) const { return dir_ + L"\\" + name; }
@@ -34,8 +35,8 @@ class Scratch : public testing::Test {
    private:
     void Clean() {
         WIN32_FIND_DATAW d;
-        HANDLE f = FindFirstFileW((dir_ + L"\\*").c_str(), &d);
-        if (f != INVALID_HANDLE_VALUE) {
+        if (const scoped::Find f(FindFirstFileW((dir_ + L"\\*").c_str(), &d));
+            f.get() != INVALID_HANDLE_VALUE) {
             do {
                 std::wstring p = dir_ + L"\\" + d.cFileName;
                 SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -43,9 +44,8 @@ class Scratch : public testing::Test {
                     RemoveDirectoryW(p.c_str());
                 else
                     DeleteFileW(p.c_str());
-            } while (FindNextFileW(f, &d));
-            FindClose(f);
-        }
+            } while (FindNextFileW(f.get(), &d));
+        }  // the search is closed before its folder goes
         RemoveDirectoryW(dir_.c_str());
     }
 };
