@@ -10,6 +10,17 @@ bool Usable(HANDLE h) {
     return h != nullptr && h != INVALID_HANDLE_VALUE;
 }
 
+// The console's output, for one of the standard handles and the C runtime
+// stream that goes with it.
+HANDLE ReopenOnConsole(DWORD which, std::FILE* stream) {
+    HANDLE h = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    SetStdHandle(which, h);
+    std::FILE* ignored = nullptr;
+    _wfreopen_s(&ignored, L"CONOUT$", L"w", stream);
+    return h;
+}
+
 }  // namespace
 
 Console::Console() {
@@ -17,21 +28,8 @@ Console::Console() {
     err_ = GetStdHandle(STD_ERROR_HANDLE);
     if (Usable(out_) && Usable(err_)) return;
     if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;  // started without a console: say nothing
-    // The C runtime's streams follow, for anything that prints through them.
-    if (!Usable(out_)) {
-        out_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-        SetStdHandle(STD_OUTPUT_HANDLE, out_);
-        std::FILE* ignored = nullptr;
-        _wfreopen_s(&ignored, L"CONOUT$", L"w", stdout);
-    }
-    if (!Usable(err_)) {
-        err_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-        SetStdHandle(STD_ERROR_HANDLE, err_);
-        std::FILE* ignored = nullptr;
-        _wfreopen_s(&ignored, L"CONOUT$", L"w", stderr);
-    }
+    if (!Usable(out_)) out_ = ReopenOnConsole(STD_OUTPUT_HANDLE, stdout);
+    if (!Usable(err_)) err_ = ReopenOnConsole(STD_ERROR_HANDLE, stderr);
 }
 
 void Console::Write(HANDLE h, const std::wstring& line) {

@@ -80,36 +80,26 @@ void StepMachine::Make(const catalogue::Selection& slot, const Place& place) {
     Start(*make_, T1);
 }
 
+// Steps 1 to 4: the next run once the one before has ended.
+void StepMachine::MakeNext(Timer from, Timer to, const wchar_t* tool, MakeRun parameters) {
+    Run& r = *make_;
+    Launch(r, tool, parameters(r.slot.entry, r.place.gameRoot, r.place.shortPath),
+           r.place.programFolder);
+    Stop(from);
+    Start(r, to);
+}
+
 void StepMachine::MakePack() {
-    Run& r = *make_;
-    Launch(r, L"glazier.exe", commands::Pack(r.slot.entry, r.place.gameRoot, r.place.shortPath),
-           r.place.programFolder);
-    Stop(T1);
-    Start(r, T2);
+    MakeNext(T1, T2, L"glazier.exe", commands::Pack);
 }
-
 void StepMachine::MakeRemove() {
-    Run& r = *make_;
-    Launch(r, L"glazier.exe", commands::Remove(r.slot.entry, r.place.gameRoot, r.place.shortPath),
-           r.place.programFolder);
-    Stop(T2);
-    Start(r, T3);
+    MakeNext(T2, T3, L"glazier.exe", commands::Remove);
 }
-
 void StepMachine::MakeImport() {
-    Run& r = *make_;
-    Launch(r, L"stower.exe", commands::Import(r.slot.entry, r.place.gameRoot, r.place.shortPath),
-           r.place.programFolder);
-    Stop(T3);
-    Start(r, T4);
+    MakeNext(T3, T4, L"stower.exe", commands::Import);
 }
-
 void StepMachine::MakeFinish() {
-    Run& r = *make_;
-    Launch(r, L"stower.exe", commands::Finish(r.slot.entry, r.place.gameRoot, r.place.shortPath),
-           r.place.programFolder);
-    Stop(T4);
-    Start(r, T5);
+    MakeNext(T4, T5, L"stower.exe", commands::Finish);
 }
 
 void StepMachine::MakeDone() {

@@ -89,6 +89,9 @@ class StepMachine {
     bool ToolRunning(const std::wstring& exeName);
     void End(std::optional<Run>& run, Outcome outcome);
 
+    using MakeRun = std::wstring (*)(const catalogue::BackgroundEntry&, const std::wstring&,
+                                     const commands::ShortPathFn&);
+    void MakeNext(Timer from, Timer to, const wchar_t* tool, MakeRun parameters);
     void MakePack();
     void MakeRemove();
     void MakeImport();

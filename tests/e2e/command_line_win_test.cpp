@@ -3,13 +3,8 @@
 // message and exit code on the console, never a message box.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <span>
-
 #include "e2e_test.h"
-#include "formats/nested.h"
 #include "tools/driver/driver_win.h"
-#include "tools/suite/picture_file_win.h"
 
 using namespace driver;
 
@@ -45,15 +40,7 @@ TEST_F(CommandLine, MakeInstallsThePicturePixelExact) {
 
     const auto archive = ReadFileBytes(installed_);
     ASSERT_TRUE(archive);
-    const auto found = nested::FindFirstPicture(
-        std::span(reinterpret_cast<const uint8_t*>(archive->data()), archive->size()));
-    ASSERT_TRUE(found.ok());
-    std::string why;
-    const auto wanted = suite::ReadPictureFile(picture, why);
-    ASSERT_TRUE(wanted) << why;
-    EXPECT_EQ(found.value().picture.width, 2048u);
-    EXPECT_EQ(found.value().picture.height, 768u);
-    EXPECT_TRUE(found.value().picture.bgra == wanted->bgra);
+    ExpectHoldsPicture(*archive, picture);
 }
 
 TEST_F(CommandLine, RestoreListAndHelp) {

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "formats/nested.h"
+#include "tools/suite/picture_file_win.h"
 
 namespace driver {
 
@@ -18,6 +22,20 @@ inline std::wstring TestName() {
     std::wstring w;
     for (char c : name) w += (c == '/' ? L'_' : static_cast<wchar_t>(c));
     return w;
+}
+
+// The first picture an installed archive holds is the picture file's,
+// 2048 x 768 and pixel for pixel.
+inline void ExpectHoldsPicture(const std::string& archive, const std::wstring& picture) {
+    const auto found = nested::FindFirstPicture(
+        std::span(reinterpret_cast<const uint8_t*>(archive.data()), archive.size()));
+    ASSERT_TRUE(found.ok());
+    std::string why;
+    const auto wanted = suite::ReadPictureFile(picture, why);
+    ASSERT_TRUE(wanted) << why;
+    EXPECT_EQ(found.value().picture.width, 2048u);
+    EXPECT_EQ(found.value().picture.height, 768u);
+    EXPECT_TRUE(found.value().picture.bgra == wanted->bgra);
 }
 
 // A fresh demo install per test, with no overlay work at start-up unless a

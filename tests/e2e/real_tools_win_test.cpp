@@ -6,8 +6,6 @@
 
 #include "app/control_ids.h"
 #include "formats/big.h"
-#include "formats/nested.h"
-#include "tools/suite/picture_file_win.h"
 #include "util/scoped_win.h"
 
 #include <algorithm>
@@ -88,14 +86,7 @@ TEST_F(RealTools, LoadThenMakeInstallsThePicturePixelExact) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"fe_main_a.apt", "fe_main_a.const",
                                                "fe_main_a.fsh", "fe_main_a.o"}));
-    const auto found = nested::FindFirstPicture(bytes);
-    ASSERT_TRUE(found.ok());
-    std::string why;
-    const auto wanted = suite::ReadPictureFile(picture, why);
-    ASSERT_TRUE(wanted) << why;
-    EXPECT_EQ(found.value().picture.width, 2048u);
-    EXPECT_EQ(found.value().picture.height, 768u);
-    EXPECT_TRUE(found.value().picture.bgra == wanted->bgra);
+    ExpectHoldsPicture(*archive, picture);
 
     // The stem's files stay in the program folder for the next build.
     for (const wchar_t* stem : {L"fe_main_a.apt", L"fe_main_a.const", L"fe_main_a.o",
