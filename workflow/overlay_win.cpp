@@ -33,6 +33,9 @@ void StepMachine::MakeMotelle(const Place& place) {
     MakeBackFolder(place);
     // Only an "ani1.big" that this run packs may be installed.
     DeleteFileW(Packed(place).c_str());
+    // Started again while it runs: the new run replaces the old one.
+    Stop(T7);
+    Stop(T8);
     overlay_.emplace(Run{{}, place, {}, {}, 0});
     Launch(*overlay_, L"glazier.exe", commands::ReplaceFrames(), place.programFolder);
     Start(*overlay_, T7);
