@@ -83,8 +83,8 @@ TEST(ColorEffects, LightenEveryAlphaAndByte) {
                         want |= static_cast<Pixel>(v) << (8 * c);
                     }
                 }
-                ASSERT_EQ(px[i], want) << NameOf(level) << " " << percent << "% on " << std::hex
-                                       << in;
+                ASSERT_EQ(px[i], want)
+                    << NameOf(level) << " " << percent << "% on " << std::hex << in;
                 ASSERT_EQ(copy[i], want) << NameOf(level) << " into another buffer";
             }
         }
@@ -117,9 +117,9 @@ TEST(ColorEffects, TintEveryAlphaAndByte) {
                             want |= (x / 25500) << (8 * c);
                         }
                     }
-                    ASSERT_EQ(px[i], want) << NameOf(level) << " colour " << std::hex << color
-                                           << std::dec << " at " << opacity << "% on "
-                                           << std::hex << in;
+                    ASSERT_EQ(px[i], want)
+                        << NameOf(level) << " colour " << std::hex << color << std::dec << " at "
+                        << opacity << "% on " << std::hex << in;
                 }
             }
         }
@@ -139,7 +139,8 @@ TEST(ColorEffects, GrayScaleOnSpreadAndHalfWayColours) {
         for (int i = 0; i < 20000; ++i) {
             const std::uint32_t a = i % 7 == 0 ? 0 : i % 3 == 0 ? 255 : 1 + rng() % 254;
             const std::uint32_t r = rng() % 256, g = rng() % 256, b = rng() % 256;
-            px.push_back(a == 0 ? Make(0, r, g, b) : Make(a, r * a / 255, g * a / 255, b * a / 255));
+            px.push_back(a == 0 ? Make(0, r, g, b)
+                                : Make(a, r * a / 255, g * a / 255, b * a / 255));
         }
         // Colours whose sum lies exactly half way: they round to the even byte.
         const std::int64_t nb = Scaled(w.blue), ng = Scaled(w.green), nr = Scaled(w.red);
@@ -166,8 +167,8 @@ TEST(ColorEffects, GrayScaleOnSpreadAndHalfWayColours) {
                     const auto v = static_cast<std::uint32_t>(std::nearbyint(l));
                     want = Make(Ch(in, 3), v, v, v);
                 }
-                ASSERT_EQ(out[i], want) << NameOf(level) << " formula " << formula << " on "
-                                        << std::hex << in;
+                ASSERT_EQ(out[i], want)
+                    << NameOf(level) << " formula " << formula << " on " << std::hex << in;
             }
         }
     }

@@ -42,7 +42,7 @@ TEST(Effects, GrayScaleFormulas) {
         std::int32_t formula;
         std::uint32_t opaque, half;
     } cases[] = {
-        {0, 120, 60}, {1, 115, 57}, {2, 103, 52}, {3, 171, 86}, {4, 101, 51},
+        {0, 120, 60}, {1, 115, 57}, {2, 103, 52}, {3, 171, 86},  {4, 101, 51},
         {5, 38, 19},  {6, 136, 68}, {7, 69, 35},  {99, 120, 60},
     };
     for (const Case& c : cases) {
@@ -65,10 +65,10 @@ TEST(Effects, LighterAndDarker) {
         bool done;
         std::uint32_t grey, half;  // from opaque grey 128 and (100, 100, 100, alpha 128)
     } cases[] = {
-        {150, false, 0xFF808080, 0x80646464},  {-150, false, 0xFF808080, 0x80646464},
-        {0, false, 0xFF808080, 0x80646464},    {50, true, 0xFFFFFFFF, 0x80808080},
-        {-50, true, 0xFF010101, 0x80242424},   {10, true, 0xFF999999, 0x80707070},
-        {100, true, 0xFFFFFFFF, 0x80808080},   {-100, true, 0xFF000000, 0x80000000},
+        {150, false, 0xFF808080, 0x80646464}, {-150, false, 0xFF808080, 0x80646464},
+        {0, false, 0xFF808080, 0x80646464},   {50, true, 0xFFFFFFFF, 0x80808080},
+        {-50, true, 0xFF010101, 0x80242424},  {10, true, 0xFF999999, 0x80707070},
+        {100, true, 0xFFFFFFFF, 0x80808080},  {-100, true, 0xFF000000, 0x80000000},
     };
     for (const Case& c : cases) {
         cAlphaDIB dib;
@@ -136,10 +136,8 @@ TEST(Effects, BlendToColor) {
         std::int32_t opacity;
         Pixels want;
     } cases[] = {
-        {0, {0xFF003264, 0x80800032, 0}},
-        {-5, {0xFF003264, 0x80800032, 0}},
-        {40, {0xFF661E3C, 0x8080001E, 0}},
-        {100, {0xFFFF0000, 0x80800000, 0}},
+        {0, {0xFF003264, 0x80800032, 0}},   {-5, {0xFF003264, 0x80800032, 0}},
+        {40, {0xFF661E3C, 0x8080001E, 0}},  {100, {0xFFFF0000, 0x80800000, 0}},
         {150, {0xFFFF0000, 0x80800000, 0}},
     };
     for (const Case& c : cases) {
@@ -205,7 +203,8 @@ TEST(Effects, DropShadowIsABoxBlurredSilhouette) {
             for (int x = 0; x < w + n; ++x) {
                 const std::uint32_t a = BoxAlpha(px, w, h, n, x, y);
                 const std::uint32_t want =
-                    a == 0 ? 0 : a << 24 | (128 * a / 255) << 16 | (64 * a / 255) << 8 | 32 * a / 255;
+                    a == 0 ? 0
+                           : a << 24 | (128 * a / 255) << 16 | (64 * a / 255) << 8 | 32 * a / 255;
                 ASSERT_EQ(Px(*shadow, x, y), want) << "depth " << depth << " at " << x << "," << y;
             }
         }
@@ -238,9 +237,9 @@ TEST(Effects, TrimMethods) {
         bool ok;
         std::int32_t x, y, w, h;
     } cases[] = {
-        {0, true, 2, 1, 2, 2},   {15, true, 2, 1, 2, 2}, {1, true, 2, 0, 4, 5},
-        {2, true, 0, 1, 6, 4},   {4, true, 0, 0, 4, 5},  {8, true, 0, 0, 6, 3},
-        {5, true, 2, 0, 2, 5},   {16, true, 0, 0, 6, 5}, {-1, false, 9, 9, 9, 9},
+        {0, true, 2, 1, 2, 2}, {15, true, 2, 1, 2, 2}, {1, true, 2, 0, 4, 5},
+        {2, true, 0, 1, 6, 4}, {4, true, 0, 0, 4, 5},  {8, true, 0, 0, 6, 3},
+        {5, true, 2, 0, 2, 5}, {16, true, 0, 0, 6, 5}, {-1, false, 9, 9, 9, 9},
     };
     for (const Case& c : cases) {
         cAlphaDIB dib;

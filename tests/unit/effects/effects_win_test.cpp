@@ -211,8 +211,8 @@ TEST(TextWin, BackgroundAndOntoAPicture) {
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const int tx = x - 7, ty = y - 5;
-            const bool ink = tx >= 0 && ty >= 0 && tx < size.cx && ty < size.cy &&
-                             gdi[ty * size.cx + tx] != 0;
+            const bool ink =
+                tx >= 0 && ty >= 0 && tx < size.cx && ty < size.cy && gdi[ty * size.cx + tx] != 0;
             const std::uint32_t p = Px(picture, x, y);
             ASSERT_EQ(p >> 24, 255u);
             ASSERT_EQ(p != 0xFF0000FF, ink) << x << "," << y;
@@ -221,8 +221,14 @@ TEST(TextWin, BackgroundAndOntoAPicture) {
 }
 
 TEST(TextWin, OleFontAsItsFontHandle) {
-    FONTDESC desc{sizeof(FONTDESC), const_cast<LPOLESTR>(L"Arial"), {}, FW_BOLD,
-                  DEFAULT_CHARSET, FALSE, FALSE, FALSE};
+    FONTDESC desc{sizeof(FONTDESC),
+                  const_cast<LPOLESTR>(L"Arial"),
+                  {},
+                  FW_BOLD,
+                  DEFAULT_CHARSET,
+                  FALSE,
+                  FALSE,
+                  FALSE};
     desc.cySize.int64 = 12 * 10000;  // 12 points
     IFont* font = nullptr;
     ASSERT_EQ(OleCreateFontIndirect(&desc, IID_IFont, reinterpret_cast<void**>(&font)), S_OK);

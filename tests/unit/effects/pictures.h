@@ -14,8 +14,7 @@ namespace pictures {
 
 using Pixels = std::vector<std::uint32_t>;
 
-inline void Fill(cAlphaDIB& dib, int w, int h, const Pixels& px,
-                 std::int32_t alpha = GradedAlpha) {
+inline void Fill(cAlphaDIB& dib, int w, int h, const Pixels& px, std::int32_t alpha = GradedAlpha) {
     ASSERT_TRUE(dib.InitializeDIB(w, h));
     for (int y = 0; y < h; ++y)
         std::memcpy(dib.BitsPointer() + static_cast<std::size_t>(h - 1 - y) * w * 4,
@@ -25,10 +24,10 @@ inline void Fill(cAlphaDIB& dib, int w, int h, const Pixels& px,
 
 inline std::uint32_t Px(const cAlphaDIB& dib, int x, int y) {
     std::uint32_t v;
-    std::memcpy(&v,
-                dib.BitsPointer() +
-                    (static_cast<std::size_t>(dib.Height() - 1 - y) * dib.Width() + x) * 4,
-                4);
+    std::memcpy(
+        &v,
+        dib.BitsPointer() + (static_cast<std::size_t>(dib.Height() - 1 - y) * dib.Width() + x) * 4,
+        4);
     return v;
 }
 

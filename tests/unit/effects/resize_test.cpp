@@ -60,7 +60,8 @@ Pixels BilinearRef(const Pixels& px, int sw, int sh, int w, int h) {
 Pixels Mirror(const Pixels& px, int w, int h, bool x, bool y) {
     Pixels out;
     for (int r = 0; r < h; ++r)
-        for (int c = 0; c < w; ++c) out.push_back(px[(y ? h - 1 - r : r) * w + (x ? w - 1 - c : c)]);
+        for (int c = 0; c < w; ++c)
+            out.push_back(px[(y ? h - 1 - r : r) * w + (x ? w - 1 - c : c)]);
     return out;
 }
 
@@ -151,8 +152,11 @@ TEST(Resize, NegativeSizesMirror) {
     struct Case {
         int w, h;
         bool flipX, flipY;
-    } cases[] = {{-4, 3, true, false}, {4, -3, false, true}, {-4, -3, true, true},
-                 {0, -3, false, true}, {-8, 6, true, false}};
+    } cases[] = {{-4, 3, true, false},
+                 {4, -3, false, true},
+                 {-4, -3, true, true},
+                 {0, -3, false, true},
+                 {-8, 6, true, false}};
     for (const Case& c : cases) {
         cAlphaDIB dib;
         Fill(dib, sw, sh, px);
@@ -257,8 +261,8 @@ TEST(Tile, AgainstReference) {
         const Pixels first = NearestRef(px, sw, sh, tw, th);
         const Pixels second = NearestRef(Mirror(px, sw, sh, c.flipX, c.flipY), sw, sh, tw, th);
         const int cg = std::min(std::abs(c.columnGap), c.w), rg = std::min(std::abs(c.rowGap), c.h);
-        const Pixels want = TileRef(first, c.flipX || c.flipY ? &second : nullptr, tw, th, c.w,
-                                    c.h, cg, rg, c.stagger);
+        const Pixels want = TileRef(first, c.flipX || c.flipY ? &second : nullptr, tw, th, c.w, c.h,
+                                    cg, rg, c.stagger);
         for (int y = 0; y < c.h + 2; ++y) {
             for (int x = 0; x < c.w + 2; ++x) {
                 const bool inside = x >= 1 && y >= 1 && x <= c.w && y <= c.h;
@@ -276,7 +280,8 @@ TEST(Tile, SmallerThanATileAndOpaqueTiles) {
     dib.isAlphaBlendFriendly(false);
     dib.HighQualityInterpolation(false);
     Fill(host, 4, 2, Pixels(8, 0));
-    ASSERT_TRUE(dib.TileImage(nullptr, 0, 0, 4, 2, 0, 0, 3, 3, true, true, true, 100, -1, 0, &host));
+    ASSERT_TRUE(
+        dib.TileImage(nullptr, 0, 0, 4, 2, 0, 0, 3, 3, true, true, true, 100, -1, 0, &host));
     EXPECT_EQ(All(host), NearestRef(px, 5, 3, 4, 2)) << "the whole picture squeezed in";
 
     // An opaque picture's tiles are scaled by nearest neighbour even when
@@ -288,17 +293,35 @@ TEST(Tile, SmallerThanATileAndOpaqueTiles) {
     solid.isAlphaBlendFriendly(false);
     solid.HighQualityInterpolation(true);
     Fill(wide, 16, 5, Pixels(80, 0));
-    ASSERT_TRUE(solid.TileImage(nullptr, 0, 0, 16, 5, 8, 5, 0, 0, false, false, false, 100, -1, 0,
-                                &wide));
-    EXPECT_EQ(All(wide), TileRef(NearestRef(opaque, 5, 3, 8, 5), nullptr, 8, 5, 16, 5, 0, 0, false));
+    ASSERT_TRUE(
+        solid.TileImage(nullptr, 0, 0, 16, 5, 8, 5, 0, 0, false, false, false, 100, -1, 0, &wide));
+    EXPECT_EQ(All(wide),
+              TileRef(NearestRef(opaque, 5, 3, 8, 5), nullptr, 8, 5, 16, 5, 0, 0, false));
     EXPECT_TRUE(solid.HighQualityInterpolation()) << "the setting is back";
 
+    // Grayscale goes to the tiles, opacity to the whole: at 50 % over
+    // black, each grey g becomes (127 x g) \ 255 (one more or less where the
+    // system's AlphaBlend draws it).
+    cAlphaDIB dark;
+    Fill(dark, 10, 3, Pixels(30, 0xFF000000), NoAlpha);
+    ASSERT_TRUE(
+        solid.TileImage(nullptr, 0, 0, 10, 3, 0, 0, 0, 0, false, false, false, 50, 0, 0, &dark));
+    for (int x = 0; x < 10; ++x) {
+        const std::uint32_t p = opaque[x % 5];
+        const double l = double{0.114f} * (p & 255) + double{0.587f} * (p >> 8 & 255) +
+                         double{0.299f} * (p >> 16 & 255);
+        const auto g = static_cast<int>(std::nearbyint(l)) * 127 / 255;
+        const std::uint32_t got = Px(dark, x, 0);
+        EXPECT_EQ(got & 0xFFFF, (got >> 8 & 0xFF) * 0x0101u) << "grey at " << x;
+        EXPECT_NEAR(static_cast<int>(got & 255), g, 1) << x;
+    }
+
     cAlphaDIB empty;
-    EXPECT_FALSE(empty.TileImage(nullptr, 0, 0, 4, 4, 0, 0, 0, 0, false, false, false, 100, -1, 0,
-                                 &wide));
+    EXPECT_FALSE(
+        empty.TileImage(nullptr, 0, 0, 4, 4, 0, 0, 0, 0, false, false, false, 100, -1, 0, &wide));
     EXPECT_FALSE(solid.TileImage(nullptr, 0, 0, 4, 4));
-    EXPECT_FALSE(solid.TileImage(nullptr, 0, 0, 0, 4, 0, 0, 0, 0, false, false, false, 100, -1, 0,
-                                 &wide));
+    EXPECT_FALSE(
+        solid.TileImage(nullptr, 0, 0, 0, 4, 0, 0, 0, 0, false, false, false, 100, -1, 0, &wide));
 }
 
 }  // namespace
