@@ -196,28 +196,7 @@ std::int32_t cAlphaDIB::SourceIconSizes(std::vector<std::array<std::int32_t, 4>>
     std::vector<IconEntry> entries;
     if (!ListIconEntries(originalBytes_, entries) || entries.empty()) return 0;
     sizeArray.clear();
-    for (const IconEntry& e : entries) {
-        std::int32_t colors = -1;
-        switch (e.bitDepth) {
-            case 1:
-                colors = 2;
-                break;
-            case 2:
-                colors = 4;
-                break;
-            case 4:
-                colors = 16;
-                break;
-            case 8:
-                colors = 256;
-                break;
-            case 24:
-                colors = -16777216;
-                break;
-            default:
-                colors = e.bitDepth < 24 ? 16776960 : -1;
-        }
-        sizeArray.push_back({e.width, e.height, e.bitDepth, colors});
-    }
+    for (const IconEntry& e : entries)
+        sizeArray.push_back({e.width, e.height, e.bitDepth, IconColorColumn(e.bitDepth)});
     return static_cast<std::int32_t>(sizeArray.size());
 }

@@ -156,30 +156,30 @@ __attribute__((target("avx2"))) std::size_t GrayAvx2(std::uint8_t* p, std::size_
     return i;
 }
 
-#define PW_AVX512 __attribute__((target("avx512f,avx512bw")))
-
 // GCC 12's plain forms of these start from an "undefined" register and warn
 // about it; the zero-masked forms with every lane kept are the same
 // instructions.
 template <unsigned N>
-PW_AVX512 inline __m512i ShiftRight512(__m512i a) {
+__attribute__((target("avx512f,avx512bw"))) inline __m512i ShiftRight512(__m512i a) {
     return _mm512_maskz_srli_epi32(0xFFFF, a, N);
 }
-PW_AVX512 inline __m512 ToFloat512(__m512i a) {
+__attribute__((target("avx512f,avx512bw"))) inline __m512 ToFloat512(__m512i a) {
     return _mm512_maskz_cvtepi32_ps(0xFFFF, a);
 }
-PW_AVX512 inline __m512i Truncate512(__m512 a) {
+__attribute__((target("avx512f,avx512bw"))) inline __m512i Truncate512(__m512 a) {
     return _mm512_maskz_cvttps_epi32(0xFFFF, a);
 }
 
-PW_AVX512 inline __m512i PairSums512(__m512i a, __m512i b) {
+__attribute__((target("avx512f,avx512bw"))) inline __m512i PairSums512(__m512i a, __m512i b) {
     const __m512 fa = _mm512_castsi512_ps(a), fb = _mm512_castsi512_ps(b);
     return _mm512_add_epi32(
         _mm512_castps_si512(_mm512_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0))),
         _mm512_castps_si512(_mm512_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1))));
 }
 
-PW_AVX512 std::size_t GrayAvx512(std::uint8_t* p, std::size_t count, const GrayCoefficients& k) {
+__attribute__((target("avx512f,avx512bw"))) std::size_t GrayAvx512(std::uint8_t* p,
+                                                                   std::size_t count,
+                                                                   const GrayCoefficients& k) {
     const __m512i hiK = _mm512_set4_epi32(k.high[2], Words(k.high[0], k.high[1]), k.high[2],
                                           Words(k.high[0], k.high[1]));
     const __m512i loK =
@@ -400,11 +400,13 @@ __attribute__((target("avx2"))) std::size_t TintAvx2(std::uint8_t* p, std::size_
     return i;
 }
 
-PW_AVX512 inline __m512i TintDivide512(__m512i x, __m512 inv) {
+__attribute__((target("avx512f,avx512bw"))) inline __m512i TintDivide512(__m512i x, __m512 inv) {
     return Truncate512(_mm512_mul_ps(ToFloat512(x), inv));
 }
 
-PW_AVX512 std::size_t TintAvx512(std::uint8_t* p, std::size_t count, const Tint& t) {
+__attribute__((target("avx512f,avx512bw"))) std::size_t TintAvx512(std::uint8_t* p,
+                                                                   std::size_t count,
+                                                                   const Tint& t) {
     const __m512i k = _mm512_set4_epi32(Words(t.v[3], t.u[3]), Words(t.v[2], t.u[2]),
                                         Words(t.v[1], t.u[1]), Words(t.v[0], t.u[0]));
     const __m512 inv = _mm512_set1_ps(kInv25500);

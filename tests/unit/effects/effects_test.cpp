@@ -7,6 +7,7 @@
 #include <string>
 
 #include "imaging/alpha_dib.h"
+#include "imaging/icon_entries.h"
 #include "pictures.h"
 
 namespace {
@@ -295,6 +296,11 @@ TEST(Effects, SourceIconSizes) {
     // Kept bytes that no icon reader takes list nothing.
     dib.OriginalBytes() = {0x89, 'P', 'N', 'G'};
     EXPECT_EQ(dib.SourceIconSizes(sizes), 0);
+
+    const std::int32_t columns[][2] = {{1, 2},          {2, 4},         {4, 16},
+                                       {8, 256},        {16, 16776960}, {23, 16776960},
+                                       {24, -16777216}, {32, -1},       {0, 16776960}};
+    for (const auto& c : columns) EXPECT_EQ(IconColorColumn(c[0]), c[1]) << c[0] << " bits";
 }
 
 }  // namespace
