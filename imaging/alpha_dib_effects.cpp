@@ -23,12 +23,6 @@ render::ConstPixels ViewOf(const cAlphaDIB& dib) {
     return {dib.BitsPointer(), dib.Width(), dib.Height()};
 }
 
-// An opaque pixel of a 0x00BBGGRR colour, as the 32-bit value of its bytes.
-std::uint32_t OpaquePixel(std::int32_t color) {
-    const auto c = static_cast<std::uint32_t>(color);
-    return 0xFF000000u | (c & 255) << 16 | (c & 0xFF00) | (c >> 16 & 255);
-}
-
 }  // namespace
 
 bool cAlphaDIB::MakeGrayScale(std::int32_t Formula) {
@@ -66,7 +60,7 @@ bool cAlphaDIB::MakeImageInverse() {
 
 bool cAlphaDIB::MakeTransparent(std::int32_t TransparentColor, bool Revert) {
     if (Handle() == nullptr) return false;
-    const std::uint32_t key = OpaquePixel(TransparentColor);
+    const std::uint32_t key = color_effects::OpaquePixel(TransparentColor);
     if (!Revert) {
         if (color_effects::KeyToTransparent(PixelsOf(*this), key) != 0) {
             if (alpha_ != GradedAlpha) alpha_ = BinaryAlpha;

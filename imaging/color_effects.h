@@ -15,6 +15,12 @@ namespace color_effects {
 
 using Pixels = std::span<std::uint8_t>;
 
+// The opaque pixel of a colour 0x00BBGGRR, as the 32-bit value of its bytes.
+constexpr std::uint32_t OpaquePixel(std::int32_t color) {
+    const auto c = static_cast<std::uint32_t>(color);
+    return 0xFF000000u | (c & 255) << 16 | (c & 0xFF00) | (c >> 16 & 255);
+}
+
 // Blue, green and red all become wB x B + wG x G + wR x R of the pixel's
 // bytes, rounded to a byte (halves to even); the sum is exact in double
 // precision.

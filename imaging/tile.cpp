@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "imaging/color_effects.h"
+
 namespace tile {
 
 namespace {
@@ -85,12 +87,8 @@ void Fill(render::Pixels canvas, const Layout& l, render::ConstPixels first,
 void CheckerBoard(render::Pixels canvas, std::int32_t size, std::int32_t firstColor,
                   std::int32_t secondColor) {
     if (size < 1 || canvas.width < 1 || canvas.height < 1) return;
-    auto bgra = [](std::int32_t c) {
-        return 0xFF000000u | (static_cast<std::uint32_t>(c) & 255) << 16 |
-               (static_cast<std::uint32_t>(c) & 0xFF00) |
-               (static_cast<std::uint32_t>(c) >> 16 & 255);
-    };
-    const std::uint32_t colors[2] = {bgra(firstColor), bgra(secondColor)};
+    const std::uint32_t colors[2] = {color_effects::OpaquePixel(firstColor),
+                                     color_effects::OpaquePixel(secondColor)};
     // One pixel row of each kind of square row; every other row copies one.
     const std::size_t rowBytes = static_cast<std::size_t>(canvas.width) * 4;
     std::uint8_t* rows[2] = {nullptr, nullptr};
