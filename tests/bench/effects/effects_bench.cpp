@@ -101,7 +101,8 @@ void Sizes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"w", "h"});
     b->Args({1024, 384});
     b->Args({4096, 1536});
-    b->Args({1366, 512});  // a ratio that lands between source pixels
+    b->Args({1280, 480});   // ratios that land between source pixels
+    b->Args({3000, 1125});
     b->Unit(benchmark::kMillisecond);
 }
 
