@@ -8,6 +8,7 @@
 #pragma once
 
 #include <any>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@ class SourceFile;
 #ifdef _WIN32
 struct IPicture;
 struct IDataObject;
+struct IFont;
 
 // A resource's name or number.
 using ResourceId = std::variant<std::int32_t, std::wstring>;
@@ -249,6 +251,74 @@ class cAlphaDIB {
                         std::wstring_view Caption_Misc = {});
     PngValue PngPropertyGet(std::int32_t PropertyID, std::wstring_view Caption_Misc = {}) const;
     // ---- end of saving ----
+
+    // ---- effects, regions and text (alpha_dib_effects.cpp, *_win.cpp) ----
+    // Colours are 0x00BBGGRR; each needs a picture and returns False (0,
+    // none) without one.
+    bool MakeGrayScale(std::int32_t Formula);
+    bool MakeLighterDarker(float Percent);
+    bool MirrorImage(bool MirrorAxisX, bool MirrorAxisY);
+    bool MakeImageInverse();
+    bool MakeTransparent(std::int32_t TransparentColor, bool Revert = false);
+    bool BlendToColor(std::int32_t BlendColor, std::int32_t BlendOpacity = 33);
+    bool GetAlphaMask(ByteArray& outStream, bool as2dArray = true, bool asWordAligned = true,
+                      bool asBottomUp = true, std::int32_t X = 0, std::int32_t Y = 0,
+                      std::int32_t Width = 0, std::int32_t Height = 0) const;
+    std::unique_ptr<cAlphaDIB> CreateDropShadow(std::int32_t blurDepth = 4,
+                                                std::int32_t Color = 0xC0C0C0) const;
+    bool RenderDropShadow_JIT(dib_storage::Dc hDC, std::int32_t X, std::int32_t Y,
+                              std::int32_t blurDepth = 4, std::int32_t Color = 0xC0C0C0,
+                              std::int32_t Opacity = 50, float LightAdjustment = 0,
+                              cAlphaDIB* destHostDIB = nullptr);
+    // Method bits: 1 left, 2 top, 4 right, 8 bottom (0 means all).
+    bool TrimImage(bool UpdateDIB, std::int32_t Method, std::int32_t& X, std::int32_t& Y,
+                   std::int32_t& Width, std::int32_t& Height);
+    bool CreateCheckerBoard(std::int32_t CheckerSize = 12, std::int32_t FirstColor = 0xFFFFFF,
+                            std::int32_t SecondColor = 0xC0C0C0);
+    // Rows of width, height, bit depth and the colour count of that depth.
+    std::int32_t SourceIconSizes(std::vector<std::array<std::int32_t, 4>>& sizeArray) const;
+#ifdef _WIN32
+    // An HRGN the caller owns, or null. Style 0 bounding box, 1 a span per
+    // row, 2 a rectangle per run of visible pixels.
+    void* CreateRegion(std::int32_t Style = 0, std::int32_t xOffset = 0,
+                       std::int32_t yOffset = 0) const;
+    // theFontHandle is an HFONT. Alignment takes the TA_* bits; BackColor
+    // -1 draws the text alone, with its antialiasing as alpha.
+    bool DrawText_hFont(void* theFontHandle, std::wstring_view theText, std::int32_t Alignment = 0,
+                        std::int32_t destX = 0, std::int32_t destY = 0, std::int32_t destWidth = 0,
+                        std::int32_t destHeight = 0, std::int32_t ForeColor = 0,
+                        std::int32_t BackColor = -1, std::int32_t Opacity = 100,
+                        std::int32_t grayScale = -1, float Angle = 0, bool CenterOnDestXY = false);
+    bool DrawText_stdFont(IFont* theFont, std::wstring_view theText, std::int32_t Alignment = 0,
+                          std::int32_t destX = 0, std::int32_t destY = 0,
+                          std::int32_t destWidth = 0, std::int32_t destHeight = 0,
+                          std::int32_t ForeColor = 0, std::int32_t BackColor = -1,
+                          std::int32_t Opacity = 100, std::int32_t grayScale = -1, float Angle = 0,
+                          bool CenterOnDestXY = false);
+#endif
+
+    // ---- resizing, copying and tiling (alpha_dib_resize.cpp) ----
+    // ScaleMode 0 fit, 1 fit without enlarging, 2 stretch, other: own size.
+    void ScaleImage(std::int32_t destWidth, std::int32_t destHeight, std::int32_t& newWidth,
+                    std::int32_t& newHeight, std::int32_t ScaleMode = 1) const;
+    // 0 keeps a side; a negative side mirrors along that axis.
+    bool Resize(std::int32_t newWidth, std::int32_t newHeight);
+    // A null cDIBclass is created (with this object's GDI+ token and
+    // settings) and handed back through it.
+    void CopyImageTo(std::unique_ptr<cAlphaDIB>& cDIBclass, std::int32_t newWidth = 0,
+                     std::int32_t newHeight = 0, bool CopyOriginalFormat = false);
+    void CopyImageTo(cAlphaDIB& target, std::int32_t newWidth = 0, std::int32_t newHeight = 0,
+                     bool CopyOriginalFormat = false);
+    // Fills the rectangle of destinationDC, or of destHostDIB when given,
+    // with copies of the picture.
+    bool TileImage(dib_storage::Dc destinationDC, std::int32_t destX, std::int32_t destY,
+                   std::int32_t destWidth, std::int32_t destHeight, std::int32_t TileWidth = 0,
+                   std::int32_t TileHeight = 0, std::int32_t ColumnGap = 0, std::int32_t RowGap = 0,
+                   bool StaggerRows = false, bool FlipAlternateTilesX = false,
+                   bool FlipAlternateTilesY = false, std::int32_t Opacity = 100,
+                   std::int32_t grayScale = -1, float LightAdjustment = 0,
+                   cAlphaDIB* destHostDIB = nullptr);
+    // ---- end of effects and resizing ----
 
    private:
     void ReleaseCachedGdiPlus() { cachedGdiPlus_.reset(); }

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <new>
 
+#include "imaging/color_effects.h"
 #include "imaging/graphic_parsers.h"
+#include "imaging/resize.h"
 
 namespace render {
 
@@ -71,24 +73,9 @@ bool Buffer::Allocate(std::int32_t w, std::int32_t h) {
 
 void AdjustLightness(float percent, ConstPixels src, Rect r, std::uint8_t* out) {
     if (percent == 0) return;
-    const float p = percent / 100 * 255;
     for (std::int32_t y = 0; y < r.height; ++y) {
-        const std::uint8_t* s = src.At(r.x, r.y + y);
         std::uint8_t* d = out + static_cast<std::size_t>(r.height - 1 - y) * r.width * 4;
-        for (std::int32_t x = 0; x < r.width; ++x, s += 4, d += 4) {
-            const int a = s[3];
-            if (a == 0) {
-                std::memmove(d, s, 4);
-                continue;
-            }
-            const long m = RoundEven(static_cast<float>(a) * p);
-            for (int c = 0; c < 3; ++c) {
-                long v = s[c] + m / 255;
-                v = percent > 0 ? std::min<long>(v, a) : std::max<long>(v, 0);
-                d[c] = static_cast<std::uint8_t>(v);
-            }
-            d[3] = static_cast<std::uint8_t>(a);
-        }
+        color_effects::Lighten(src.At(r.x, r.y + y), d, static_cast<std::size_t>(r.width), percent);
     }
 }
 
@@ -123,8 +110,6 @@ bool ScaleRegion(ConstPixels src, Rect r, std::int32_t destX, std::int32_t destY
     const std::int32_t dw = destWidth < 0 ? -destWidth : destWidth;
     const std::int32_t dh = destHeight < 0 ? -destHeight : destHeight;
     if (dw < 1 || dh < 1 || r.width < 1 || r.height < 1) return false;
-    const double xRatio = static_cast<double>(r.width) / dw;
-    const double yRatio = static_cast<double>(r.height) / dh;
     // Only the part inside the target's left and top edges is produced.
     const std::int32_t skipX = destX < 0 ? std::min(-destX, dw) : 0;
     const std::int32_t skipY = destY < 0 ? std::min(-destY, dh) : 0;
@@ -133,45 +118,8 @@ bool ScaleRegion(ConstPixels src, Rect r, std::int32_t destX, std::int32_t destY
     if (w < 1 || h < 1 || !out.Allocate(w, h)) return false;
     outX = destX + skipX;
     outY = destY + skipY;
-
-    // Source columns (and their fractions) once per call, not per pixel.
-    std::vector<std::int32_t> cols;
-    std::vector<double> fracs;
-    try {
-        cols.resize(static_cast<std::size_t>(w));
-        fracs.resize(static_cast<std::size_t>(w));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    for (std::int32_t x = 0; x < w; ++x) {
-        const double u = (x + skipX) * xRatio;
-        cols[x] = std::min(static_cast<std::int32_t>(u), r.width - 1);
-        fracs[x] = u - static_cast<std::int32_t>(u);
-    }
-    // Output row y counts from the bottom edge of the destination; the rows
-    // dropped above the target are the top ones, so bottom rows stay.
-    for (std::int32_t y = 0; y < h; ++y) {
-        const double v = y * yRatio;
-        const std::int32_t rowUp = std::min(static_cast<std::int32_t>(v), r.height - 1);
-        const std::int32_t yTop = r.y + r.height - 1 - rowUp;
-        const std::uint8_t* srcRow = src.At(r.x, yTop);
-        std::uint8_t* d = out.bytes.data() + static_cast<std::size_t>(y) * w * 4;
-        if (!bilinear) {
-            for (std::int32_t x = 0; x < w; ++x) std::memcpy(d + x * 4, srcRow + cols[x] * 4, 4);
-            continue;
-        }
-        const bool hasUp = rowUp + 1 < r.height;
-        const double fy = hasUp ? v - rowUp : 0;
-        const std::uint8_t* upRow = hasUp ? src.At(r.x, yTop - 1) : srcRow;
-        for (std::int32_t x = 0; x < w; ++x) {
-            const std::int32_t c = cols[x];
-            const bool hasRight = c + 1 < r.width;
-            const std::uint8_t* p = srcRow + c * 4;
-            const std::uint8_t* up = upRow + c * 4;
-            Bilinear(p, hasRight ? p + 4 : p, up, hasRight ? up + 4 : up, hasRight ? fracs[x] : 0,
-                     fy, d + x * 4);
-        }
-    }
+    // The rows dropped above the target are the top ones, so bottom rows stay.
+    if (!resize::ScaleRows(src, r, dw, dh, skipX, bilinear, out.bytes.data(), w, h)) return false;
     if (lightAdjustment != 0) {
         AdjustLightness(lightAdjustment, out.View(), {0, 0, w, h}, out.bytes.data());
         lightAdjustment = 0;

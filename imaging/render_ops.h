@@ -22,6 +22,18 @@ struct ConstPixels {
     }
 };
 
+// The same, writable.
+struct Pixels {
+    std::uint8_t* bits = nullptr;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+
+    std::uint8_t* At(std::int32_t x, std::int32_t yFromTop) const {
+        return bits + (static_cast<std::size_t>(height - 1 - yFromTop) * width + x) * 4;
+    }
+    ConstPixels View() const { return {bits, width, height}; }
+};
+
 // A work buffer of the same layout.
 struct Buffer {
     std::vector<std::uint8_t> bytes;

@@ -1,6 +1,7 @@
 // imgcli: `info FILE`, `dump FILE OUT` and `convert IN OUT [--format F]
-// [options]` on the image engine. Pictures are loaded as the application
-// loads them (LoadPicture_File, icons of 256 x 256 at 32 bits).
+// [options] [operations]` on the image engine. Pictures are loaded as the
+// application loads them (LoadPicture_File, icons of 256 x 256 at 32 bits);
+// the operations (operations.h) change them in order before they are saved.
 #include "tools/imgcli/imgcli.h"
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "imaging/alpha_dib.h"
 #include "imaging/codecs/bmp_parser.h"
 #include "imaging/source_file.h"
+#include "tools/imgcli/operations.h"
 
 namespace imgcli {
 
@@ -23,10 +25,18 @@ constexpr int kUsage = 2;
 const char kUsageText[] =
     "usage: imgcli info FILE\n"
     "       imgcli dump FILE OUT\n"
-    "       imgcli convert IN OUT [--format png|bmp|tga|gif|jpg] [--keep32] [--fill RRGGBB]\n";
+    "       imgcli convert IN OUT [--format png|bmp|tga|gif|jpg] [--keep32] [--fill RRGGBB]\n"
+    "                      [operations]\n"
+    "       imgcli --help\n";
 
 int Usage(std::FILE* err) {
     std::fputs(kUsageText, err);
+    return kUsage;
+}
+
+// A command line that makes no sense, in one line.
+int BadArgument(std::FILE* err, const std::string& message) {
+    std::fprintf(err, "%s\n", message.c_str());
     return kUsage;
 }
 
@@ -84,43 +94,61 @@ int Convert(const std::vector<std::wstring>& args, std::FILE* err) {
     std::wstring format = ExtensionOf(outName);
     bool keep32 = false;
     std::int32_t fill = 0xFFFFFF;  // white, as 0x00BBGGRR
+    std::vector<Operation> operations;
+    OperationReader reader;
     for (std::size_t i = 3; i < args.size(); ++i) {
         const std::wstring& a = args[i];
-        if (a == L"--format" && i + 1 < args.size()) {
+        std::string message;
+        if ((a == L"--format" || a == L"--fill") && i + 1 == args.size()) {
+            return BadArgument(err, "imgcli: " + Utf8FromWide(a) + ": needs a value");
+        } else if (a == L"--format") {
             format = Lower(args[++i]);
         } else if (a == L"--keep32") {
             keep32 = true;
-        } else if (a == L"--fill" && i + 1 < args.size()) {
-            const std::wstring& hex = args[++i];
-            if (hex.size() != 6) return Usage(err);
-            std::uint32_t rgb = 0;
-            for (wchar_t c : hex) {
-                if (!std::iswxdigit(c)) return Usage(err);
-                rgb = rgb * 16 + static_cast<std::uint32_t>(
-                                     std::iswdigit(c) ? c - L'0' : std::towlower(c) - L'a' + 10);
-            }
-            fill = static_cast<std::int32_t>(((rgb >> 16) & 255) | (rgb & 0xFF00) |
-                                             ((rgb & 255) << 16));
+        } else if (a == L"--fill") {
+            if (!ParseColor(args[++i], fill))
+                return BadArgument(err, "imgcli: --fill: needs a colour RRGGBB");
         } else {
-            return Usage(err);
+            const Parsed p = reader.Read(args, i, operations, message);
+            if (p == Parsed::BadValue) return BadArgument(err, message);
+            if (p == Parsed::NotAnOperation)
+                return BadArgument(
+                    err, "imgcli: unknown option " + Utf8FromWide(a) + " (see imgcli --help)");
         }
     }
+    const bool knownFormat = format == L"png" || format == L"bmp" || format == L"tga" ||
+                             format == L"gif" || format == L"jpg" || format == L"jpeg";
+    if (!knownFormat)
+        return BadArgument(err, "imgcli: unknown output format " + Utf8FromWide(format));
+    // Loads the picture and applies the operations; false after reporting.
+    auto loadAndChange = [&](cAlphaDIB& dib) {
+        if (!Load(dib, in)) {
+            Fail(err, "no reader takes this file", in);
+            return false;
+        }
+        dib.HighQualityInterpolation(true);
+        for (const Operation& op : operations) {
+            std::string reason;
+            if (!op(dib, reason)) {
+                std::fprintf(err, "imgcli: %s\n", reason.c_str());
+                return false;
+            }
+        }
+        return true;
+    };
     if (format == L"png") {
         cAlphaDIB dib;
-        if (!Load(dib, in)) return Fail(err, "no reader takes this file", in);
+        if (!loadAndChange(dib)) return kFailed;
         if (!dib.SaveToFile_PNG(outName)) return Fail(err, "cannot write", outName);
         return kDone;
     }
     if (format != L"bmp") {
-        if (format == L"tga" || format == L"gif" || format == L"jpg" || format == L"jpeg") {
-            std::fprintf(err, "imgcli: the %s writer is not part of the engine yet\n",
-                         Utf8FromWide(format).c_str());
-            return kFailed;
-        }
-        return Usage(err);
+        std::fprintf(err, "imgcli: the %s writer is not part of the engine yet\n",
+                     Utf8FromWide(format).c_str());
+        return kFailed;
     }
     cAlphaDIB dib;
-    if (!Load(dib, in)) return Fail(err, "no reader takes this file", in);
+    if (!loadAndChange(dib)) return kFailed;
     cBMPparser bmp;
     std::vector<std::uint8_t> unused;
     if (!bmp.SaveAsBMP(dib, outName, unused, keep32, fill))
@@ -133,6 +161,11 @@ int Convert(const std::vector<std::wstring>& args, std::FILE* err) {
 int Run(const std::vector<std::wstring>& args, std::FILE* out, std::FILE* err) {
     if (args.empty()) return Usage(err);
     const std::wstring& command = args[0];
+    if (command == L"--help" && args.size() == 1) {
+        std::fputs(kUsageText, out);
+        std::fputs(kOperationsHelp, out);
+        return kDone;
+    }
     if (command == L"info" && args.size() == 2) return Info(args[1], out, err);
     if (command == L"dump" && args.size() == 3) return Dump(args[1], args[2], err);
     if (command == L"convert" && args.size() >= 3) return Convert(args, err);
