@@ -85,7 +85,7 @@ struct Directory {
 // Reads and checks the header and directory. On success every entry's range
 // lies inside `file`, so EntryData cannot fail.
 util::Result<Directory, Error> ReadDirectory(std::span<const uint8_t> file,
-                                                const Limits& limits = {});
+                                             const Limits& limits = {});
 std::span<const uint8_t> EntryData(std::span<const uint8_t> file, const Entry& entry);
 // Index of the first entry whose name equals `name` ignoring ASCII case.
 std::optional<size_t> FindEntry(const Directory& dir, std::string_view name);

@@ -132,8 +132,7 @@ util::Result<Directory, Error> Parse(std::span<const uint8_t> file, const Limits
 
 }  // namespace
 
-util::Result<Directory, Error> ReadDirectory(std::span<const uint8_t> file,
-                                                const Limits& limits) {
+util::Result<Directory, Error> ReadDirectory(std::span<const uint8_t> file, const Limits& limits) {
     try {
         return Parse(file, limits);
     } catch (const std::bad_alloc&) {

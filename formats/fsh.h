@@ -158,15 +158,14 @@ util::Result<std::vector<uint8_t>, Error> DecodePalette(const Block& block);
 // One level of `code` pixels. `palette` (BGRA) serves the indexed formats; an
 // index beyond it is opaque black.
 util::Result<std::vector<uint8_t>, Error> DecodePixels(uint8_t code, uint32_t width,
-                                                          uint32_t height,
-                                                          std::span<const uint8_t> data,
-                                                          std::span<const uint8_t> palette,
-                                                          const Limits& limits = {});
+                                                       uint32_t height,
+                                                       std::span<const uint8_t> data,
+                                                       std::span<const uint8_t> palette,
+                                                       const Limits& limits = {});
 
 // Level 0 of entry `index`, its palette found in its own chain, else in the
 // entry "!pal" / "!PAL", else black (kNoPalette).
-util::Result<Picture, Error> DecodeEntry(const File& file, size_t index,
-                                            const Limits& limits = {});
+util::Result<Picture, Error> DecodeEntry(const File& file, size_t index, const Limits& limits = {});
 
 // The next smaller mip level (each side halved, at least 1) by a 2x2 box
 // filter weighted by alpha, so fully transparent pixels lend no colour.

@@ -150,10 +150,10 @@ util::Result<std::vector<uint8_t>, Error> DecodePalette(const Block& block) {
 }
 
 util::Result<std::vector<uint8_t>, Error> DecodePixels(uint8_t code, uint32_t width,
-                                                          uint32_t height,
-                                                          std::span<const uint8_t> data,
-                                                          std::span<const uint8_t> palette,
-                                                          const Limits& limits) {
+                                                       uint32_t height,
+                                                       std::span<const uint8_t> data,
+                                                       std::span<const uint8_t> palette,
+                                                       const Limits& limits) {
     if (width == 0 || height == 0) return Error::ZeroSize;
     auto need = LevelBytes(code, width, height);
     if (!need) return need.error();

@@ -149,7 +149,7 @@ Error CheckMagic(std::span<const uint8_t> in) {
 
 // Splits one entry [offset, extent) into its chain of blocks.
 util::Result<Entry, Error> ReadChain(std::span<const uint8_t> in, size_t offset, size_t extent,
-                                        uint32_t& warnings) {
+                                     uint32_t& warnings) {
     Entry entry;
     size_t pos = offset;
     for (;;) {

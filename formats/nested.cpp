@@ -146,8 +146,7 @@ class Search {
 
 }  // namespace
 
-util::Result<Found, Error> FindFirstPicture(std::span<const uint8_t> data,
-                                               const Limits& limits) {
+util::Result<Found, Error> FindFirstPicture(std::span<const uint8_t> data, const Limits& limits) {
     try {
         return Search(limits).Run(data, 0);
     } catch (const std::bad_alloc&) {

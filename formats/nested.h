@@ -48,6 +48,6 @@ struct Found {
 // Searches BIG entries in directory order, depth first. A damaged nested
 // container is passed over; its error is reported only if nothing is found.
 util::Result<Found, Error> FindFirstPicture(std::span<const uint8_t> data,
-                                               const Limits& limits = {});
+                                            const Limits& limits = {});
 
 }  // namespace nested

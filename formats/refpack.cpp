@@ -59,7 +59,7 @@ util::Result<Header, Error> ReadHeader(std::span<const uint8_t> in) {
 
 // The decoder proper; the caller owns the bad_alloc boundary.
 util::Result<std::vector<uint8_t>, Error> Decode(std::span<const uint8_t> in,
-                                                    const Limits& limits) {
+                                                 const Limits& limits) {
     auto header = ReadHeader(in);
     if (!header) return header.error();
     const size_t declared = header->declared;
@@ -136,7 +136,7 @@ util::Result<uint32_t, Error> DeclaredSize(std::span<const uint8_t> in) {
 }
 
 util::Result<std::vector<uint8_t>, Error> Decompress(std::span<const uint8_t> in,
-                                                        const Limits& limits) {
+                                                     const Limits& limits) {
     try {
         return Decode(in, limits);
     } catch (const std::bad_alloc&) {

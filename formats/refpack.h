@@ -39,7 +39,7 @@ bool IsOtherEaCodec(std::span<const uint8_t> in);
 util::Result<uint32_t, Error> DeclaredSize(std::span<const uint8_t> in);
 
 util::Result<std::vector<uint8_t>, Error> Decompress(std::span<const uint8_t> in,
-                                                        const Limits& limits = {});
+                                                     const Limits& limits = {});
 
 // A legal stream of literal runs only: about 1% larger than the input, which is
 // all a container that must stay "compressed" needs. Outputs of 16 MiB and more
