@@ -17,7 +17,7 @@
 #include <variant>
 #include <vector>
 
-#include "imaging/codecs/png_writer_value.h"
+#include "imaging/png_writer_value.h"
 #include "imaging/dib_storage.h"
 #include "imaging/graphic_parsers.h"
 
@@ -251,7 +251,9 @@ class cAlphaDIB {
     // ---- end of saving ----
 
    private:
-    void ReleaseCachedGdiPlus() { cachedGdiPlus_.reset(); }
+    void ReleaseCachedGdiPlus() {
+        cachedGdiPlus_.reset();
+    }
 
     std::any tag_;
     std::shared_ptr<cPNGwriter> pngOptions_;

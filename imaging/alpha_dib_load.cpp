@@ -6,8 +6,8 @@
 
 #include "imaging/alpha_dib.h"
 #include "imaging/alpha_dib_load.h"
-#include "imaging/codecs/bmp_parser.h"
-#include "imaging/codecs/png_parser.h"
+#include "imaging/bmp_parser.h"
+#include "imaging/png_parser.h"
 #include "imaging/gdiplus_gate.h"
 #include "imaging/source_file.h"
 

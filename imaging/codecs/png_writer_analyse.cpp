@@ -8,7 +8,7 @@
 #include <new>
 
 #include "imaging/codecs/png_writer_encode.h"
-#include "imaging/graphic_parsers.h"
+#include "imaging/codecs/sorted_list.h"
 
 namespace png_write {
 
@@ -106,7 +106,7 @@ bool CollectDistinct(const Picture& p, Palette& pal, SeenValues& seen) {
         seen.Add(slot, v);
         bool notFound = false;
         const std::int32_t pos =
-            GraphicParsers::FindSortedPosition(pal.values, v, pal.count, notFound);
+            sorted_list::FindSortedPosition(pal.values, v, pal.count, notFound);
         std::int32_t* at = pal.values.data() + (pos - 1);
         std::memmove(at + 1, at, static_cast<std::size_t>(pal.count - (pos - 1)) * 4);
         *at = v;
@@ -122,7 +122,7 @@ void MapPaletteRows(const Picture& p, const Palette& pal,
     seen.AssignBytes([&](std::int32_t v) {
         bool notFound = false;
         const std::int32_t pos =
-            GraphicParsers::FindSortedPosition(pal.values, v, pal.count, notFound);
+            sorted_list::FindSortedPosition(pal.values, v, pal.count, notFound);
         return byteOf[static_cast<std::size_t>(pos - 1)];
     });
     const std::size_t w = p.width;

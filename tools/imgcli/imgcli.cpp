@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/codecs/bmp_parser.h"
+#include "imaging/bmp_parser.h"
 #include "imaging/source_file.h"
 
 namespace imgcli {

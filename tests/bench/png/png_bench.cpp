@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/codecs/png_parser.h"
+#include "imaging/png_parser.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "imaging/alpha_dib.h"
 #include "imaging/codecs/bmp_decode.h"
-#include "imaging/codecs/bmp_parser.h"
+#include "imaging/bmp_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);

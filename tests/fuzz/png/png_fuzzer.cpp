@@ -8,7 +8,7 @@
 
 #include "imaging/alpha_dib.h"
 #include "imaging/codecs/png_decode.h"
-#include "imaging/codecs/png_parser.h"
+#include "imaging/png_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;

@@ -5,7 +5,7 @@
 
 #include "imaging/alpha_dib.h"
 #include "imaging/codecs/bmp_decode.h"
-#include "imaging/codecs/bmp_parser.h"
+#include "imaging/bmp_parser.h"
 #include "tests/unit/codecs/bmp_test_util.h"
 
 using bmptest::Bytes;

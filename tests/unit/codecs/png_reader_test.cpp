@@ -9,7 +9,7 @@
 
 #include "imaging/alpha_dib.h"
 #include "imaging/codecs/png_decode.h"
-#include "imaging/codecs/png_parser.h"
+#include "imaging/png_parser.h"
 #include "tests/unit/codecs/png_builder.h"
 #include "tests/unit/codecs/test_paths.h"
 

@@ -1,6 +1,6 @@
 // cBMPparser: reading through the plain 32-bit path or the variant decoder,
 // and writing 24- or 32-bit bitmaps.
-#include "imaging/codecs/bmp_parser.h"
+#include "imaging/bmp_parser.h"
 
 #include <cstring>
 #include <limits>

@@ -1,6 +1,6 @@
 // cPNGparser: recognition, the order of attempts (GDI+, then the reader's own
 // decoding) and the ties to the compression binding and the image object.
-#include "imaging/codecs/png_parser.h"
+#include "imaging/png_parser.h"
 
 #include <algorithm>
 #include <cstring>
