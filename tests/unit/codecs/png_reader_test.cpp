@@ -321,7 +321,8 @@ TEST(PngFilters, EveryFilterTypeRoundTrips) {
                     filtered[i] = static_cast<std::uint8_t>(row[i] - pred[type]);
                 }
                 ASSERT_TRUE(png::UnfilterRow(static_cast<std::uint8_t>(type), filtered.data(),
-                                             first ? nullptr : prev.data(), n, bpp));
+                                             filtered.data(), first ? nullptr : prev.data(), n,
+                                             bpp));
                 EXPECT_EQ(filtered, row) << "bpp " << bpp << " type " << type << " first " << first;
             }
         }
