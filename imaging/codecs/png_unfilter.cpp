@@ -63,13 +63,20 @@ void Paeth(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* prev,
 
 #if defined(__SSE2__)
 
-// One pixel of 3 or 4 bytes in the low lanes of a register, 8 or 16 bits a
-// lane, read and written exactly. The loops take whole pixels; bytes left
-// over (never in a PNG row of such pixels) go through the scalar rule.
+// One pixel of 3 or 4 bytes in the low lanes of a register. Loads take four
+// bytes while a fourth one follows within the row (its lane is never
+// stored), and the last pixel byte by byte, so nothing past the row is read
+// and no load waits on a narrower store. Stores are exact: the row may be
+// unfiltered in place. Lanes never mix, so the spare lane's garbage stays
+// there.
 template <std::size_t Bpp>
-inline __m128i LoadPixel(const std::uint8_t* p) {
-    std::uint32_t v = 0;
-    std::memcpy(&v, p, Bpp);
+inline __m128i LoadPixel(const std::uint8_t* p, bool spareByte) {
+    std::uint32_t v;
+    if (Bpp == 4 || spareByte) {
+        std::memcpy(&v, p, 4);
+    } else {
+        v = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16;
+    }
     return _mm_cvtsi32_si128(static_cast<int>(v));
 }
 template <std::size_t Bpp>
@@ -92,23 +99,25 @@ void SubSse2(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
     __m128i left = _mm_setzero_si128();
     std::size_t i = 0;
     for (; i + Bpp <= n; i += Bpp) {
-        left = _mm_add_epi8(LoadPixel<Bpp>(src + i), left);
+        left = _mm_add_epi8(LoadPixel<Bpp>(src + i, i + 4 <= n), left);
         StorePixel<Bpp>(dst + i, left);
     }
     for (; i < n; ++i) dst[i] = static_cast<std::uint8_t>(src[i] + dst[i - Bpp]);
 }
 
+// The byte average rounded down: the rounded-up one less the odd bit.
 template <std::size_t Bpp>
 void AverageSse2(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* prev,
                  std::size_t n) {
-    __m128i left = _mm_setzero_si128();  // 16-bit lanes
+    const __m128i ones = _mm_set1_epi8(1);
+    __m128i left = _mm_setzero_si128();
     std::size_t i = 0;
     for (; i + Bpp <= n; i += Bpp) {
-        const __m128i up = Widen(LoadPixel<Bpp>(prev + i));
-        const __m128i avg = _mm_srli_epi16(_mm_add_epi16(left, up), 1);
-        const __m128i x = _mm_add_epi8(LoadPixel<Bpp>(src + i), _mm_packus_epi16(avg, avg));
-        StorePixel<Bpp>(dst + i, x);
-        left = Widen(x);
+        const __m128i up = LoadPixel<Bpp>(prev + i, i + 4 <= n);
+        const __m128i odd = _mm_and_si128(_mm_xor_si128(left, up), ones);
+        const __m128i avg = _mm_sub_epi8(_mm_avg_epu8(left, up), odd);
+        left = _mm_add_epi8(LoadPixel<Bpp>(src + i, i + 4 <= n), avg);
+        StorePixel<Bpp>(dst + i, left);
     }
     for (; i < n; ++i) {
         const int l = i >= Bpp ? dst[i - Bpp] : 0;
@@ -123,14 +132,16 @@ void PaethSse2(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* p
     __m128i c = _mm_setzero_si128();  // upper left
     std::size_t i = 0;
     for (; i + Bpp <= n; i += Bpp) {
-        const __m128i b = Widen(LoadPixel<Bpp>(prev + i));
+        const bool spare = i + 4 <= n;
+        const __m128i b = Widen(LoadPixel<Bpp>(prev + i, spare));
         const __m128i pa = Abs16(_mm_sub_epi16(b, c));
         const __m128i pb = Abs16(_mm_sub_epi16(a, c));
         const __m128i pc = Abs16(_mm_sub_epi16(_mm_add_epi16(a, b), _mm_add_epi16(c, c)));
         const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
         const __m128i bc = Select(_mm_cmpgt_epi16(pb, pc), c, b);
         const __m128i pred = Select(notA, bc, a);
-        const __m128i x = _mm_add_epi8(LoadPixel<Bpp>(src + i), _mm_packus_epi16(pred, pred));
+        const __m128i x =
+            _mm_add_epi8(LoadPixel<Bpp>(src + i, spare), _mm_packus_epi16(pred, pred));
         StorePixel<Bpp>(dst + i, x);
         a = Widen(x);
         c = b;
