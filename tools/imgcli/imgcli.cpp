@@ -39,9 +39,14 @@ bool Load(cAlphaDIB& dib, const std::wstring& name) {
     return dib.LoadPicture_File(name, 256, 256, false, 32);
 }
 
+// A picture that did not load: why, on the error stream.
+int LoadFailed(std::FILE* err, const cAlphaDIB& dib, std::wstring_view name) {
+    return Fail(err, dib.LastLoadError().c_str(), name);
+}
+
 int Info(const std::wstring& name, std::FILE* out, std::FILE* err) {
     cAlphaDIB dib;
-    if (!Load(dib, name)) return Fail(err, "no reader takes this file", name);
+    if (!Load(dib, name)) return LoadFailed(err, dib, name);
     std::fprintf(out, "%dx%d alpha=%d type=%d\n", dib.Width(), dib.Height(), dib.Alpha(),
                  dib.ImageType());
     return kDone;
@@ -50,7 +55,7 @@ int Info(const std::wstring& name, std::FILE* out, std::FILE* err) {
 // The header line, then the premultiplied BGRA rows from the top row down.
 int Dump(const std::wstring& name, const std::wstring& outName, std::FILE* err) {
     cAlphaDIB dib;
-    if (!Load(dib, name)) return Fail(err, "no reader takes this file", name);
+    if (!Load(dib, name)) return LoadFailed(err, dib, name);
     std::unique_ptr<SourceFile> file = SourceFile::Open(outName, SourceFile::Mode::Write, true);
     if (!file) return Fail(err, "cannot write", outName);
     char header[96];
@@ -107,7 +112,7 @@ int Convert(const std::vector<std::wstring>& args, std::FILE* err) {
     }
     if (format == L"png") {
         cAlphaDIB dib;
-        if (!Load(dib, in)) return Fail(err, "no reader takes this file", in);
+        if (!Load(dib, in)) return LoadFailed(err, dib, in);
         if (!dib.SaveToFile_PNG(outName)) return Fail(err, "cannot write", outName);
         return kDone;
     }
@@ -120,7 +125,7 @@ int Convert(const std::vector<std::wstring>& args, std::FILE* err) {
         return Usage(err);
     }
     cAlphaDIB dib;
-    if (!Load(dib, in)) return Fail(err, "no reader takes this file", in);
+    if (!Load(dib, in)) return LoadFailed(err, dib, in);
     cBMPparser bmp;
     std::vector<std::uint8_t> unused;
     if (!bmp.SaveAsBMP(dib, outName, unused, keep32, fill))

@@ -10,7 +10,7 @@ std::optional<fsh::Picture> ReadPictureFile(const std::wstring& path, std::strin
     cAlphaDIB image;
     if (!image.LoadPicture_File(path) || image.Width() <= 0 || image.Height() <= 0 ||
         !image.BitsPointer()) {
-        why = "not a picture the engine reads (PNG or BMP)";
+        why = "not a picture the engine reads (PNG or BMP): " + image.LastLoadError();
         return std::nullopt;
     }
     const uint32_t width = static_cast<uint32_t>(image.Width());
