@@ -102,7 +102,9 @@ class RowSink final : public inflater::Output {
         const std::uint8_t* p = bytes.data();
         std::size_t n = bytes.size();
         while (n > 0) {
-            if (done_) return Fail(Error::InflateFailed);  // more than the header calls for
+            // Bytes past the last row are not read: the expected size counts
+            // rows of passes without columns that take none.
+            if (done_) return true;
             const std::size_t need = rowBytes_ + 1;
             if (staged_ == 0 && n >= need) {
                 if (!Row(p[0], p + 1)) return false;
