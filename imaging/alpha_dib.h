@@ -144,6 +144,11 @@ class cAlphaDIB {
     // Why the last load left no picture, in plain English (empty after a
     // load that succeeded, or when nothing more is known).
     const std::string& LastLoadError() const { return lastLoadError_; }
+    // The error the compression binding raised inside the last load's PNG
+    // attempt (empty when none), whether or not a later reader then gave a
+    // picture: what a window shows in its message box, and what ends a
+    // program without one.
+    const std::string& LoadErrorMessage() const { return loadErrorMessage_; }
     // Whether an error raised inside the PNG attempt is shown in a message
     // box. Off by default: only a host with a window of its own asks for it.
     bool ShowLoadErrorMessages() const { return showLoadErrorMessages_; }
@@ -272,6 +277,7 @@ class cAlphaDIB {
     std::shared_ptr<cGDIPlus> cachedGdiPlus_;
     bool keepGDIplusActive_ = false;
     std::string lastLoadError_;
+    std::string loadErrorMessage_;
     bool showLoadErrorMessages_ = false;
 };
 

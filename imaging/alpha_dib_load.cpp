@@ -24,6 +24,7 @@ constexpr std::int64_t kShortestStream = 20;
 
 bool cAlphaDIB::LoadPicture_File(std::wstring_view FileName, std::int32_t iconCx,
                                  std::int32_t iconCy, bool SaveFormat, std::int32_t iconBitDepth) {
+    loadErrorMessage_.clear();
     std::unique_ptr<SourceFile> file =
         SourceFile::Open(FileName, SourceFile::Mode::Read, (capabilityFlags_ & kCapNtFamily) != 0);
     if (!file) {
@@ -41,6 +42,7 @@ bool cAlphaDIB::LoadPicture_Stream(std::span<const std::uint8_t> inStream, std::
                                    std::int32_t iconCy, std::int64_t streamStart,
                                    std::int64_t streamLength, bool SaveFormat,
                                    std::int32_t iconBitDepth) {
+    loadErrorMessage_.clear();
     lastLoadError_ = "the data is too short to be a picture";
     if (inStream.empty()) return false;
     const auto size = static_cast<std::int64_t>(inStream.size());
@@ -86,11 +88,13 @@ bool cAlphaDIB::LoadFromSource(SourceFile* file, std::wstring_view fileName,
         cPNGparser png;
         recognised = file != nullptr ? png.LoadFile(*file, fileName, *this, gdiToken_)
                                      : png.LoadStream(bytes, *this, offset, length, gdiToken_);
+        loadErrorMessage_.clear();
         if (png.RaisedError()) {
             // A program without a window of its own shows no message box: a
             // hidden tool would wait on it until its time-out.
             if (showLoadErrorMessages_) load_ui::ShowError(png.RaisedError()->description);
             reason = "the compression library failed: " + png.RaisedError()->description;
+            loadErrorMessage_ = reason;
         } else if (recognised && Handle() == nullptr) {
             reason = std::string("PNG: ") + png::ErrorName(png.LastError());
         }

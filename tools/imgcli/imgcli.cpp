@@ -35,8 +35,14 @@ int Fail(std::FILE* err, const char* what, std::wstring_view name) {
     return kFailed;
 }
 
+// What a window would show in a message box goes to the error stream.
 bool Load(cAlphaDIB& dib, const std::wstring& name) {
-    return dib.LoadPicture_File(name, 256, 256, false, 32);
+    const bool loaded = dib.LoadPicture_File(name, 256, 256, false, 32);
+    if (!dib.LoadErrorMessage().empty()) {
+        std::fprintf(stderr, "imgcli: %s: %s\n", dib.LoadErrorMessage().c_str(),
+                     Utf8FromWide(name).c_str());
+    }
+    return loaded;
 }
 
 // A picture that did not load: why, on the error stream.
