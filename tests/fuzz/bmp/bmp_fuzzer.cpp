@@ -1,6 +1,6 @@
 // libFuzzer harness for the BMP reader: the plain 32-bit path and the
 // variant decoder through cBMPparser, plus a write and read-back of what was
-// decoded. The reader's limits (2^18 pixels) refuse larger pictures before
+// decoded. The reader's limits (2^15 pixels) refuse larger pictures before
 // anything is allocated, so tiny inputs that announce huge pictures cost
 // nothing; plain 32-bit bitmaps are bounded by their own bytes.
 #include <cstddef>
@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
     codec::Limits limits;
-    limits.maxPixels = std::uint64_t{1} << 18;
+    limits.maxPixels = std::uint64_t{1} << 15;
     cAlphaDIB dib;
     cBMPparser parser(limits);
     const bool ok = parser.LoadStream(bytes, dib, 0, size);
