@@ -12,6 +12,9 @@
 
 namespace {
 
+// The file header and the smallest info header (OS/2 1.x core).
+constexpr std::size_t kSmallestHeaders = 14 + 12;
+
 codec::PixelSpan PixelsOf(cAlphaDIB& host) {
     return {host.BitsPointer(),
             static_cast<std::size_t>(host.Width()) * static_cast<std::size_t>(host.Height()) * 4,
@@ -58,6 +61,12 @@ bool cBMPparser::LoadStream(std::span<const std::uint8_t> inStream, cAlphaDIB& c
         return false;
     }
     const std::span<const std::uint8_t> view = inStream.subspan(streamOffset, streamLength);
+    // "BM" and less than the smallest headers: a bitmap cut short, which the
+    // platform's decoder would read past.
+    if (view.size() >= 2 && view[0] == 'B' && view[1] == 'M' && view.size() < kSmallestHeaders) {
+        lastError_ = bmp::Error::Truncated;
+        return false;
+    }
     bmp::Fields f;
     const bool isBm = bmp::ReadFields(view, f);
     if (isBm) {

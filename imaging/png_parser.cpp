@@ -3,14 +3,10 @@
 // object.
 #include "imaging/png_parser.h"
 
-#include <algorithm>
-#include <cstring>
-#include <memory>
 #include <new>
 #include <vector>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/codecs/inflate.h"
 #include "imaging/gdiplus_gate.h"
 #include "imaging/source_file.h"
 #include "imaging/zlib_binding.h"

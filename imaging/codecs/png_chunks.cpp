@@ -65,9 +65,8 @@ void ReadTrns(std::span<const std::uint8_t> data, Info& info) {
     }
 }
 
-// One chunk's type and data, checked against its stored CRC piece by piece.
-// `data` gets the data when it is at most kPieceBytes long (the chunks whose
-// content is read), else stays empty.
+// One chunk's type and data checked against its stored CRC, piece by piece
+// when the source is a file.
 enum class CrcVerdict : std::uint8_t { Match, Mismatch, Abort, Unreadable };
 
 CrcVerdict CheckChunk(ChunkSource& source, std::uint64_t pos, std::uint32_t length,

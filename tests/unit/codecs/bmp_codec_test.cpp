@@ -187,3 +187,15 @@ TEST(BmpWriter, TransparencyFlattenedOrKept) {
     EXPECT_EQ(back.ImageType(), BitmapPremultiplied);
     EXPECT_EQ(Px(back, 1, 0), Px(dib, 1, 0));
 }
+
+TEST(BmpReader, ABitmapCutShortBeforeItsHeadersIsRefusedAtOnce) {
+    // "BM" and fewer bytes than any header: not handed to the platform's
+    // decoder, which would read past them.
+    Bytes cut = {'B', 'M'};
+    cut.resize(25, 0);
+    cAlphaDIB dib;
+    cBMPparser parser;
+    EXPECT_FALSE(parser.LoadStream(cut, dib, 0, cut.size()));
+    EXPECT_EQ(parser.LastError(), bmp::Error::Truncated);
+    EXPECT_EQ(dib.Handle(), nullptr);
+}
