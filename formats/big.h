@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/result.h"
+#include "util/result.h"
 
 namespace big {
 
@@ -84,8 +84,8 @@ struct Directory {
 
 // Reads and checks the header and directory. On success every entry's range
 // lies inside `file`, so EntryData cannot fail.
-formats::Result<Directory, Error> ReadDirectory(std::span<const uint8_t> file,
-                                                const Limits& limits = {});
+util::Result<Directory, Error> ReadDirectory(std::span<const uint8_t> file,
+                                             const Limits& limits = {});
 std::span<const uint8_t> EntryData(std::span<const uint8_t> file, const Entry& entry);
 // Index of the first entry whose name equals `name` ignoring ASCII case.
 std::optional<size_t> FindEntry(const Directory& dir, std::string_view name);
@@ -116,7 +116,7 @@ Archive NewArchive();
 
 // The archive as a template: magic, tag, alignment, names and order kept;
 // the data of every entry copied.
-formats::Result<Archive, Error> Load(std::span<const uint8_t> file, const Limits& limits = {});
+util::Result<Archive, Error> Load(std::span<const uint8_t> file, const Limits& limits = {});
 
 // Index of the first member whose name equals `name` ignoring ASCII case.
 std::optional<size_t> FindMember(const Archive& archive, std::string_view name);
@@ -132,6 +132,6 @@ Error Remove(Archive& archive, std::string_view name);
 
 // The archive laid out afresh: H by the formula 16 + sum(8 + len + 1), the tag,
 // data aligned, total size little-endian and equal to the length.
-formats::Result<std::vector<uint8_t>, Error> Write(const Archive& archive);
+util::Result<std::vector<uint8_t>, Error> Write(const Archive& archive);
 
 }  // namespace big

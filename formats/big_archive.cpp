@@ -13,7 +13,7 @@ Archive NewArchive() {
     return Archive{};
 }
 
-formats::Result<Archive, Error> Load(std::span<const uint8_t> file, const Limits& limits) {
+util::Result<Archive, Error> Load(std::span<const uint8_t> file, const Limits& limits) {
     auto dir = ReadDirectory(file, limits);
     if (!dir) return dir.error();
     uint64_t total = 0;

@@ -5,7 +5,7 @@
 
 #include "formats/ascii_case.h"
 #include "formats/big.h"
-#include "formats/byte_reader.h"
+#include "util/byte_reader.h"
 
 namespace big {
 
@@ -76,16 +76,16 @@ uint32_t OddityWarnings(const Directory& dir) {
     return warnings;
 }
 
-formats::Result<Directory, Error> Parse(std::span<const uint8_t> file, const Limits& limits) {
+util::Result<Directory, Error> Parse(std::span<const uint8_t> file, const Limits& limits) {
     if (file.size() >= 2 && file[0] == 0xC0 && file[1] == 0xFB) return Error::LegacyFormat;
     if (file.size() < 16) return Error::Truncated;
     Directory dir;
     std::copy_n(file.begin(), 4, dir.magic.begin());
     if (dir.magic != kMagicBIGF && dir.magic != kMagicBIG4) return Error::BadMagic;
 
-    formats::ByteReader r(file, 4);
+    util::ByteReader r(file, 4);
     const uint32_t sizeLE = r.U32LE();
-    formats::ByteReader be(file, 4);
+    util::ByteReader be(file, 4);
     const uint32_t sizeBE = be.U32BE();
     if (sizeLE != file.size() && sizeBE != file.size()) dir.warnings |= kSizeFieldMismatch;
     const uint32_t count = r.U32BE();
@@ -132,8 +132,7 @@ formats::Result<Directory, Error> Parse(std::span<const uint8_t> file, const Lim
 
 }  // namespace
 
-formats::Result<Directory, Error> ReadDirectory(std::span<const uint8_t> file,
-                                                const Limits& limits) {
+util::Result<Directory, Error> ReadDirectory(std::span<const uint8_t> file, const Limits& limits) {
     try {
         return Parse(file, limits);
     } catch (const std::bad_alloc&) {

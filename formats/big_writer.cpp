@@ -6,7 +6,7 @@
 
 #include "formats/ascii_case.h"
 #include "formats/big.h"
-#include "formats/byte_reader.h"
+#include "util/byte_reader.h"
 
 namespace big {
 
@@ -16,7 +16,7 @@ uint64_t AlignUp(uint64_t v, uint32_t alignment) {
     return (v + alignment - 1) / alignment * alignment;
 }
 
-formats::Result<std::vector<uint8_t>, Error> Lay(const Archive& archive) {
+util::Result<std::vector<uint8_t>, Error> Lay(const Archive& archive) {
     const uint32_t alignment = archive.alignment;
     if (alignment == 0 || alignment > 4096 || (alignment & (alignment - 1)) != 0)
         return Error::BadAlignment;
@@ -53,13 +53,13 @@ formats::Result<std::vector<uint8_t>, Error> Lay(const Archive& archive) {
     std::vector<uint8_t> out;
     out.reserve(static_cast<size_t>(end));
     out.insert(out.end(), archive.magic.begin(), archive.magic.end());
-    formats::PutLE(out, static_cast<uint32_t>(end), 4);
-    formats::PutBE(out, static_cast<uint32_t>(archive.members.size()), 4);
-    formats::PutBE(out, static_cast<uint32_t>(headerSize), 4);
+    util::PutLE(out, static_cast<uint32_t>(end), 4);
+    util::PutBE(out, static_cast<uint32_t>(archive.members.size()), 4);
+    util::PutBE(out, static_cast<uint32_t>(headerSize), 4);
     for (size_t i : order) {
         const Member& m = archive.members[i];
-        formats::PutBE(out, static_cast<uint32_t>(offsets[i]), 4);
-        formats::PutBE(out, static_cast<uint32_t>(m.data.size()), 4);
+        util::PutBE(out, static_cast<uint32_t>(offsets[i]), 4);
+        util::PutBE(out, static_cast<uint32_t>(m.data.size()), 4);
         out.insert(out.end(), m.name.begin(), m.name.end());
         out.push_back(0);
     }
@@ -74,7 +74,7 @@ formats::Result<std::vector<uint8_t>, Error> Lay(const Archive& archive) {
 
 }  // namespace
 
-formats::Result<std::vector<uint8_t>, Error> Write(const Archive& archive) {
+util::Result<std::vector<uint8_t>, Error> Write(const Archive& archive) {
     try {
         return Lay(archive);
     } catch (const std::bad_alloc&) {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/result.h"
+#include "util/result.h"
 
 namespace fsh {
 
@@ -113,10 +113,10 @@ struct File {
 
 File NewFile();
 // Whole SHPI file, or one wrapped in RefPack (.qfs).
-formats::Result<File, Error> Read(std::span<const uint8_t> in, const Limits& limits = {});
+util::Result<File, Error> Read(std::span<const uint8_t> in, const Limits& limits = {});
 // Blocks padded to 16, `next` and offsets recomputed, "Buy ERTS" after an odd
 // directory; RefPack again if the file came packed.
-formats::Result<std::vector<uint8_t>, Error> Write(const File& file);
+util::Result<std::vector<uint8_t>, Error> Write(const File& file);
 
 std::optional<size_t> FindEntry(const File& file, const Name& name);  // exact bytes
 // The first entry whose first block is a bitmap.
@@ -130,12 +130,12 @@ struct BitmapHeader {
     std::array<uint16_t, 4> misc{};  // misc[3] >> 12 = extra mip levels
     unsigned MipNibble() const { return misc[3] >> 12; }
 };
-formats::Result<BitmapHeader, Error> ReadBitmapHeader(const Block& block);
+util::Result<BitmapHeader, Error> ReadBitmapHeader(const Block& block);
 
 // Bytes of one level of a format; UnsupportedFormat for codes we cannot size.
-formats::Result<uint64_t, Error> LevelBytes(uint8_t code, uint32_t width, uint32_t height);
+util::Result<uint64_t, Error> LevelBytes(uint8_t code, uint32_t width, uint32_t height);
 // Extra mip levels that fit in `available` payload bytes (level 0 must fit).
-formats::Result<unsigned, Error> MipLevelsThatFit(const BitmapHeader& header, uint64_t available);
+util::Result<unsigned, Error> MipLevelsThatFit(const BitmapHeader& header, uint64_t available);
 
 // ---- Pixels: straight (not premultiplied) 8-bit B, G, R, A, rows top first ---
 
@@ -153,20 +153,19 @@ struct PictureView {
 };
 
 // A palette block's colours as BGRA, four bytes each.
-formats::Result<std::vector<uint8_t>, Error> DecodePalette(const Block& block);
+util::Result<std::vector<uint8_t>, Error> DecodePalette(const Block& block);
 
 // One level of `code` pixels. `palette` (BGRA) serves the indexed formats; an
 // index beyond it is opaque black.
-formats::Result<std::vector<uint8_t>, Error> DecodePixels(uint8_t code, uint32_t width,
-                                                          uint32_t height,
-                                                          std::span<const uint8_t> data,
-                                                          std::span<const uint8_t> palette,
-                                                          const Limits& limits = {});
+util::Result<std::vector<uint8_t>, Error> DecodePixels(uint8_t code, uint32_t width,
+                                                       uint32_t height,
+                                                       std::span<const uint8_t> data,
+                                                       std::span<const uint8_t> palette,
+                                                       const Limits& limits = {});
 
 // Level 0 of entry `index`, its palette found in its own chain, else in the
 // entry "!pal" / "!PAL", else black (kNoPalette).
-formats::Result<Picture, Error> DecodeEntry(const File& file, size_t index,
-                                            const Limits& limits = {});
+util::Result<Picture, Error> DecodeEntry(const File& file, size_t index, const Limits& limits = {});
 
 // The next smaller mip level (each side halved, at least 1) by a 2x2 box
 // filter weighted by alpha, so fully transparent pixels lend no colour.

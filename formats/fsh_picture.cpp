@@ -4,7 +4,7 @@
 #include <bit>
 #include <new>
 
-#include "formats/byte_reader.h"
+#include "util/byte_reader.h"
 #include "formats/fsh.h"
 
 namespace fsh {
@@ -26,7 +26,7 @@ const Block* FindPalette(const File& file, const Entry& entry) {
     return nullptr;
 }
 
-formats::Result<Picture, Error> Decode(const File& file, size_t index, const Limits& limits) {
+util::Result<Picture, Error> Decode(const File& file, size_t index, const Limits& limits) {
     if (index >= file.entries.size()) return Error::NotFound;
     const Entry& entry = file.entries[index];
     if (entry.blocks.empty()) return Error::NotABitmap;
@@ -74,10 +74,10 @@ Block BuildBitmap(const PictureView& picture, std::array<uint16_t, 4> misc, unsi
     misc[3] = static_cast<uint16_t>((misc[3] & 0x0FFF) | (mipLevels << 12));
     std::vector<uint8_t> bytes;
     bytes.push_back(kArgb8888);
-    formats::PutLE(bytes, 0, 3);
-    formats::PutLE(bytes, picture.width, 2);
-    formats::PutLE(bytes, picture.height, 2);
-    for (uint16_t m : misc) formats::PutLE(bytes, m, 2);
+    util::PutLE(bytes, 0, 3);
+    util::PutLE(bytes, picture.width, 2);
+    util::PutLE(bytes, picture.height, 2);
+    for (uint16_t m : misc) util::PutLE(bytes, m, 2);
     bytes.insert(bytes.end(), picture.bgra.begin(), picture.bgra.end());
     std::vector<uint8_t> level(picture.bgra.begin(), picture.bgra.end());
     uint32_t w = picture.width, h = picture.height;
@@ -131,7 +131,7 @@ Error Replace(File& file, const Name& name, const PictureView& picture) {
 
 }  // namespace
 
-formats::Result<Picture, Error> DecodeEntry(const File& file, size_t index, const Limits& limits) {
+util::Result<Picture, Error> DecodeEntry(const File& file, size_t index, const Limits& limits) {
     try {
         return Decode(file, index, limits);
     } catch (const std::bad_alloc&) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "formats/byte_reader.h"
+#include "util/byte_reader.h"
 #include "formats/fsh.h"
 #include "formats/fsh_dxt.h"
 
@@ -48,7 +48,7 @@ bool IsDxt(uint8_t code) {
 
 }  // namespace
 
-formats::Result<uint64_t, Error> LevelBytes(uint8_t code, uint32_t width, uint32_t height) {
+util::Result<uint64_t, Error> LevelBytes(uint8_t code, uint32_t width, uint32_t height) {
     const uint64_t pixels = uint64_t{width} * height;
     switch (code) {
         case kArgb8888:
@@ -76,7 +76,7 @@ formats::Result<uint64_t, Error> LevelBytes(uint8_t code, uint32_t width, uint32
     }
 }
 
-formats::Result<unsigned, Error> MipLevelsThatFit(const BitmapHeader& header, uint64_t available) {
+util::Result<unsigned, Error> MipLevelsThatFit(const BitmapHeader& header, uint64_t available) {
     uint64_t total = 0;
     unsigned levels = 0;
     for (unsigned level = 0; level <= header.MipNibble(); ++level) {
@@ -93,7 +93,7 @@ formats::Result<unsigned, Error> MipLevelsThatFit(const BitmapHeader& header, ui
     return levels;
 }
 
-formats::Result<std::vector<uint8_t>, Error> DecodePalette(const Block& block) {
+util::Result<std::vector<uint8_t>, Error> DecodePalette(const Block& block) {
     auto header = ReadBitmapHeader(block);  // same 16-byte shape; width = colours
     if (!header) return header.error();
     if (header->compressed) return Error::CompressedBlock;
@@ -149,11 +149,11 @@ formats::Result<std::vector<uint8_t>, Error> DecodePalette(const Block& block) {
     }
 }
 
-formats::Result<std::vector<uint8_t>, Error> DecodePixels(uint8_t code, uint32_t width,
-                                                          uint32_t height,
-                                                          std::span<const uint8_t> data,
-                                                          std::span<const uint8_t> palette,
-                                                          const Limits& limits) {
+util::Result<std::vector<uint8_t>, Error> DecodePixels(uint8_t code, uint32_t width,
+                                                       uint32_t height,
+                                                       std::span<const uint8_t> data,
+                                                       std::span<const uint8_t> palette,
+                                                       const Limits& limits) {
     if (width == 0 || height == 0) return Error::ZeroSize;
     auto need = LevelBytes(code, width, height);
     if (!need) return need.error();

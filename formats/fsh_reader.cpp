@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <new>
 
-#include "formats/byte_reader.h"
+#include "util/byte_reader.h"
 #include "formats/fsh.h"
 #include "formats/refpack.h"
 
@@ -120,8 +120,8 @@ std::optional<size_t> FirstBitmapEntry(const File& file) {
     return std::nullopt;
 }
 
-formats::Result<BitmapHeader, Error> ReadBitmapHeader(const Block& block) {
-    formats::ByteReader r(block.bytes);
+util::Result<BitmapHeader, Error> ReadBitmapHeader(const Block& block) {
+    util::ByteReader r(block.bytes);
     BitmapHeader h;
     const uint8_t id = r.U8();
     h.code = id & 0x7F;
@@ -148,8 +148,8 @@ Error CheckMagic(std::span<const uint8_t> in) {
 }
 
 // Splits one entry [offset, extent) into its chain of blocks.
-formats::Result<Entry, Error> ReadChain(std::span<const uint8_t> in, size_t offset, size_t extent,
-                                        uint32_t& warnings) {
+util::Result<Entry, Error> ReadChain(std::span<const uint8_t> in, size_t offset, size_t extent,
+                                     uint32_t& warnings) {
     Entry entry;
     size_t pos = offset;
     for (;;) {
@@ -168,10 +168,10 @@ formats::Result<Entry, Error> ReadChain(std::span<const uint8_t> in, size_t offs
     }
 }
 
-formats::Result<File, Error> ParsePlain(std::span<const uint8_t> in, const Limits& limits) {
+util::Result<File, Error> ParsePlain(std::span<const uint8_t> in, const Limits& limits) {
     if (Error e = CheckMagic(in); e != Error::Ok) return e;
     if (in.size() < 16) return Error::Truncated;
-    formats::ByteReader r(in, 4);
+    util::ByteReader r(in, 4);
     File file;
     if (r.U32LE() != in.size()) file.warnings |= kLengthMismatch;
     const uint32_t count = r.U32LE();
@@ -210,7 +210,7 @@ formats::Result<File, Error> ParsePlain(std::span<const uint8_t> in, const Limit
     return file;
 }
 
-formats::Result<File, Error> Parse(std::span<const uint8_t> in, const Limits& limits) {
+util::Result<File, Error> Parse(std::span<const uint8_t> in, const Limits& limits) {
     if (refpack::IsOtherEaCodec(in)) return Error::UnsupportedCompression;
     if (in.size() >= 2 && in[1] == 0xFB) {
         refpack::Limits unpackLimits;
@@ -230,7 +230,7 @@ formats::Result<File, Error> Parse(std::span<const uint8_t> in, const Limits& li
 
 }  // namespace
 
-formats::Result<File, Error> Read(std::span<const uint8_t> in, const Limits& limits) {
+util::Result<File, Error> Read(std::span<const uint8_t> in, const Limits& limits) {
     try {
         return Parse(in, limits);
     } catch (const std::bad_alloc&) {

@@ -3,7 +3,7 @@
 #include <new>
 #include <string_view>
 
-#include "formats/byte_reader.h"
+#include "util/byte_reader.h"
 #include "formats/fsh.h"
 #include "formats/refpack.h"
 
@@ -15,15 +15,15 @@ void Pad16(std::vector<uint8_t>& out) {
     out.resize((out.size() + 15) & ~size_t{15}, 0);
 }
 
-formats::Result<std::vector<uint8_t>, Error> Lay(const File& file) {
+util::Result<std::vector<uint8_t>, Error> Lay(const File& file) {
     if (file.entries.size() > UINT32_MAX / 8) return Error::TooLarge;
     std::vector<uint8_t> out = {'S', 'H', 'P', 'I'};
-    formats::PutLE(out, 0, 4);  // length, patched at the end
-    formats::PutLE(out, static_cast<uint32_t>(file.entries.size()), 4);
+    util::PutLE(out, 0, 4);  // length, patched at the end
+    util::PutLE(out, static_cast<uint32_t>(file.entries.size()), 4);
     out.insert(out.end(), file.directoryId.begin(), file.directoryId.end());
     for (const Entry& e : file.entries) {
         out.insert(out.end(), e.name.begin(), e.name.end());
-        formats::PutLE(out, 0, 4);  // offset, patched below
+        util::PutLE(out, 0, 4);  // offset, patched below
     }
     // EA's own tools fill the 8-byte gap that an odd count leaves before the
     // 16-byte aligned data with this text.
@@ -35,7 +35,7 @@ formats::Result<std::vector<uint8_t>, Error> Lay(const File& file) {
         const Entry& e = file.entries[i];
         if (e.blocks.empty()) return Error::EmptyEntry;
         if (out.size() > UINT32_MAX) return Error::TooLarge;
-        formats::PatchLE(out, 16 + i * 8 + 4, static_cast<uint32_t>(out.size()), 4);
+        util::PatchLE(out, 16 + i * 8 + 4, static_cast<uint32_t>(out.size()), 4);
         for (size_t b = 0; b < e.blocks.size(); ++b) {
             const auto& bytes = e.blocks[b].bytes;
             if (bytes.size() < 4) return Error::BlockTruncated;
@@ -44,11 +44,11 @@ formats::Result<std::vector<uint8_t>, Error> Lay(const File& file) {
             Pad16(out);
             const size_t next = b + 1 == e.blocks.size() ? 0 : out.size() - start;
             if (next > 0xFFFFFF) return Error::BlockTooLarge;
-            formats::PatchLE(out, start + 1, static_cast<uint32_t>(next), 3);
+            util::PatchLE(out, start + 1, static_cast<uint32_t>(next), 3);
         }
     }
     if (out.size() > UINT32_MAX) return Error::TooLarge;
-    formats::PatchLE(out, 4, static_cast<uint32_t>(out.size()), 4);
+    util::PatchLE(out, 4, static_cast<uint32_t>(out.size()), 4);
 
     if (file.packing == Packing::RefPack) {
         auto packed = refpack::Compress(out);
@@ -60,7 +60,7 @@ formats::Result<std::vector<uint8_t>, Error> Lay(const File& file) {
 
 }  // namespace
 
-formats::Result<std::vector<uint8_t>, Error> Write(const File& file) {
+util::Result<std::vector<uint8_t>, Error> Write(const File& file) {
     try {
         return Lay(file);
     } catch (const std::bad_alloc&) {

@@ -65,7 +65,7 @@ class Search {
    public:
     explicit Search(const Limits& limits) : limits_(limits) {}
 
-    formats::Result<Found, Error> Run(std::span<const uint8_t> data, unsigned depth) {
+    util::Result<Found, Error> Run(std::span<const uint8_t> data, unsigned depth) {
         if (depth > limits_.maxDepth) return Error::TooDeep;
         if (refpack::IsOtherEaCodec(data)) return Error::UnsupportedCompression;
         if (refpack::IsRefPack(data)) {
@@ -86,7 +86,7 @@ class Search {
     }
 
    private:
-    formats::Result<Found, Error> InFsh(std::span<const uint8_t> data) {
+    util::Result<Found, Error> InFsh(std::span<const uint8_t> data) {
         if (!Spend(data.size())) return Error::TooLarge;
         auto file = fsh::Read(data, limits_.fsh);
         if (!file) return FromFsh(file.error());
@@ -105,7 +105,7 @@ class Search {
         return Found{std::move(picture.value()), {std::move(text)}};
     }
 
-    formats::Result<Found, Error> InBig(std::span<const uint8_t> data, unsigned depth) {
+    util::Result<Found, Error> InBig(std::span<const uint8_t> data, unsigned depth) {
         auto dir = big::ReadDirectory(data);
         if (!dir) {
             if (dir.error() == big::Error::TooManyEntries) return Error::TooLarge;
@@ -146,8 +146,7 @@ class Search {
 
 }  // namespace
 
-formats::Result<Found, Error> FindFirstPicture(std::span<const uint8_t> data,
-                                               const Limits& limits) {
+util::Result<Found, Error> FindFirstPicture(std::span<const uint8_t> data, const Limits& limits) {
     try {
         return Search(limits).Run(data, 0);
     } catch (const std::bad_alloc&) {

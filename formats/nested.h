@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "formats/fsh.h"
-#include "formats/result.h"
+#include "util/result.h"
 
 namespace nested {
 
@@ -47,7 +47,7 @@ struct Found {
 
 // Searches BIG entries in directory order, depth first. A damaged nested
 // container is passed over; its error is reported only if nothing is found.
-formats::Result<Found, Error> FindFirstPicture(std::span<const uint8_t> data,
-                                               const Limits& limits = {});
+util::Result<Found, Error> FindFirstPicture(std::span<const uint8_t> data,
+                                            const Limits& limits = {});
 
 }  // namespace nested

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <new>
 
-#include "formats/byte_reader.h"
+#include "util/byte_reader.h"
 
 namespace refpack {
 
@@ -46,11 +46,11 @@ struct Header {
     size_t commandsAt;
 };
 
-formats::Result<Header, Error> ReadHeader(std::span<const uint8_t> in) {
+util::Result<Header, Error> ReadHeader(std::span<const uint8_t> in) {
     if (in.size() < 2 || in[1] != 0xFB || (in[0] & 0x7E) != 0x10) return Error::BadMagic;
     const bool large = in[0] & 0x80;
     const bool hasCompressedSize = in[0] & 0x01;
-    formats::ByteReader r(in, 2);
+    util::ByteReader r(in, 2);
     if (hasCompressedSize) r.Skip(large ? 4 : 3);  // decoders need not trust it
     const uint32_t declared = large ? r.U32BE() : r.U24BE();
     if (r.Failed()) return Error::Truncated;
@@ -58,8 +58,8 @@ formats::Result<Header, Error> ReadHeader(std::span<const uint8_t> in) {
 }
 
 // The decoder proper; the caller owns the bad_alloc boundary.
-formats::Result<std::vector<uint8_t>, Error> Decode(std::span<const uint8_t> in,
-                                                    const Limits& limits) {
+util::Result<std::vector<uint8_t>, Error> Decode(std::span<const uint8_t> in,
+                                                 const Limits& limits) {
     auto header = ReadHeader(in);
     if (!header) return header.error();
     const size_t declared = header->declared;
@@ -129,14 +129,14 @@ formats::Result<std::vector<uint8_t>, Error> Decode(std::span<const uint8_t> in,
 
 }  // namespace
 
-formats::Result<uint32_t, Error> DeclaredSize(std::span<const uint8_t> in) {
+util::Result<uint32_t, Error> DeclaredSize(std::span<const uint8_t> in) {
     auto header = ReadHeader(in);
     if (!header) return header.error();
     return header->declared;
 }
 
-formats::Result<std::vector<uint8_t>, Error> Decompress(std::span<const uint8_t> in,
-                                                        const Limits& limits) {
+util::Result<std::vector<uint8_t>, Error> Decompress(std::span<const uint8_t> in,
+                                                     const Limits& limits) {
     try {
         return Decode(in, limits);
     } catch (const std::bad_alloc&) {
@@ -144,7 +144,7 @@ formats::Result<std::vector<uint8_t>, Error> Decompress(std::span<const uint8_t>
     }
 }
 
-formats::Result<std::vector<uint8_t>, Error> Compress(std::span<const uint8_t> in) {
+util::Result<std::vector<uint8_t>, Error> Compress(std::span<const uint8_t> in) {
     if (in.size() > UINT32_MAX) return Error::TooLarge;
     try {
         std::vector<uint8_t> out;
@@ -152,11 +152,11 @@ formats::Result<std::vector<uint8_t>, Error> Compress(std::span<const uint8_t> i
         if (in.size() < (1u << 24)) {
             out.push_back(0x10);
             out.push_back(0xFB);
-            formats::PutBE(out, static_cast<uint32_t>(in.size()), 3);
+            util::PutBE(out, static_cast<uint32_t>(in.size()), 3);
         } else {
             out.push_back(0x90);
             out.push_back(0xFB);
-            formats::PutBE(out, static_cast<uint32_t>(in.size()), 4);
+            util::PutBE(out, static_cast<uint32_t>(in.size()), 4);
         }
         size_t pos = 0;
         while (in.size() - pos >= 4) {

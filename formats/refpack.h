@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "formats/result.h"
+#include "util/result.h"
 
 namespace refpack {
 
@@ -36,14 +36,14 @@ bool IsRefPack(std::span<const uint8_t> in);
 bool IsOtherEaCodec(std::span<const uint8_t> in);
 
 // The size the header declares, without decoding.
-formats::Result<uint32_t, Error> DeclaredSize(std::span<const uint8_t> in);
+util::Result<uint32_t, Error> DeclaredSize(std::span<const uint8_t> in);
 
-formats::Result<std::vector<uint8_t>, Error> Decompress(std::span<const uint8_t> in,
-                                                        const Limits& limits = {});
+util::Result<std::vector<uint8_t>, Error> Decompress(std::span<const uint8_t> in,
+                                                     const Limits& limits = {});
 
 // A legal stream of literal runs only: about 1% larger than the input, which is
 // all a container that must stay "compressed" needs. Outputs of 16 MiB and more
 // get the large header with 4-byte sizes; above 4 GiB - 1 it fails.
-formats::Result<std::vector<uint8_t>, Error> Compress(std::span<const uint8_t> in);
+util::Result<std::vector<uint8_t>, Error> Compress(std::span<const uint8_t> in);
 
 }  // namespace refpack

@@ -51,7 +51,13 @@ bool cAlphaDIB::InitializeDIB(std::int32_t width, std::int32_t height) {
     if (section_.handle == nullptr) return false;
     width_ = width;
     height_ = height;
-    EraseDIB();
+    if (section_.zeroed) {
+        // What EraseDIB would do, without writing the zeros again.
+        imageType_ = Blank;
+        alpha_ = BinaryAlpha;
+    } else {
+        EraseDIB();
+    }
     return true;
 }
 

@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "imaging/codecs/png_writer_value.h"
+#include "imaging/png_writer_value.h"
 #include "imaging/dib_storage.h"
 #include "imaging/graphic_parsers.h"
 
@@ -146,6 +146,11 @@ class cAlphaDIB {
     // Why the last load left no picture, in plain English (empty after a
     // load that succeeded, or when nothing more is known).
     const std::string& LastLoadError() const { return lastLoadError_; }
+    // The error the compression binding raised inside the last load's PNG
+    // attempt (empty when none), whether or not a later reader then gave a
+    // picture: what a window shows in its message box, and what ends a
+    // program without one.
+    const std::string& LoadErrorMessage() const { return loadErrorMessage_; }
     // Whether an error raised inside the PNG attempt is shown in a message
     // box. Off by default: only a host with a window of its own asks for it.
     bool ShowLoadErrorMessages() const { return showLoadErrorMessages_; }
@@ -321,7 +326,9 @@ class cAlphaDIB {
     // ---- end of effects and resizing ----
 
    private:
-    void ReleaseCachedGdiPlus() { cachedGdiPlus_.reset(); }
+    void ReleaseCachedGdiPlus() {
+        cachedGdiPlus_.reset();
+    }
 
     std::any tag_;
     std::shared_ptr<cPNGwriter> pngOptions_;
@@ -340,6 +347,7 @@ class cAlphaDIB {
     std::shared_ptr<cGDIPlus> cachedGdiPlus_;
     bool keepGDIplusActive_ = false;
     std::string lastLoadError_;
+    std::string loadErrorMessage_;
     bool showLoadErrorMessages_ = false;
 };
 

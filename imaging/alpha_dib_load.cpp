@@ -6,8 +6,10 @@
 
 #include "imaging/alpha_dib.h"
 #include "imaging/alpha_dib_load.h"
-#include "imaging/codecs/bmp_parser.h"
-#include "imaging/codecs/png_parser.h"
+#include "imaging/bmp_parser.h"
+#include "imaging/codecs/bmp_decode.h"
+#include "imaging/codecs/png_decode.h"
+#include "imaging/png_parser.h"
 #include "imaging/gdiplus_gate.h"
 #include "imaging/source_file.h"
 
@@ -22,10 +24,17 @@ constexpr std::int64_t kShortestStream = 20;
 
 bool cAlphaDIB::LoadPicture_File(std::wstring_view FileName, std::int32_t iconCx,
                                  std::int32_t iconCy, bool SaveFormat, std::int32_t iconBitDepth) {
+    loadErrorMessage_.clear();
     std::unique_ptr<SourceFile> file =
         SourceFile::Open(FileName, SourceFile::Mode::Read, (capabilityFlags_ & kCapNtFamily) != 0);
-    if (!file) return false;
-    if (file->Size() < kShortestFile) return false;
+    if (!file) {
+        lastLoadError_ = "the file cannot be opened";
+        return false;
+    }
+    if (file->Size() < kShortestFile) {
+        lastLoadError_ = "the file is too short to be a picture";
+        return false;
+    }
     return LoadFromSource(file.get(), FileName, {}, iconCx, iconCy, 0, 0, SaveFormat, iconBitDepth);
 }
 
@@ -33,6 +42,8 @@ bool cAlphaDIB::LoadPicture_Stream(std::span<const std::uint8_t> inStream, std::
                                    std::int32_t iconCy, std::int64_t streamStart,
                                    std::int64_t streamLength, bool SaveFormat,
                                    std::int32_t iconBitDepth) {
+    loadErrorMessage_.clear();
+    lastLoadError_ = "the data is too short to be a picture";
     if (inStream.empty()) return false;
     const auto size = static_cast<std::int64_t>(inStream.size());
     streamStart = std::max<std::int64_t>(streamStart, 0);
@@ -47,7 +58,10 @@ bool cAlphaDIB::LoadPicture_Stream(std::span<const std::uint8_t> inStream, std::
 
 bool cAlphaDIB::LoadPicture_FromOrignalFormat(std::int32_t iconCx, std::int32_t iconCy,
                                               std::int32_t iconBitDepth) {
-    if (originalBytes_.empty()) return false;
+    if (originalBytes_.empty()) {
+        lastLoadError_ = "there are no original bytes to load";
+        return false;
+    }
     // A copy: the load replaces OriginalBytes with what it reads.
     const std::vector<std::uint8_t> copy = originalBytes_;
     return LoadPicture_Stream(copy, iconCx, iconCy, 0, 0, true, iconBitDepth);
@@ -68,11 +82,22 @@ bool cAlphaDIB::LoadFromSource(SourceFile* file, std::wstring_view fileName,
 
     std::vector<std::uint8_t> fileBytes;  // the file's bytes, once a reader needs them
     bool recognised = false;
+    // Why no picture came, from the reader that recognised the data.
+    std::string reason;
     {
         cPNGparser png;
         recognised = file != nullptr ? png.LoadFile(*file, fileName, *this, gdiToken_)
                                      : png.LoadStream(bytes, *this, offset, length, gdiToken_);
-        if (png.RaisedError()) load_ui::ShowError(png.RaisedError()->description);
+        loadErrorMessage_.clear();
+        if (png.RaisedError()) {
+            // A program without a window of its own shows no message box: a
+            // hidden tool would wait on it until its time-out.
+            if (showLoadErrorMessages_) load_ui::ShowError(png.RaisedError()->description);
+            reason = "the compression library failed: " + png.RaisedError()->description;
+            loadErrorMessage_ = reason;
+        } else if (recognised && Handle() == nullptr) {
+            reason = std::string("PNG: ") + png::ErrorName(png.LastError());
+        }
     }
     if (!recognised) {
         if (file != nullptr) {
@@ -88,6 +113,10 @@ bool cAlphaDIB::LoadFromSource(SourceFile* file, std::wstring_view fileName,
         // GIF and ICO readers join here, in that order, before the BMP reader.
         cBMPparser bmp;
         recognised = bmp.LoadStream(bytes, *this, offset, length);
+        if (Handle() == nullptr && bmp.LastError() != bmp::Error::None &&
+            bmp.LastError() != bmp::Error::NotBmp) {
+            reason = std::string("BMP: ") + bmp::ErrorName(bmp.LastError());
+        }
     }
     if (Handle() == nullptr && isGDIplusEnabled()) {
         // GDI+ is given the file by name, or the whole array from its start.
@@ -108,7 +137,11 @@ bool cAlphaDIB::LoadFromSource(SourceFile* file, std::wstring_view fileName,
         }
     }
     // The TGA reader joins here, for data nothing above recognised.
-    if (Handle() == nullptr) return false;
+    if (Handle() == nullptr) {
+        lastLoadError_ = reason.empty() ? "not a picture any reader takes" : reason;
+        return false;
+    }
+    lastLoadError_.clear();
     if (!SaveFormat) return true;
     if (!bytes.empty() || file == nullptr) {
         originalBytes_.assign(bytes.begin(), bytes.end());

@@ -11,7 +11,7 @@
 
 #include "imaging/alpha_dib.h"
 #include "imaging/alpha_dib_load.h"
-#include "imaging/codecs/bmp_parser.h"
+#include "imaging/bmp_parser.h"
 #include "imaging/graphic_parsers_win.h"
 
 namespace load_ui {

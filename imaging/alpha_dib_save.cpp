@@ -4,8 +4,8 @@
 
 #include "imaging/alpha_dib.h"
 #include "imaging/alpha_dib_save_file.h"
-#include "imaging/codecs/bmp_parser.h"
-#include "imaging/codecs/png_writer.h"
+#include "imaging/bmp_parser.h"
+#include "imaging/png_writer.h"
 
 namespace {
 

@@ -15,6 +15,7 @@ using Dc = void*;      // HDC on Windows
 struct Section {
     Handle handle = nullptr;
     std::uint8_t* bits = nullptr;  // first byte of the bottom row
+    bool zeroed = false;           // every byte is known to be 0 already
 };
 
 // A bottom-up 32-bit section of width x height pixels (both > 0, and the

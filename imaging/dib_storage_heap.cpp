@@ -4,6 +4,7 @@
 // dib_storage_win.cpp instead.
 #ifndef _WIN32
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -27,13 +28,15 @@ Section Create(std::int32_t width, std::int32_t height) {
     if (width <= 0 || height <= 0) return {};
     const std::size_t bytes =
         static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-    auto* bits = new (std::nothrow) std::uint8_t[bytes];
+    // Zeroed by the allocator: fresh pages from the system cost no pass of
+    // our own.
+    auto* bits = static_cast<std::uint8_t*>(std::calloc(bytes, 1));
     if (bits == nullptr) return {};
-    return {bits, bits};
+    return {bits, bits, true};
 }
 
 void Destroy(Section& section) {
-    delete[] section.bits;
+    std::free(section.bits);
     section = {};
 }
 

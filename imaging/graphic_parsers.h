@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "imaging/codecs/sorted_list.h"
+
 class cAlphaDIB;
 
 // A byte array of one or two dimensions; two-dimensional arrays are rows of
@@ -90,10 +92,6 @@ void BlendOverColor(cAlphaDIB& image, std::int32_t fillColor, ByteArray& out, bo
 
 GrayWeights GrayScaleWeights(std::int32_t formula);
 
-// Binary search over positions 1..count of an ascending list (`list[0]` is
-// position 1). Found: that position, notFound False. Otherwise notFound True
-// and the position at which the value would be inserted.
-std::int32_t FindSortedPosition(std::span<const std::int32_t> list, std::int32_t value,
-                                std::int32_t count, bool& notFound);
+using sorted_list::FindSortedPosition;
 
 }  // namespace GraphicParsers

@@ -45,12 +45,13 @@ CompressChoice ChooseCompressor() {
     return {FindDllExporting("compress"), false};
 }
 
-Crc32Result Crc32(cCdeclCall& call, std::string_view dll, std::span<const std::uint8_t> bytes) {
+Crc32Result Crc32(cCdeclCall& call, std::string_view dll, std::span<const std::uint8_t> bytes,
+                  std::uint32_t initial) {
     Crc32Result r;
     void* f = call.Resolve(dll, "crc32", r.error);
     if (f == nullptr) return r;
     // crc32 takes a 32-bit length: longer input goes in pieces.
-    unsigned long crc = 0;
+    unsigned long crc = initial;
     std::size_t pos = 0;
     do {
         const std::size_t n = std::min<std::size_t>(bytes.size() - pos, UINT_MAX);

@@ -37,7 +37,9 @@ struct Crc32Result {
     std::optional<CdeclError> error;
     std::uint32_t crc = 0;
 };
-Crc32Result Crc32(cCdeclCall& call, std::string_view dll, std::span<const std::uint8_t> bytes);
+// `initial` continues an earlier CRC (0 starts one).
+Crc32Result Crc32(cCdeclCall& call, std::string_view dll, std::span<const std::uint8_t> bytes,
+                  std::uint32_t initial = 0);
 
 struct StatusResult {
     std::optional<CdeclError> error;

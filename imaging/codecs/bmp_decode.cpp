@@ -5,16 +5,25 @@
 #include <bit>
 #include <cstring>
 
+#include "util/byte_reader.h"
+
 namespace bmp {
 
 namespace {
 
-std::uint16_t U16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+// Little-endian fields at an offset; 0 past the end (every caller has
+// tested the size first).
+std::uint16_t U16(std::span<const std::uint8_t> d, std::size_t at) {
+    return util::ByteReader(d, at).U16LE();
 }
-std::uint32_t U32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-           (std::uint32_t{p[3]} << 24);
+std::uint32_t U32(std::span<const std::uint8_t> d, std::size_t at) {
+    return util::ByteReader(d, at).U32LE();
+}
+// A pixel's bytes inside a row whose bounds Parse has checked.
+std::uint32_t PixelLE(const std::uint8_t* p, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
 }
 void Put16(std::uint8_t* p, std::uint32_t v) {
     p[0] = static_cast<std::uint8_t>(v);
@@ -89,9 +98,9 @@ Error ReadMasks(std::span<const std::uint8_t> d, Layout& l) {
     }
     // The masks follow a 40-byte header, or are its own fields in V2 and later.
     if (54 + 12 > d.size()) return Error::Truncated;
-    l.red = Channel::Of(U32(&d[54]));
-    l.green = Channel::Of(U32(&d[58]));
-    l.blue = Channel::Of(U32(&d[62]));
+    l.red = Channel::Of(U32(d, 54));
+    l.green = Channel::Of(U32(d, 58));
+    l.blue = Channel::Of(U32(d, 62));
     return Error::None;
 }
 
@@ -130,26 +139,26 @@ bool DepthFits(std::uint32_t compression, std::uint16_t bits) {
     }
 }
 
-Error Parse(std::span<const std::uint8_t> d, std::uint64_t maxPixels, Layout& l) {
+Error Parse(std::span<const std::uint8_t> d, const codec::Limits& limits, Layout& l) {
     if (d.size() < 18 || d[0] != 'B' || d[1] != 'M') return Error::NotBmp;
-    const std::uint32_t headerSize = U32(&d[14]);
+    const std::uint32_t headerSize = U32(d, 14);
     std::uint32_t used = 0;
     std::uint16_t planes = 0;
     if (headerSize == kCoreHeader) {
         if (d.size() < 26) return Error::Truncated;
-        l.width = U16(&d[18]);
-        l.height = U16(&d[20]);
-        planes = U16(&d[22]);
-        l.bitCount = U16(&d[24]);
+        l.width = U16(d, 18);
+        l.height = U16(d, 20);
+        planes = U16(d, 22);
+        l.bitCount = U16(d, 24);
         l.compression = kRgb;
     } else if (headerSize >= kInfoHeader) {
         if (d.size() < 54) return Error::Truncated;
-        l.width = static_cast<std::int32_t>(U32(&d[18]));
-        l.height = static_cast<std::int32_t>(U32(&d[22]));
-        planes = U16(&d[26]);
-        l.bitCount = U16(&d[28]);
-        l.compression = U32(&d[30]);
-        used = U32(&d[46]);
+        l.width = static_cast<std::int32_t>(U32(d, 18));
+        l.height = static_cast<std::int32_t>(U32(d, 22));
+        planes = U16(d, 26);
+        l.bitCount = U16(d, 28);
+        l.compression = U32(d, 30);
+        used = U32(d, 46);
         if (headerSize == kOs2InfoHeader && l.compression >= kBitFields) return Error::Unsupported;
     } else {
         return Error::BadHeader;
@@ -166,11 +175,9 @@ Error Parse(std::span<const std::uint8_t> d, std::uint64_t maxPixels, Layout& l)
         if (l.compression == kRle8 || l.compression == kRle4) return Error::BadHeader;
         l.height = -l.height;
     }
-    if (std::uint64_t{static_cast<std::uint32_t>(l.width)} * static_cast<std::uint32_t>(l.height) >
-        maxPixels) {
+    if (!limits.SizeFits(static_cast<std::uint32_t>(l.width), static_cast<std::uint32_t>(l.height)))
         return Error::TooLarge;
-    }
-    l.dataOffset = U32(&d[10]);
+    l.dataOffset = U32(d, 10);
     if (l.dataOffset >= d.size()) return Error::Truncated;
     Error e = ReadPalette(d, headerSize, used, l);
     if (e != Error::None) return e;
@@ -210,7 +217,7 @@ void DecodeRows(std::span<const std::uint8_t> d, const Layout& l, std::uint8_t* 
                     break;
                 }
                 case 16: {
-                    const std::uint32_t v = U16(src + 2 * x);
+                    const std::uint32_t v = PixelLE(src + 2 * x, 2);
                     px = Bgra(l.red.Scale(v), l.green.Scale(v), l.blue.Scale(v));
                     break;
                 }
@@ -218,7 +225,7 @@ void DecodeRows(std::span<const std::uint8_t> d, const Layout& l, std::uint8_t* 
                     px = Bgra(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
                     break;
                 default: {
-                    const std::uint32_t v = U32(src + 4 * x);
+                    const std::uint32_t v = PixelLE(src + 4 * x, 4);
                     px = Bgra(l.red.Scale(v), l.green.Scale(v), l.blue.Scale(v));
                     break;
                 }
@@ -282,30 +289,32 @@ void DecodeRle(std::span<const std::uint8_t> d, const Layout& l, std::uint8_t* p
 const char* ErrorName(Error e) {
     switch (e) {
         case Error::None:
-            return "none";
+            return "no error";
         case Error::NotBmp:
             return "not a bitmap";
         case Error::BadSize:
-            return "width below 1 or height 0";
+            return "a width below 1 or a height of 0";
         case Error::BadHeader:
-            return "bad header";
+            return "a header, plane count or mask that cannot be used";
         case Error::Unsupported:
-            return "compression left to the platform";
+            return "a compression this reader leaves to the platform";
         case Error::Truncated:
-            return "truncated";
+            return "the headers, palette or rows run past the end of the data";
+        case Error::BadOutput:
+            return "the picture's memory does not match its size";
         case Error::TooLarge:
-            return "too large";
+            return "the picture is larger than allowed";
     }
     return "?";
 }
 
 bool ReadFields(std::span<const std::uint8_t> data, Fields& f) {
     if (data.size() < 54 || data[0] != 'B' || data[1] != 'M') return false;
-    f.dataOffset = U32(&data[10]);
-    f.width = static_cast<std::int32_t>(U32(&data[18]));
-    f.height = static_cast<std::int32_t>(U32(&data[22]));
-    f.bitCount = U16(&data[28]);
-    f.compression = U32(&data[30]);
+    f.dataOffset = U32(data, 10);
+    f.width = static_cast<std::int32_t>(U32(data, 18));
+    f.height = static_cast<std::int32_t>(U32(data, 22));
+    f.bitCount = U16(data, 28);
+    f.compression = U32(data, 30);
     return true;
 }
 
@@ -318,31 +327,40 @@ bool IsPlain32(std::span<const std::uint8_t> data, const Fields& f) {
     return f.dataOffset <= data.size() && bytes <= data.size() - f.dataOffset;
 }
 
-void CopyPlain32(std::span<const std::uint8_t> data, const Fields& f, std::uint8_t* pixels) {
+Error CopyPlain32(std::span<const std::uint8_t> data, const Fields& f, codec::PixelSpan out) {
+    if (!IsPlain32(data, f)) return Error::Truncated;
+    const auto rowsHigh =
+        static_cast<std::uint32_t>(f.height < 0 ? -std::int64_t{f.height} : f.height);
+    if (!out.Holds(static_cast<std::uint32_t>(f.width), rowsHigh)) return Error::BadOutput;
+    std::uint8_t* const pixels = out.bits;
     const std::size_t rowBytes = static_cast<std::size_t>(f.width) * 4;
     const std::uint8_t* src = data.data() + f.dataOffset;
     if (f.height > 0) {
         std::memcpy(pixels, src, rowBytes * static_cast<std::size_t>(f.height));
-        return;
+        return Error::None;
     }
     const std::size_t rows = static_cast<std::size_t>(-std::int64_t{f.height});
     for (std::size_t r = 0; r < rows; ++r) {
         std::memcpy(pixels + (rows - 1 - r) * rowBytes, src + r * rowBytes, rowBytes);
     }
+    return Error::None;
 }
 
-Error ProbeVariant(std::span<const std::uint8_t> data, std::uint64_t maxPixels, Geometry& g) {
+Error ProbeVariant(std::span<const std::uint8_t> data, const codec::Limits& limits, Geometry& g) {
     Layout l;
-    const Error e = Parse(data, maxPixels, l);
+    const Error e = Parse(data, limits, l);
     if (e == Error::None) g = {l.width, l.height};
     return e;
 }
 
-Error DecodeVariant(std::span<const std::uint8_t> data, std::uint64_t maxPixels,
-                    std::uint8_t* pixels) {
+Error DecodeVariant(std::span<const std::uint8_t> data, const codec::Limits& limits,
+                    codec::PixelSpan out) {
     Layout l;
-    const Error e = Parse(data, maxPixels, l);
+    const Error e = Parse(data, limits, l);
     if (e != Error::None) return e;
+    if (!out.Holds(static_cast<std::uint32_t>(l.width), static_cast<std::uint32_t>(l.height)))
+        return Error::BadOutput;
+    std::uint8_t* const pixels = out.bits;
     if (l.compression == kRle8 || l.compression == kRle4) {
         const std::size_t count =
             static_cast<std::size_t>(l.width) * static_cast<std::size_t>(l.height);

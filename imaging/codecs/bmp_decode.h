@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <span>
 
+#include "imaging/codecs/codec_limits.h"
+
 namespace bmp {
 
 enum class Error : std::uint8_t {
@@ -23,7 +25,8 @@ enum class Error : std::uint8_t {
     BadHeader,    // a header size, plane count or mask the decoder cannot use
     Unsupported,  // a compression or depth left to the platform (JPEG, PNG, Huffman, RLE24)
     Truncated,    // headers, palette or rows run past the data
-    TooLarge,     // more pixels than the caller allows
+    BadOutput,    // the caller's pixels do not hold the picture
+    TooLarge,     // over the limits: more pixels than the caller allows
 };
 
 const char* ErrorName(Error e);
@@ -44,9 +47,9 @@ bool ReadFields(std::span<const std::uint8_t> data, Fields& f);
 // (data offset + row stride x |height|) inside the data.
 bool IsPlain32(std::span<const std::uint8_t> data, const Fields& f);
 
-// Copies a plain 32-bit bitmap into `pixels` (width x |height| x 4, bottom
-// row first). Only after IsPlain32.
-void CopyPlain32(std::span<const std::uint8_t> data, const Fields& f, std::uint8_t* pixels);
+// Copies a plain 32-bit bitmap into `out` (width x |height|). Only after
+// IsPlain32.
+Error CopyPlain32(std::span<const std::uint8_t> data, const Fields& f, codec::PixelSpan out);
 
 // Size of the picture the variant decoder would produce.
 struct Geometry {
@@ -54,13 +57,14 @@ struct Geometry {
     std::int32_t height = 0;  // always positive
 };
 
-// Parses the headers of any variant; `maxPixels` bounds width x height.
-Error ProbeVariant(std::span<const std::uint8_t> data, std::uint64_t maxPixels, Geometry& g);
+// Parses the headers of any variant, and refuses a size beyond `limits`
+// (TooLarge) before the caller allocates anything.
+Error ProbeVariant(std::span<const std::uint8_t> data, const codec::Limits& limits, Geometry& g);
 
-// Decodes any variant into `pixels` (width x height x 4 from ProbeVariant,
-// bottom row first), every pixel opaque.
-Error DecodeVariant(std::span<const std::uint8_t> data, std::uint64_t maxPixels,
-                    std::uint8_t* pixels);
+// Decodes any variant into `out` (of the size ProbeVariant gave), every
+// pixel opaque.
+Error DecodeVariant(std::span<const std::uint8_t> data, const codec::Limits& limits,
+                    codec::PixelSpan out);
 
 // The 54 header bytes the writer puts before `pixelBytes` of rows.
 void WriteHeader(std::uint8_t (&out)[54], std::int32_t width, std::int32_t height,

@@ -1,8 +1,10 @@
 // The inflater's decoder: block headers, stored blocks and the Huffman symbol
-// loop. A 64-bit bit buffer is refilled a word at a time while the input and
-// the output have room to spare (the fast loop); near either end a careful
-// loop takes over that reads byte by byte, counts the bytes it pretended to
-// read past the input and writes nothing past the capacity.
+// loop. A 64-bit bit buffer is refilled a word at a time while the input
+// piece and the output have room to spare (the fast loop); near either end a
+// careful loop takes over that reads byte by byte (on into the next piece),
+// counts the bytes it pretended to read past the input and writes nothing
+// past the capacity. Streaming, the output window slides when it fills: its
+// new bytes are handed on and the last 64 KiB stay for the matches.
 #include "imaging/codecs/inflate.h"
 
 #include <algorithm>
@@ -36,6 +38,8 @@ const char* ErrorName(Error e) {
             return "InvalidSymbol";
         case Error::DistanceTooFar:
             return "DistanceTooFar";
+        case Error::Stopped:
+            return "Stopped";
     }
     return "?";
 }
@@ -162,15 +166,27 @@ inline void CopyMatch(std::uint8_t* dst, std::size_t dist, std::size_t len) {
 
 class Decoder {
    public:
+    // Flat: the whole input at once, the output buffer of fixed capacity.
     Decoder(std::span<const std::uint8_t> in, std::span<std::uint8_t> out)
-        : begin_(in.data()),
-          p_(in.data()),
+        : p_(in.data()),
           end_(in.data() + in.size()),
           outBegin_(out.data()),
           out_(out.data()),
-          outEnd_(out.data() + out.size()) {}
+          outEnd_(out.data() + out.size()),
+          windowEnd_(outEnd_),
+          capacity_(out.size()) {}
+    // Streaming: input piece by piece, output through a sliding window.
+    Decoder(Input& input, Output& output, std::uint64_t capacity, std::span<std::uint8_t> window)
+        : input_(&input),
+          output_(&output),
+          outBegin_(window.data()),
+          out_(window.data()),
+          outEnd_(window.data() + std::min<std::uint64_t>(window.size(), capacity)),
+          windowEnd_(window.data() + window.size()),
+          capacity_(capacity) {}
 
     Result Run();
+    std::uint64_t Produced() const { return base_ + static_cast<std::uint64_t>(out_ - outBegin_); }
 
    private:
     // Fast loop margins: each fast refill reads one word and a fast step
@@ -179,24 +195,42 @@ class Decoder {
     static constexpr std::ptrdiff_t kInMargin = 32;
     static constexpr std::ptrdiff_t kOutMargin = 260;
 
-    const std::uint8_t* const begin_;
-    const std::uint8_t* p_;
-    const std::uint8_t* const end_;
+    Input* const input_ = nullptr;
+    Output* const output_ = nullptr;
+    const std::uint8_t* p_ = nullptr;
+    const std::uint8_t* end_ = nullptr;
     std::uint8_t* const outBegin_;
     std::uint8_t* out_;
-    std::uint8_t* const outEnd_;
+    std::uint8_t* outEnd_;  // the window's end, or where the capacity is reached
+    std::uint8_t* const windowEnd_;
+    std::uint8_t* handedOn_ = outBegin_;  // output before it went to output_
+    std::uint64_t base_ = 0;              // bytes produced before outBegin_
+    const std::uint64_t capacity_;
     std::uint64_t buf_ = 0;
     unsigned bits_ = 0;      // valid bits in buf_; bits above them are 0 or the next input bits
     unsigned overread_ = 0;  // zero bytes appended past the end of the input
+    bool stopped_ = false;   // output_ refused a piece
 
     const std::uint32_t* litLen_ = nullptr;
     const std::uint32_t* dist_ = nullptr;
     std::uint32_t dynLitLen_[kLitLenEnough];
     std::uint32_t dynDist_[kDistEnough];
 
+    // The next non-empty input piece; false at the end of the input.
+    bool NextPiece() {
+        if (input_ == nullptr) return false;
+        for (;;) {
+            const std::span<const std::uint8_t> piece = input_->Next();
+            if (piece.data() == nullptr) return false;
+            if (piece.empty()) continue;
+            p_ = piece.data();
+            end_ = piece.data() + piece.size();
+            return true;
+        }
+    }
     void RefillSlow() {
         while (bits_ <= 55) {
-            if (p_ != end_) {
+            if (p_ != end_ || (overread_ == 0 && NextPiece())) {
                 buf_ |= std::uint64_t{*p_++} << bits_;
             } else {
                 ++overread_;
@@ -218,6 +252,38 @@ class Decoder {
         v = Peek(n);
         Drop(n);
         return !Overran();
+    }
+
+    // Hands the new output on and keeps the history at the window's start.
+    // False when the receiver refused it.
+    bool Slide() {
+        if (!HandOn()) return false;
+        const std::size_t used = static_cast<std::size_t>(out_ - outBegin_);
+        const std::size_t keep = std::min(used, kHistoryBytes);
+        std::memmove(outBegin_, out_ - keep, keep);
+        base_ += used - keep;
+        out_ = outBegin_ + keep;
+        handedOn_ = out_;
+        const std::uint64_t left = capacity_ - Produced();
+        outEnd_ =
+            out_ + std::min<std::uint64_t>(static_cast<std::uint64_t>(windowEnd_ - out_), left);
+        return true;
+    }
+    bool HandOn() {
+        if (output_ == nullptr || out_ == handedOn_) return true;
+        if (!output_->Take({handedOn_, static_cast<std::size_t>(out_ - handedOn_)})) {
+            stopped_ = true;
+            return false;
+        }
+        handedOn_ = out_;
+        return true;
+    }
+    // Room for `n` more bytes: slides the window when the capacity allows.
+    Error MakeRoom(std::size_t n) {
+        if (n <= static_cast<std::size_t>(outEnd_ - out_)) return Error::None;
+        if (outEnd_ != windowEnd_ || output_ == nullptr) return Error::OutputOverrun;
+        if (!Slide()) return Error::Stopped;
+        return n <= static_cast<std::size_t>(outEnd_ - out_) ? Error::None : Error::OutputOverrun;
     }
 
     std::uint32_t LookupLitLen() const {
@@ -244,25 +310,31 @@ class Decoder {
 };
 
 Error Decoder::StoredBlock() {
-    // Drop the rest of the partial byte and give the whole bytes still held
-    // back to the input.
+    // Drop the rest of the partial byte; the whole bytes still held come
+    // first, then the input.
     Drop(bits_ & 7);
-    const std::size_t held = bits_ / 8 - overread_;
-    std::size_t pos = static_cast<std::size_t>(p_ - begin_) - held;
-    const std::size_t size = static_cast<std::size_t>(end_ - begin_);
-    if (4 > size - pos) return Error::InputOverrun;
-    const std::uint32_t len = begin_[pos] | begin_[pos + 1] << 8;
-    const std::uint32_t nlen = begin_[pos + 2] | begin_[pos + 3] << 8;
+    std::uint32_t len, nlen;
+    if (!ReadBits(16, len) || !ReadBits(16, nlen)) return Error::InputOverrun;
     if (len != (~nlen & 0xFFFF)) return Error::StoredLength;
-    pos += 4;
-    if (len > size - pos) return Error::InputOverrun;
-    if (len > static_cast<std::size_t>(outEnd_ - out_)) return Error::OutputOverrun;
-    if (len != 0) std::memcpy(out_, begin_ + pos, len);  // out_ may be null for an empty output
-    out_ += len;
-    p_ = begin_ + pos + len;
-    buf_ = 0;
-    bits_ = 0;
-    overread_ = 0;
+    if (len > capacity_ - Produced()) return Error::OutputOverrun;
+    while (len > 0) {
+        const Error room = MakeRoom(1);
+        if (room != Error::None) return room;
+        std::size_t n = std::min<std::size_t>(len, static_cast<std::size_t>(outEnd_ - out_));
+        if (bits_ >= 8) {
+            *out_++ = static_cast<std::uint8_t>(buf_);
+            Drop(8);
+            if (Overran()) return Error::InputOverrun;
+            --len;
+            continue;
+        }
+        if (p_ == end_ && !NextPiece()) return Error::InputOverrun;
+        n = std::min(n, static_cast<std::size_t>(end_ - p_));
+        std::memcpy(out_, p_, n);
+        out_ += n;
+        p_ += n;
+        len -= static_cast<std::uint32_t>(n);
+    }
     return Error::None;
 }
 
@@ -335,6 +407,8 @@ Error Decoder::FastLoop(bool& endOfBlock) {
     std::uint8_t* out = out_;
     std::uint64_t buf = buf_;
     unsigned bits = bits_;
+    const std::uint8_t* const end = end_;
+    std::uint8_t* const outEnd = outEnd_;
     const std::uint32_t* const litLen = litLen_;
     const std::uint32_t* const dist = dist_;
     constexpr std::uint64_t kLitMask = (1u << kLitLenBits) - 1;
@@ -361,7 +435,7 @@ Error Decoder::FastLoop(bool& endOfBlock) {
     };
 
     endOfBlock = false;
-    if (end_ - p < kInMargin || outEnd_ - out < kOutMargin) return err;
+    if (end - p < kInMargin || outEnd - out < kOutMargin) return err;
     // Each turn starts with 56 bits or more in the buffer and the entry of
     // the next symbol already looked up: a length and a distance with all
     // their extra bits fit (20 + 29), and so do three literals. Looking the
@@ -369,7 +443,7 @@ Error Decoder::FastLoop(bool& endOfBlock) {
     // while the copy waits for its source bytes.
     refill();
     std::uint32_t e = lookup(litLen, kLitMask, kLitLenBits);
-    while (end_ - p >= kInMargin && outEnd_ - out >= kOutMargin) {
+    while (end - p >= kInMargin && outEnd - out >= kOutMargin) {
         if (e & entry::kLiteral) {
             drop(e);
             *out++ = static_cast<std::uint8_t>(entry::Value(e));
@@ -431,8 +505,14 @@ Error Decoder::HuffmanBlock() {
         const Error err = FastLoop(endOfBlock);
         if (err != Error::None) return err;
         if (endOfBlock) return Error::None;
+        // The window is nearly full: hand its bytes on and go on fast.
+        if (outEnd_ == windowEnd_ && output_ != nullptr && outEnd_ - out_ < kOutMargin &&
+            capacity_ - Produced() > static_cast<std::uint64_t>(outEnd_ - out_)) {
+            if (!Slide()) return Error::Stopped;
+            continue;
+        }
 
-        // Near the end of the input or of the output: one symbol, every
+        // Near the end of an input piece or of the output: one symbol, every
         // bound checked.
         RefillSlow();
         const std::uint32_t e = LookupLitLen();
@@ -440,7 +520,8 @@ Error Decoder::HuffmanBlock() {
         Drop(entry::TotalBits(e));
         if (Overran()) return Error::InputOverrun;
         if (e & entry::kLiteral) {
-            if (out_ == outEnd_) return Error::OutputOverrun;
+            const Error room = MakeRoom(1);
+            if (room != Error::None) return room;
             *out_++ = static_cast<std::uint8_t>(entry::Value(e));
             continue;
         }
@@ -457,7 +538,8 @@ Error Decoder::HuffmanBlock() {
         const std::size_t distance = entry::Value(d) + entry::ExtraValue(before, d);
         if (Overran()) return Error::InputOverrun;
         if (distance > static_cast<std::size_t>(out_ - outBegin_)) return Error::DistanceTooFar;
-        if (length > static_cast<std::size_t>(outEnd_ - out_)) return Error::OutputOverrun;
+        const Error room = MakeRoom(length);
+        if (room != Error::None) return room;
         const std::uint8_t* src = out_ - distance;
         for (std::size_t i = 0; i < length; ++i) out_[i] = src[i];
         out_ += length;
@@ -466,8 +548,8 @@ Error Decoder::HuffmanBlock() {
 
 Result Decoder::Run() {
     // The two zlib header bytes are skipped unchecked.
-    if (end_ - begin_ < 2) return {Error::InputOverrun, 0};
-    p_ += 2;
+    std::uint32_t header;
+    if (!ReadBits(16, header)) return {Error::InputOverrun, 0};
     for (;;) {
         std::uint32_t final, type;
         if (!ReadBits(1, final) || !ReadBits(2, type)) return {Error::InputOverrun, 0};
@@ -484,17 +566,28 @@ Result Decoder::Run() {
         } else {
             err = Error::BadBlockType;
         }
+        if (stopped_) err = Error::Stopped;
         if (err != Error::None) return {err, 0};
         if (final) break;
     }
     // The Adler-32 trailer is not read.
-    return {Error::None, static_cast<std::size_t>(out_ - outBegin_)};
+    if (!HandOn()) return {Error::Stopped, 0};
+    return {Error::None, static_cast<std::size_t>(Produced())};
 }
 
 }  // namespace
 
 Result Inflate(std::span<const std::uint8_t> zlibStream, std::span<std::uint8_t> out) {
     Decoder d(zlibStream, out);
+    return d.Run();
+}
+
+Result InflateStream(Input& input, Output& output, std::uint64_t capacity,
+                     std::span<std::uint8_t> window) {
+    if (window.size() < kMinWindowBytes && window.size() < capacity) {
+        return {Error::OutputOverrun, 0};
+    }
+    Decoder d(input, output, capacity, window);
     return d.Run();
 }
 

@@ -1,64 +1,104 @@
-// The PNG chunk walk and the header arithmetic: which chunks are read, which
-// CRCs are checked, how IDAT data is gathered, what the header allows.
+// The PNG chunk walk and the header arithmetic: which chunks are read, in
+// what order, which CRCs are checked, what the header allows.
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <new>
 
 #include "imaging/codecs/png_decode.h"
+#include "util/byte_reader.h"
 
 namespace png {
 
 namespace {
 
 constexpr std::int64_t kMaxInt32 = std::numeric_limits<std::int32_t>::max();
-// 32 x width x height must stay within a signed 32-bit integer: at most
-// 67108863 pixels.
-constexpr std::int64_t kMaxPixelBits = kMaxInt32;
+// The length field, type and CRC around a chunk's data.
+constexpr std::uint64_t kChunkFrame = 12;
+// A file's chunk data is read and checked in pieces of this size, so a
+// chunk of any length costs no more memory.
+constexpr std::size_t kPieceBytes = 65536;
 
 std::uint32_t Be32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-           std::uint32_t{p[3]};
+    return util::ByteReader({p, 4}).U32BE();
 }
 
 bool TypeIs(const std::uint8_t* type, const char (&name)[5]) {
     return std::memcmp(type, name, 4) == 0;
 }
 
-Error ReadHeader(std::span<const std::uint8_t> data, Gathered& g) {
-    // Shorter than its 13 fields: nothing sound can be read from it.
-    if (data.size() < 13) return Error::BadHeader;
+Error ReadHeader(std::span<const std::uint8_t> data, const codec::Limits& limits, Info& info) {
+    util::ByteReader r(data);
     Header h;
-    h.width = static_cast<std::int32_t>(Be32(&data[0]));
-    h.height = static_cast<std::int32_t>(Be32(&data[4]));
-    h.bitDepth = data[8];
-    h.colorType = data[9];
-    if (data[10] != 0 || data[11] != 0) return Error::BadHeader;  // compression, filter method
-    h.interlace = data[12];
-    const Error e = CheckHeader(h);
+    h.width = static_cast<std::int32_t>(r.U32BE());
+    h.height = static_cast<std::int32_t>(r.U32BE());
+    h.bitDepth = r.U8();
+    h.colorType = r.U8();
+    const std::uint8_t compression = r.U8();
+    const std::uint8_t filter = r.U8();
+    h.interlace = r.U8();
+    // Shorter than its 13 fields: nothing sound can be read from it.
+    if (r.Failed() || compression != 0 || filter != 0) return Error::BadHeader;
+    const Error e = CheckHeader(h, limits);
     if (e != Error::None) return e;
-    g.header = h;
-    g.headerSeen = true;
-    g.expectedSize = ExpectedInflatedSize(h);
+    info.header = h;
+    info.expectedSize = ExpectedInflatedSize(h);
     return Error::None;
 }
 
-void ReadTrns(std::span<const std::uint8_t> data, Gathered& g) {
-    g.trns.assign(data.begin(), data.end());
-    switch (g.header.colorType) {
+void ReadTrns(std::span<const std::uint8_t> data, Info& info) {
+    info.trnsBytes = static_cast<std::uint16_t>(std::min<std::size_t>(data.size(), 256));
+    std::memcpy(info.trns, data.data(), info.trnsBytes);
+    switch (info.header.colorType) {
         case kGrey:
-            if (data.size() >= 2) g.transKey = data[1];
+            if (data.size() >= 2) info.transKey = data[1];
             break;
         case kTrueColor:
-            if (data.size() >= 6) g.transKey = (data[1] << 16) | (data[3] << 8) | data[5];
+            if (data.size() >= 6) info.transKey = (data[1] << 16) | (data[3] << 8) | data[5];
             break;
         case kPalette:
-            if (g.trns.size() < 256) g.trns.resize(256, 255);
-            g.transKey = 0;
+            // Entries beyond tRNS are opaque.
+            std::memset(info.trns + info.trnsBytes, 255, 256 - info.trnsBytes);
+            info.transKey = 0;
             break;
         default:
             break;
     }
+}
+
+// One chunk's type and data checked against its stored CRC, piece by piece
+// when the source is a file.
+enum class CrcVerdict : std::uint8_t { Match, Mismatch, Abort, Unreadable };
+
+CrcVerdict CheckChunk(ChunkSource& source, std::uint64_t pos, std::uint32_t length,
+                      CrcFunction* crc, std::uint32_t stored) {
+    if (crc == nullptr || stored == 0) return CrcVerdict::Match;
+    std::uint32_t value = 0;
+    std::uint64_t at = pos + 4;  // type and data
+    std::uint64_t left = std::uint64_t{length} + 4;
+    const std::size_t piece = source.InPlace() ? static_cast<std::size_t>(left) : kPieceBytes;
+    while (left > 0) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece));
+        const std::uint8_t* p = source.Fetch(at, n);
+        if (p == nullptr) return CrcVerdict::Unreadable;
+        if (!crc->Update(value, {p, n})) return CrcVerdict::Abort;
+        at += n;
+        left -= n;
+    }
+    return value == stored ? CrcVerdict::Match : CrcVerdict::Mismatch;
+}
+
+Error VerdictError(CrcVerdict v) {
+    switch (v) {
+        case CrcVerdict::Match:
+            return Error::None;
+        case CrcVerdict::Mismatch:
+            return Error::CrcMismatch;
+        case CrcVerdict::Abort:
+            return Error::Aborted;
+        case CrcVerdict::Unreadable:
+            return Error::ReadFailed;
+    }
+    return Error::ReadFailed;
 }
 
 }  // namespace
@@ -66,39 +106,51 @@ void ReadTrns(std::span<const std::uint8_t> data, Gathered& g) {
 const char* ErrorName(Error e) {
     switch (e) {
         case Error::None:
-            return "none";
+            return "no error";
         case Error::BadSignature:
-            return "bad signature";
+            return "not a PNG signature";
         case Error::ChunkOutsideData:
-            return "chunk outside the data";
+            return "a chunk runs past the end of the data (the file is cut short or has no IEND)";
         case Error::ChunkTooLong:
-            return "chunk length of 2^31 or more";
+            return "a chunk length of 2^31 or more";
         case Error::ReadFailed:
-            return "read failed";
+            return "the data could not be read";
         case Error::CrcMismatch:
-            return "CRC mismatch";
+            return "a chunk's CRC does not match its contents";
         case Error::BadHeader:
-            return "bad header";
-        case Error::TooLarge:
-            return "image too large";
+            return "the header (IHDR) is missing or holds a value out of range";
+        case Error::MisplacedChunk:
+            return "a chunk out of the order PNG requires";
+        case Error::DuplicateChunk:
+            return "a chunk that may appear once appears twice";
         case Error::BadPalette:
-            return "bad palette length";
+            return "the palette's length is not a multiple of 3";
         case Error::NoImageData:
-            return "no image data";
+            return "there is no image data";
         case Error::InflateFailed:
-            return "image data does not inflate";
+            return "the image data does not inflate";
         case Error::BadPairing:
-            return "bit depth not allowed for the colour type";
+            return "a bit depth the colour type does not allow";
         case Error::PaletteIndex:
-            return "palette index beyond the palette";
+            return "a palette index beyond the palette";
         case Error::BadFilter:
-            return "unknown filter type in an interlaced image";
-        case Error::OutOfMemory:
-            return "out of memory";
+            return "an unknown filter type in an interlaced image";
+        case Error::BadOutput:
+            return "the picture's memory does not match its size";
         case Error::Aborted:
             return "aborted";
+        case Error::TooLarge:
+            return "the picture is larger than allowed";
+        case Error::MemoryLimit:
+            return "decoding would need more memory than allowed";
+        case Error::OutOfMemory:
+            return "out of memory";
     }
-    return "?";
+    return "unknown error";
+}
+
+bool IsOverLimit(Error e) {
+    return e == Error::TooLarge || e == Error::MemoryLimit;
 }
 
 bool HasSignature(std::span<const std::uint8_t> data) {
@@ -141,7 +193,7 @@ std::int64_t ExpectedInflatedSize(const Header& h) {
     return total > kMaxInt32 ? -1 : total;
 }
 
-Error CheckHeader(const Header& h) {
+Error CheckHeader(const Header& h, const codec::Limits& limits) {
     if (h.width <= 0 || h.height <= 0) return Error::BadHeader;
     switch (h.bitDepth) {
         case 1:
@@ -164,8 +216,11 @@ Error CheckHeader(const Header& h) {
             return Error::BadHeader;
     }
     if (h.interlace > 1) return Error::BadHeader;
-    // Width and height are below 2^31, so their product fits; 32 times it may not.
-    if (static_cast<std::int64_t>(h.width) * h.height > kMaxPixelBits / 32) return Error::TooLarge;
+    // Width and height are below 2^31, so their product fits in 64 bits.
+    if (!limits.SizeFits(static_cast<std::uint32_t>(h.width), static_cast<std::uint32_t>(h.height)))
+        return Error::TooLarge;
+    // 32 x width x height within a signed 32-bit integer, whatever the limits.
+    if (static_cast<std::int64_t>(h.width) * h.height > kMaxInt32 / 32) return Error::TooLarge;
     if (ExpectedInflatedSize(h) < 0) return Error::TooLarge;
     return Error::None;
 }
@@ -186,126 +241,85 @@ const std::uint8_t* SpanSource::Fetch(std::uint64_t offset, std::size_t length) 
     return bytes_.data() + offset;
 }
 
-namespace {
-
-// The IDAT bytes the chunks announce, from their length fields alone, so the
-// gathered data is allocated once at its final size. Stops where a chunk
-// would not fit; the walk proper decides what that means.
-std::uint64_t AnnouncedIdatBytes(ChunkSource& source) {
+util::Result<Info, Error> ReadInfo(ChunkSource& source, CrcFunction* crc,
+                                   const codec::Limits& limits) {
     const std::uint64_t size = source.Size();
-    std::uint64_t total = 0;
-    std::uint64_t pos = 8;
-    while (size >= 12 && pos <= size - 12) {
-        const std::uint8_t* head = source.Fetch(pos, 8);
-        if (head == nullptr) break;
-        const std::uint32_t length = Be32(head);
-        if (length >= 0x80000000u || length > size - 12 - pos) break;
-        if (TypeIs(head + 4, "IEND")) break;
-        if (TypeIs(head + 4, "IDAT")) total += length;
-        pos += std::uint64_t{length} + 12;
-    }
-    return total;
-}
-
-}  // namespace
-
-Error WalkChunks(ChunkSource& source, CrcChecker* crc, Gathered& out) {
-    const std::uint64_t size = source.Size();
-    // Room for all the announced image data at once (at least half the data's
-    // length plus one byte); should more arrive, the buffer grows in steps of
-    // a quarter of the data's length rather than chunk by chunk.
-    const std::size_t quarter = static_cast<std::size_t>(size / 4);
-    try {
-        const std::uint64_t announced = AnnouncedIdatBytes(source);
-        out.idat.reserve(static_cast<std::size_t>(announced != 0 ? announced : size / 2 + 1));
-    } catch (const std::bad_alloc&) {
-        return Error::OutOfMemory;
-    }
+    Info info;
+    bool headerSeen = false, paletteSeen = false, trnsSeen = false, idatSeen = false;
     std::uint64_t pos = 8;
     for (;;) {
-        // The length field, type and CRC take 12 bytes beside the data.
-        if (12 > size || pos > size - 12) return Error::ChunkOutsideData;
-        const std::uint8_t* lengthField = source.Fetch(pos, 4);
-        if (lengthField == nullptr) return Error::ReadFailed;
-        const std::uint32_t length = Be32(lengthField);
+        if (kChunkFrame > size || pos > size - kChunkFrame) return Error::ChunkOutsideData;
+        const std::uint8_t* head = source.Fetch(pos, 8);
+        if (head == nullptr) return Error::ReadFailed;
+        const std::uint32_t length = Be32(head);
+        std::uint8_t type[4];
+        std::memcpy(type, head + 4, 4);
         if (length >= 0x80000000u) return Error::ChunkTooLong;
-        if (length > size - 12 - pos) return Error::ChunkOutsideData;
-        const std::uint8_t* chunk = source.Fetch(pos + 4, std::size_t{length} + 8);
-        if (chunk == nullptr) return Error::ReadFailed;
-        pos += std::uint64_t{length} + 12;
-
-        const std::uint8_t* type = chunk;
-        const std::span<const std::uint8_t> data(chunk + 4, length);
-        const std::uint32_t stored = Be32(chunk + 4 + length);
-        // True when the CRC may be trusted (or is not to be checked).
-        auto crcOk = [&](CrcVerdict& verdict) {
-            verdict = CrcVerdict::Match;
-            if (crc == nullptr || stored == 0) return true;
-            verdict = crc->Check({chunk, std::size_t{length} + 4}, stored);
-            return verdict == CrcVerdict::Match;
-        };
-        CrcVerdict verdict;
+        if (length > size - kChunkFrame - pos) return Error::ChunkOutsideData;
+        const std::uint64_t chunk = pos;
+        pos += std::uint64_t{length} + kChunkFrame;
 
         if (TypeIs(type, "IEND")) break;
         if (length == 0) continue;
-        if (TypeIs(type, "IHDR")) {
-            if (!crcOk(verdict)) {
-                return verdict == CrcVerdict::Abort ? Error::Aborted : Error::CrcMismatch;
-            }
-            const Error e = ReadHeader(data, out);
+        const bool isHeader = TypeIs(type, "IHDR");
+        if (!headerSeen && !isHeader) return Error::MisplacedChunk;
+        const bool isPalette = TypeIs(type, "PLTE");
+        const bool isTrns = TypeIs(type, "tRNS");
+        const bool isIdat = TypeIs(type, "IDAT");
+        if (!isHeader && !isPalette && !isTrns && !isIdat) continue;  // skipped unchecked
+        const std::uint8_t colorType = info.header.colorType;
+        if (isPalette && (colorType == kGrey || colorType == kGreyAlpha)) continue;
+        if (isTrns && (colorType == kGreyAlpha || colorType == kTrueColorAlpha)) continue;
+        if (isHeader && headerSeen) return Error::DuplicateChunk;
+        if ((isPalette && paletteSeen) || (isTrns && trnsSeen)) return Error::DuplicateChunk;
+        if ((isPalette || isTrns) && idatSeen) return Error::MisplacedChunk;
+        if (isPalette && trnsSeen) return Error::MisplacedChunk;
+
+        const std::uint8_t* crcField = source.Fetch(chunk + 8 + length, 4);
+        if (crcField == nullptr) return Error::ReadFailed;
+        const std::uint32_t stored = Be32(crcField);
+        const CrcVerdict verdict = CheckChunk(source, chunk, length, crc, stored);
+        if (verdict == CrcVerdict::Abort || verdict == CrcVerdict::Unreadable) {
+            return VerdictError(verdict);
+        }
+        if (isIdat) {
+            if (verdict != CrcVerdict::Match) return Error::CrcMismatch;
+            if (!idatSeen) info.firstIdat = chunk;
+            idatSeen = true;
+            info.idatBytes += length;
+            ++info.idatChunks;
+            continue;
+        }
+        if (isTrns && verdict != CrcVerdict::Match) continue;  // dropped, not a failure
+        if (verdict != CrcVerdict::Match) return Error::CrcMismatch;
+        // The chunks whose contents are read: the header is 13 bytes, the
+        // palette's first 256 entries and the first 256 tRNS bytes count.
+        const std::size_t keep = std::min<std::size_t>(length, isHeader ? 13 : 768);
+        const std::uint8_t* data = source.Fetch(chunk + 8, keep);
+        if (data == nullptr) return Error::ReadFailed;
+        if (isHeader) {
+            const Error e = ReadHeader({data, keep}, limits, info);
             if (e != Error::None) return e;
-        } else if (TypeIs(type, "PLTE")) {
-            if (out.header.colorType == kGrey || out.header.colorType == kGreyAlpha) continue;
-            if (!crcOk(verdict)) {
-                return verdict == CrcVerdict::Abort ? Error::Aborted : Error::CrcMismatch;
-            }
+            headerSeen = true;
+        } else if (isPalette) {
             if (length % 3 != 0) return Error::BadPalette;
-            out.palette.assign(data.begin(), data.end());
-        } else if (TypeIs(type, "tRNS")) {
-            if (out.header.colorType == kGreyAlpha || out.header.colorType == kTrueColorAlpha) {
-                continue;
-            }
-            if (!crcOk(verdict)) {
-                if (verdict == CrcVerdict::Abort) return Error::Aborted;
-                continue;
-            }
-            ReadTrns(data, out);
-        } else if (TypeIs(type, "IDAT")) {
-            if (!crcOk(verdict)) {
-                return verdict == CrcVerdict::Abort ? Error::Aborted : Error::CrcMismatch;
-            }
-            try {
-                if (length > out.idat.capacity() - out.idat.size()) {
-                    out.idat.reserve(out.idat.size() + length + quarter);
-                }
-                out.idat.insert(out.idat.end(), data.begin(), data.end());
-            } catch (const std::bad_alloc&) {
-                return Error::OutOfMemory;
-            }
+            std::memcpy(info.palette, data, keep);
+            info.paletteEntries = static_cast<std::uint16_t>(keep / 3);
+            paletteSeen = true;
+        } else {
+            ReadTrns({data, keep}, info);
+            trnsSeen = true;
         }
     }
-    return Error::None;
+    if (!headerSeen) return Error::BadHeader;
+    if (!idatSeen) return Error::NoImageData;
+    return info;
 }
 
-void PreparePalette(Gathered& g) {
-    const std::uint8_t type = g.header.colorType;
-    if ((type != kGrey && type != kPalette) || !g.palette.empty()) return;
-    g.palette.assign(768, 0);
-    if (type == kGrey) {
-        const int depth = std::min<int>(g.header.bitDepth, 8);
-        const int top = (1 << depth) - 1;
-        const int level = 255 / top;
-        for (int i = 1; i <= top; ++i) {
-            std::memset(&g.palette[i * 3], level * i, 3);
-        }
-    } else if (g.header.bitDepth == 1) {
-        std::memset(&g.palette[3], 255, 3);
-    }
-}
-
-std::int32_t AlphaKindOf(const Gathered& g) {
-    if (g.header.colorType == kGreyAlpha || g.header.colorType == kTrueColorAlpha) return 2;
-    return g.transKey != -1 ? 1 : 0;
+std::int32_t AlphaKindOf(const Info& info) {
+    const std::uint8_t type = info.header.colorType;
+    if (type == kGreyAlpha || type == kTrueColorAlpha) return 2;
+    return info.transKey != -1 ? 1 : 0;
 }
 
 }  // namespace png

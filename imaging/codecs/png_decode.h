@@ -1,29 +1,43 @@
-// The PNG reader's pipeline as pure functions over bytes (PNG, ISO/IEC 15948):
-// the chunk walk with its CRC rules, the header rules, the expected inflated
-// size, unfiltering, the Adam7 passes and the conversion of every colour type
-// and depth into premultiplied bottom-up BGRA. cPNGparser strings these
-// together around the compression binding and the image object; the tests and
+// The PNG reader's pipeline as pure functions over bytes (PNG, ISO/IEC 15948),
+// in two phases:
+//   ReadInfo  walks every chunk: order, CRCs, the header and its limits, the
+//             palette and transparency; it allocates nothing large.
+//   Decode    inflates the image data straight from its chunks, in place,
+//             with the built-in inflater through a small window, and
+//             unfilters and converts each row into the caller's pixels as it
+//             comes (Adam7: each pass's rows into their places). Where the
+//             built-in inflater refuses the data, the caller's whole-stream
+//             inflater (zlib's uncompress) gets it, as the reader's order of
+//             inflaters has always allowed both.
+// cPNGparser binds these to the image object, files and zlib; the tests and
 // the fuzzer call them directly.
 //
 // The reader's own rules, kept on purpose:
 // - only IHDR, PLTE, tRNS and IDAT are read; every other chunk is skipped
-//   unchecked, a zero-length chunk other than IEND is skipped, IEND ends the
-//   walk whatever its length;
-// - CRCs are checked only when a checker is given (zlib present) and the
-//   stored CRC is not zero; a bad tRNS CRC drops that chunk, a bad IHDR,
+//   unchecked wherever it lies, a zero-length chunk other than IEND is
+//   skipped, IEND ends the walk whatever its length;
+// - the order PNG sets for the chunks read: IHDR first and once, PLTE and
+//   tRNS at most once each and before the image data, PLTE before tRNS (a
+//   PLTE of a grey image and a tRNS of an image with alpha are ignored, as
+//   are empty chunks);
+// - CRCs are checked only when a CRC function is given (zlib present) and
+//   the stored CRC is not zero; a bad tRNS CRC drops that chunk, a bad IHDR,
 //   PLTE or IDAT CRC fails the decode;
 // - 16-bit samples are reduced to their high byte, and their tRNS colour is
 //   compared by high bytes alone;
 // - an unknown filter type leaves a non-interlaced row raw but fails an
 //   interlaced image;
 // - depth and colour type pairings that PNG forbids pass the header test and
-//   are refused before any pixel is converted.
+//   are refused before any pixel is converted;
+// - image data that inflates short leaves the missing bytes zero.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
+
+#include "imaging/codecs/codec_limits.h"
+#include "util/result.h"
 
 namespace png {
 
@@ -32,21 +46,29 @@ enum class Error : std::uint8_t {
     BadSignature,      // the first 8 bytes are not the PNG signature
     ChunkOutsideData,  // a chunk (or its length field) runs past the data: cut short, no IEND
     ChunkTooLong,      // a chunk length of 2^31 or more
-    ReadFailed,        // the file could not be read where the walk needed it
+    ReadFailed,        // the source could not be read where the reader needed it
     CrcMismatch,       // IHDR, PLTE or IDAT with a wrong stored CRC
     BadHeader,         // IHDR missing, short or with a value out of range
-    TooLarge,          // more than 67108863 pixels, or an inflated size beyond 2^31 - 1
+    MisplacedChunk,    // a chunk before IHDR, PLTE after tRNS, PLTE or tRNS after IDAT
+    DuplicateChunk,    // a second IHDR, PLTE or tRNS
     BadPalette,        // PLTE length not a multiple of 3
-    NoImageData,       // no IDAT bytes gathered
-    InflateFailed,     // neither zlib nor the built-in inflater took the data
+    NoImageData,       // no IDAT bytes
+    InflateFailed,     // neither the built-in inflater nor zlib took the data
     BadPairing,        // a bit depth the colour type does not allow
     PaletteIndex,      // an index beyond the stored palette
     BadFilter,         // filter type above 4 in an interlaced image
+    BadOutput,         // the caller's pixels do not hold the picture
+    Aborted,           // the caller's CRC or inflate function gave up (its error is its own)
+    // Over the limits, not malformed:
+    TooLarge,     // width, height or pixel count beyond the limits (or the inflated size
+                  // beyond 2^31 - 1)
+    MemoryLimit,  // decoding needs more memory than the limits allow
     OutOfMemory,
-    Aborted,  // the CRC checker gave up (its error is the caller's to report)
 };
 
+// Readable English text, for logs, tools and the image object's load error.
 const char* ErrorName(Error e);
+bool IsOverLimit(Error e);
 
 inline constexpr std::uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 bool HasSignature(std::span<const std::uint8_t> data);
@@ -88,30 +110,37 @@ std::int64_t RowBytes(std::int64_t pixels, const Header& h);
 // sum does not fit in a signed 32-bit integer.
 std::int64_t ExpectedInflatedSize(const Header& h);
 // The header rules: sizes above 0, methods 0, known depth, colour type and
-// interlace method, at most 67108863 pixels, an inflated size that fits.
-Error CheckHeader(const Header& h);
+// interlace method, a size within the limits (by default at most 67108863
+// pixels), an inflated size that fits.
+Error CheckHeader(const Header& h, const codec::Limits& limits = {});
 // The depth and colour type pairings PNG allows.
 bool PairingAllowed(const Header& h);
 
-// What the chunk walk gathers.
-struct Gathered {
+// What the chunk walk keeps: the header, the palette (at most the 256
+// entries an index can reach), the transparency and where the image data is.
+struct Info {
     Header header;
-    bool headerSeen = false;
-    std::vector<std::uint8_t> palette;  // raw PLTE, or the default palette
-    std::vector<std::uint8_t> trns;     // raw tRNS; palette images padded to 256 with 255
-    std::int32_t transKey = -1;         // -1: no transparency (see ReadTrns)
-    std::vector<std::uint8_t> idat;     // all IDAT payloads joined
+    std::uint8_t palette[768] = {};
+    std::uint16_t paletteEntries = 0;  // 0: no PLTE read
+    std::uint8_t trns[256] = {};       // the first bytes of tRNS
+    std::uint16_t trnsBytes = 0;
+    std::int32_t transKey = -1;    // -1: no transparency (see ReadInfo)
+    std::uint64_t firstIdat = 0;   // offset of the first IDAT chunk with data
+    std::uint64_t idatBytes = 0;   // all IDAT data
+    std::uint32_t idatChunks = 0;  // IDAT chunks with data
     std::int64_t expectedSize = 0;
 };
 
-// Where the walk takes its bytes from: a byte range in place, or a file read
-// chunk by chunk. Fetch gives `length` bytes from `offset`, valid until the
-// next Fetch, or null when they cannot be read.
+// Where the reader takes its bytes from: a byte range in place, or a file
+// read piece by piece. Fetch gives `length` bytes from `offset`, valid until
+// the next Fetch, or null when they cannot be read.
 class ChunkSource {
    public:
     virtual ~ChunkSource() = default;
     virtual std::uint64_t Size() const = 0;
     virtual const std::uint8_t* Fetch(std::uint64_t offset, std::size_t length) = 0;
+    // True when Fetch hands out the bytes in place (any length, no copy).
+    virtual bool InPlace() const { return false; }
 };
 
 class SpanSource final : public ChunkSource {
@@ -119,41 +148,55 @@ class SpanSource final : public ChunkSource {
     explicit SpanSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
     std::uint64_t Size() const override { return bytes_.size(); }
     const std::uint8_t* Fetch(std::uint64_t offset, std::size_t length) override;
+    bool InPlace() const override { return true; }
 
    private:
     std::span<const std::uint8_t> bytes_;
 };
 
-enum class CrcVerdict : std::uint8_t { Match, Mismatch, Abort };
-
-// Checks a chunk's CRC over its type and data against the stored value (read
-// big-endian, never 0 here).
-class CrcChecker {
+// zlib's crc32 or any other: continues `crc` over `bytes`. False: it gave up
+// (Error::Aborted).
+class CrcFunction {
    public:
-    virtual ~CrcChecker() = default;
-    virtual CrcVerdict Check(std::span<const std::uint8_t> typeAndData, std::uint32_t stored) = 0;
+    virtual ~CrcFunction() = default;
+    virtual bool Update(std::uint32_t& crc, std::span<const std::uint8_t> bytes) = 0;
 };
 
 // Walks the chunks from offset 8 (the signature is the caller's test). With
-// no checker no CRC is checked.
-Error WalkChunks(ChunkSource& source, CrcChecker* crc, Gathered& out);
+// no CRC function no CRC is checked.
+util::Result<Info, Error> ReadInfo(ChunkSource& source, CrcFunction* crc,
+                                   const codec::Limits& limits = {});
 
-// The default palette for grey and palette images without one.
-void PreparePalette(Gathered& g);
+// A whole-stream inflater (zlib's uncompress): the stream into `out`,
+// `produced` bytes written.
+class WholeInflater {
+   public:
+    enum class Status : std::uint8_t { Ok, Refused, Aborted };
+    virtual ~WholeInflater() = default;
+    virtual Status Inflate(std::span<const std::uint8_t> stream, std::span<std::uint8_t> out,
+                           std::size_t& produced) = 0;
+};
 
-// Reverses one row's filter (PNG 9.2) in place. `previous` is the row above,
-// already unfiltered, or null on the first row of the image or pass. False
-// (and the row untouched) for a filter type above 4.
-bool UnfilterRow(std::uint8_t filterType, std::uint8_t* row, const std::uint8_t* previous,
-                 std::size_t rowBytes, std::size_t bytesPerPixel);
+// Decodes the image data into `out` (width x height of the header). The
+// built-in inflater goes first; when it refuses the data, `fallback` (if
+// any) inflates it whole and the rows are converted again from its output.
+Error Decode(ChunkSource& source, const Info& info, WholeInflater* fallback,
+             const codec::Limits& limits, codec::PixelSpan out);
 
-// Unfilters `inflated` (at least the expected size; bytes the data did not
-// fill are zero) in place and converts it into `pixels`, a width x height x 4
-// buffer whose first row is the bottom row of the picture.
-Error DecodePixels(const Gathered& g, std::span<std::uint8_t> inflated, std::uint8_t* pixels);
+// Unfilters `inflated` (exactly the expected size; bytes the data did not
+// fill are zero) and converts it into `out`. The last step of the fallback,
+// and of any decode that has the whole inflated data at hand.
+Error DecodeRows(const Info& info, std::span<const std::uint8_t> inflated, codec::PixelSpan out);
+
+// Reverses one row's filter (PNG 9.2) from `src` into `dst` (the same row
+// or another). `previous` is the row above, already unfiltered, or null on
+// the first row of the image or pass. False (and nothing written) for a
+// filter type above 4.
+bool UnfilterRow(std::uint8_t filterType, std::uint8_t* dst, const std::uint8_t* src,
+                 const std::uint8_t* previous, std::size_t rowBytes, std::size_t bytesPerPixel);
 
 // The image object's alpha kind after a successful decode: graded for grey or
 // true colour with alpha, binary with a transparency key, else none.
-std::int32_t AlphaKindOf(const Gathered& g);
+std::int32_t AlphaKindOf(const Info& info);
 
 }  // namespace png

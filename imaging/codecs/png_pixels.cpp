@@ -1,85 +1,20 @@
-// PNG rows to pixels: unfiltering (PNG 9.2), the Adam7 passes (PNG 8.2) and
-// the conversion of every colour type and depth into premultiplied BGRA,
-// written straight into the image's bottom-up rows. Each row is unfiltered
-// and converted before the next, while it is still in the cache.
+// PNG samples to pixels: every colour type and depth into premultiplied
+// blue-green-red-alpha, written straight into the image's rows. 8-bit true
+// colour with and without alpha, the common photographs, take several pixels
+// a step (SSE2; the byte shuffle of true colour with SSSE3 when the processor
+// has it).
 #include <cstring>
 
-#include "imaging/codecs/png_decode.h"
+#include "imaging/codecs/png_rows.h"
 
-namespace png {
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <tmmintrin.h>
+#endif
+
+namespace png::rows {
 
 namespace {
-
-inline std::uint8_t PaethPredictor(int a, int b, int c) {
-    // PNG 9.4: the nearest of left, up, upper-left to a + b - c, ties in that order.
-    int pa = b - c < 0 ? c - b : b - c;
-    int pb = a - c < 0 ? c - a : a - c;
-    int pc = a + b - 2 * c;
-    pc = pc < 0 ? -pc : pc;
-    if (pb < pa) {
-        a = b;
-        pa = pb;
-    }
-    return static_cast<std::uint8_t>(pc < pa ? c : a);
-}
-
-template <std::size_t Bpp>
-void UnfilterPaeth(std::uint8_t* row, const std::uint8_t* prev, std::size_t n) {
-    for (std::size_t i = 0; i < Bpp && i < n; ++i)
-        row[i] = static_cast<std::uint8_t>(row[i] + prev[i]);
-    for (std::size_t i = Bpp; i < n; ++i) {
-        row[i] = static_cast<std::uint8_t>(row[i] +
-                                           PaethPredictor(row[i - Bpp], prev[i], prev[i - Bpp]));
-    }
-}
-
-template <std::size_t Bpp>
-void UnfilterAverage(std::uint8_t* row, const std::uint8_t* prev, std::size_t n) {
-    for (std::size_t i = 0; i < Bpp && i < n; ++i)
-        row[i] = static_cast<std::uint8_t>(row[i] + (prev[i] >> 1));
-    for (std::size_t i = Bpp; i < n; ++i) {
-        row[i] = static_cast<std::uint8_t>(row[i] + ((row[i - Bpp] + prev[i]) >> 1));
-    }
-}
-
-template <std::size_t Bpp>
-void UnfilterSub(std::uint8_t* row, std::size_t n) {
-    for (std::size_t i = Bpp; i < n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - Bpp]);
-}
-
-template <std::size_t Bpp>
-void Unfilter(std::uint8_t type, std::uint8_t* row, const std::uint8_t* prev, std::size_t n) {
-    switch (type) {
-        case 1:
-            UnfilterSub<Bpp>(row, n);
-            break;
-        case 2:
-            if (prev != nullptr) {
-                for (std::size_t i = 0; i < n; ++i)
-                    row[i] = static_cast<std::uint8_t>(row[i] + prev[i]);
-            }
-            break;
-        case 3:
-            if (prev != nullptr) {
-                UnfilterAverage<Bpp>(row, prev, n);
-            } else {
-                for (std::size_t i = Bpp; i < n; ++i) {
-                    row[i] = static_cast<std::uint8_t>(row[i] + (row[i - Bpp] >> 1));
-                }
-            }
-            break;
-        case 4:
-            // With no row above, the predictor is always the left byte.
-            if (prev != nullptr) {
-                UnfilterPaeth<Bpp>(row, prev, n);
-            } else {
-                UnfilterSub<Bpp>(row, n);
-            }
-            break;
-        default:
-            break;
-    }
-}
 
 inline void Store(std::uint8_t* p, std::uint32_t bgra) {
     std::memcpy(p, &bgra, 4);
@@ -90,215 +25,248 @@ inline std::uint32_t Bgra(std::uint32_t r, std::uint32_t g, std::uint32_t b, std
 }
 
 // Alpha 0 is four zero bytes, 255 the colour as it is, anything between
-// each colour x alpha / 255, truncated.
+// each colour x alpha / 255, truncated. (x + 1 + (x >> 8)) >> 8 is x / 255
+// for every x = colour x alpha, so one formula serves all three.
+inline std::uint32_t Premultiply(std::uint32_t c, std::uint32_t a) {
+    const std::uint32_t x = c * a;
+    return (x + 1 + (x >> 8)) >> 8;
+}
 inline std::uint32_t Premultiplied(std::uint32_t r, std::uint32_t g, std::uint32_t b,
                                    std::uint32_t a) {
-    if (a == 255) return Bgra(r, g, b, 255);
-    if (a == 0) return 0;
-    return Bgra(r * a / 255, g * a / 255, b * a / 255, a);
+    return Bgra(Premultiply(r, a), Premultiply(g, a), Premultiply(b, a), a);
 }
 
-// Where one pass row goes: the image row's first pixel for the pass and the
-// distance between the pass's pixels.
-struct Target {
-    std::uint8_t* first;
-    std::size_t stepBytes;
-};
-
-// Grey at 1 to 8 bits and palette images: every sample value maps to a
-// finished pixel through a table; `valid` entries exist for the palette.
-struct Lookup {
-    std::uint32_t pixel[256];
-    int valid;
-};
-
-Lookup BuildLookup(const Gathered& g) {
-    Lookup lut{};
-    const std::vector<std::uint8_t>& pal = g.palette;
-    if (g.header.colorType == kGrey) {
-        for (int s = 0; s < 256; ++s) {
-            const std::uint32_t v = pal[s * 3];
-            lut.pixel[s] = s == g.transKey ? 0 : Bgra(v, v, v, 255);
-        }
-        lut.valid = 256;
-        return lut;
-    }
-    lut.valid = static_cast<int>(pal.size() / 3);
-    if (lut.valid > 256) lut.valid = 256;
-    for (int i = 0; i < lut.valid; ++i) {
-        std::uint32_t a = 255;
-        if (g.transKey != -1) a = i < static_cast<int>(g.trns.size()) ? g.trns[i] : 255;
-        lut.pixel[i] = Premultiplied(pal[i * 3], pal[i * 3 + 1], pal[i * 3 + 2], a);
-    }
-    return lut;
-}
-
-bool ConvertIndexed(const Gathered& g, const Lookup& lut, const std::uint8_t* src,
-                    std::int64_t count, Target t) {
-    const int depth = g.header.bitDepth;
-    std::uint8_t* out = t.first;
-    if (depth == 8) {
-        for (std::int64_t x = 0; x < count; ++x, out += t.stepBytes) {
-            const int s = src[x];
-            if (s >= lut.valid) return false;
-            Store(out, lut.pixel[s]);
-        }
+bool Indexed8(const Converter& c, const std::uint8_t* src, std::size_t count, std::uint8_t* out,
+              std::size_t step) {
+    if (c.valid == 256) {
+        for (std::size_t x = 0; x < count; ++x, out += step) Store(out, c.lookup[src[x]]);
         return true;
     }
-    // Narrower samples, most significant bits first.
-    const int mask = (1 << depth) - 1;
-    for (std::int64_t x = 0; x < count; ++x, out += t.stepBytes) {
-        const std::int64_t bit = x * depth;
-        const int s = (src[bit >> 3] >> (8 - depth - (bit & 7))) & mask;
-        if (s >= lut.valid) return false;
-        Store(out, lut.pixel[s]);
+    for (std::size_t x = 0; x < count; ++x, out += step) {
+        const int s = src[x];
+        if (s >= c.valid) return false;
+        Store(out, c.lookup[s]);
     }
     return true;
 }
 
-bool ConvertRow(const Gathered& g, const Lookup& lut, const std::uint8_t* src, std::int64_t count,
-                Target t) {
-    const Header& h = g.header;
-    const bool wide = h.bitDepth == 16;
-    const std::int32_t key = g.transKey;
-    std::uint8_t* out = t.first;
-    switch (h.colorType) {
-        case kGrey:
-            if (!wide) return ConvertIndexed(g, lut, src, count, t);
-            for (std::int64_t x = 0; x < count; ++x, src += 2, out += t.stepBytes) {
-                const std::uint32_t v = src[0];
-                Store(out, key != -1 && v == g.trns[0] ? 0 : Bgra(v, v, v, 255));
-            }
-            return true;
-        case kPalette:
-            return ConvertIndexed(g, lut, src, count, t);
-        case kTrueColor:
-            if (!wide) {
-                if (key == -1) {
-                    for (std::int64_t x = 0; x < count; ++x, src += 3, out += t.stepBytes) {
-                        Store(out, Bgra(src[0], src[1], src[2], 255));
-                    }
-                } else {
-                    const std::uint32_t keyBgra =
-                        Bgra((key >> 16) & 255, (key >> 8) & 255, key & 255, 255);
-                    for (std::int64_t x = 0; x < count; ++x, src += 3, out += t.stepBytes) {
-                        const std::uint32_t p = Bgra(src[0], src[1], src[2], 255);
-                        Store(out, p == keyBgra ? 0 : p);
-                    }
-                }
-            } else {
-                for (std::int64_t x = 0; x < count; ++x, src += 6, out += t.stepBytes) {
-                    const bool clear = key != -1 && src[0] == g.trns[0] && src[2] == g.trns[2] &&
-                                       src[4] == g.trns[4];
-                    Store(out, clear ? 0 : Bgra(src[0], src[2], src[4], 255));
-                }
-            }
-            return true;
-        case kGreyAlpha: {
-            const int stride = wide ? 4 : 2;
-            const int alphaAt = wide ? 2 : 1;
-            for (std::int64_t x = 0; x < count; ++x, src += stride, out += t.stepBytes) {
-                const std::uint32_t v = src[0];
-                Store(out, Premultiplied(v, v, v, src[alphaAt]));
-            }
-            return true;
-        }
-        case kTrueColorAlpha:
-            if (!wide) {
-                for (std::int64_t x = 0; x < count; ++x, src += 4, out += t.stepBytes) {
-                    Store(out, Premultiplied(src[0], src[1], src[2], src[3]));
-                }
-            } else {
-                for (std::int64_t x = 0; x < count; ++x, src += 8, out += t.stepBytes) {
-                    Store(out, Premultiplied(src[0], src[2], src[4], src[6]));
-                }
-            }
-            return true;
-        default:
-            return false;
+// Narrower samples, most significant bits first.
+bool IndexedNarrow(const Converter& c, const std::uint8_t* src, std::size_t count,
+                   std::uint8_t* out, std::size_t step) {
+    const int depth = c.info->header.bitDepth;
+    const int mask = (1 << depth) - 1;
+    for (std::size_t x = 0; x < count; ++x, out += step) {
+        const std::size_t bit = x * depth;
+        const int s = (src[bit >> 3] >> (8 - depth - (bit & 7))) & mask;
+        if (s >= c.valid) return false;
+        Store(out, c.lookup[s]);
     }
+    return true;
 }
 
-using UnfilterFn = void (*)(std::uint8_t, std::uint8_t*, const std::uint8_t*, std::size_t);
+bool Grey16(const Converter& c, const std::uint8_t* src, std::size_t count, std::uint8_t* out,
+            std::size_t step) {
+    const bool keyed = c.info->transKey != -1;
+    const std::uint8_t key = c.info->trns[0];
+    for (std::size_t x = 0; x < count; ++x, src += 2, out += step) {
+        const std::uint32_t v = src[0];
+        Store(out, keyed && v == key ? 0 : Bgra(v, v, v, 255));
+    }
+    return true;
+}
 
-UnfilterFn UnfilterFor(std::size_t bpp) {
-    switch (bpp) {
-        case 1:
-            return Unfilter<1>;
-        case 2:
-            return Unfilter<2>;
-        case 3:
-            return Unfilter<3>;
-        case 4:
-            return Unfilter<4>;
-        case 6:
-            return Unfilter<6>;
-        default:
-            return Unfilter<8>;
+bool Rgb8(const Converter&, const std::uint8_t* src, std::size_t count, std::uint8_t* out,
+          std::size_t step) {
+    for (std::size_t x = 0; x < count; ++x, src += 3, out += step) {
+        Store(out, Bgra(src[0], src[1], src[2], 255));
+    }
+    return true;
+}
+
+#if defined(__SSE2__)
+// Four pixels a step: twelve bytes of red-green-blue shuffled into sixteen
+// of blue-green-red with alpha 255. Reads up to four bytes past the last
+// pixel it takes whole, which the row buffer's slack covers.
+__attribute__((target("ssse3"))) bool Rgb8Shuffle(const Converter& c, const std::uint8_t* src,
+                                                  std::size_t count, std::uint8_t* out,
+                                                  std::size_t step) {
+    if (step != 4) return Rgb8(c, src, count, out, step);
+    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    std::size_t x = 0;
+    for (; x + 4 <= count; x += 4, src += 12, out += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_or_si128(_mm_shuffle_epi8(v, order), alpha));
+    }
+    for (; x < count; ++x, src += 3, out += 4) Store(out, Bgra(src[0], src[1], src[2], 255));
+    return true;
+}
+#endif
+
+bool Rgb8Keyed(const Converter& c, const std::uint8_t* src, std::size_t count, std::uint8_t* out,
+               std::size_t step) {
+    const std::int32_t key = c.info->transKey;
+    const std::uint32_t keyBgra = Bgra((key >> 16) & 255, (key >> 8) & 255, key & 255, 255);
+    for (std::size_t x = 0; x < count; ++x, src += 3, out += step) {
+        const std::uint32_t p = Bgra(src[0], src[1], src[2], 255);
+        Store(out, p == keyBgra ? 0 : p);
+    }
+    return true;
+}
+
+bool Rgb16(const Converter& c, const std::uint8_t* src, std::size_t count, std::uint8_t* out,
+           std::size_t step) {
+    const bool keyed = c.info->transKey != -1;
+    const std::uint8_t* t = c.info->trns;
+    for (std::size_t x = 0; x < count; ++x, src += 6, out += step) {
+        const bool clear = keyed && src[0] == t[0] && src[2] == t[2] && src[4] == t[4];
+        Store(out, clear ? 0 : Bgra(src[0], src[2], src[4], 255));
+    }
+    return true;
+}
+
+template <int Stride, int AlphaAt>
+bool GreyAlpha(const Converter&, const std::uint8_t* src, std::size_t count, std::uint8_t* out,
+               std::size_t step) {
+    for (std::size_t x = 0; x < count; ++x, src += Stride, out += step) {
+        const std::uint32_t v = src[0];
+        Store(out, Premultiplied(v, v, v, src[AlphaAt]));
+    }
+    return true;
+}
+
+bool Rgba8(const Converter&, const std::uint8_t* src, std::size_t count, std::uint8_t* out,
+           std::size_t step) {
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    if (step == 4) {
+        // Four pixels a step in 16-bit lanes: each colour times its alpha
+        // (the alpha lane times 255), divided by 255 exactly, red and blue
+        // swapped.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i alphaLane = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+        const __m128i k255 = _mm_set1_epi16(255);
+        const __m128i one = _mm_set1_epi16(1);
+        auto half = [&](__m128i px) {
+            __m128i a = _mm_shufflelo_epi16(px, _MM_SHUFFLE(3, 3, 3, 3));
+            a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+            const __m128i factor =
+                _mm_or_si128(_mm_andnot_si128(alphaLane, a), _mm_and_si128(alphaLane, k255));
+            const __m128i m = _mm_mullo_epi16(px, factor);
+            const __m128i q =
+                _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(m, one), _mm_srli_epi16(m, 8)), 8);
+            const __m128i swapped = _mm_shufflelo_epi16(q, _MM_SHUFFLE(3, 0, 1, 2));
+            return _mm_shufflehi_epi16(swapped, _MM_SHUFFLE(3, 0, 1, 2));
+        };
+        for (; x + 4 <= count; x += 4, src += 16, out += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+            const __m128i lo = half(_mm_unpacklo_epi8(v, zero));
+            const __m128i hi = half(_mm_unpackhi_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(lo, hi));
+        }
+    }
+#endif
+    for (; x < count; ++x, src += 4, out += step) {
+        Store(out, Premultiplied(src[0], src[1], src[2], src[3]));
+    }
+    return true;
+}
+
+bool Rgba16(const Converter&, const std::uint8_t* src, std::size_t count, std::uint8_t* out,
+            std::size_t step) {
+    for (std::size_t x = 0; x < count; ++x, src += 8, out += step) {
+        Store(out, Premultiplied(src[0], src[2], src[4], src[6]));
+    }
+    return true;
+}
+
+bool HasSsse3() {
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+#else
+    return false;
+#endif
+}
+
+// Grey and palette images: the palette entry (or grey level) of each
+// sample value, premultiplied by its tRNS alpha.
+void BuildLookup(const Info& info, Converter& c) {
+    const Header& h = info.header;
+    if (h.colorType == kGrey) {
+        // The default grey palette: level (255 / (2^depth - 1)) x sample.
+        const int depth = h.bitDepth;
+        const int top = (1 << depth) - 1;
+        const int level = 255 / top;
+        for (int s = 0; s < 256; ++s) {
+            const std::uint32_t v = s <= top ? static_cast<std::uint32_t>(level * s) : 0;
+            c.lookup[s] = s == info.transKey ? 0 : Bgra(v, v, v, 255);
+        }
+        c.valid = 256;
+        return;
+    }
+    if (info.paletteEntries == 0) {
+        // No PLTE: 256 black entries, white as entry 1 at depth 1.
+        for (int i = 0; i < 256; ++i) {
+            const std::uint32_t v = h.bitDepth == 1 && i == 1 ? 255 : 0;
+            const std::uint32_t a = info.transKey != -1 ? info.trns[i] : 255;
+            c.lookup[i] = Premultiplied(v, v, v, a);
+        }
+        c.valid = 256;
+        return;
+    }
+    c.valid = info.paletteEntries;
+    for (int i = 0; i < c.valid; ++i) {
+        const std::uint32_t a = info.transKey != -1 ? info.trns[i] : 255;
+        const std::uint8_t* rgb = &info.palette[i * 3];
+        c.lookup[i] = Premultiplied(rgb[0], rgb[1], rgb[2], a);
     }
 }
 
 }  // namespace
 
-bool UnfilterRow(std::uint8_t filterType, std::uint8_t* row, const std::uint8_t* previous,
-                 std::size_t rowBytes, std::size_t bytesPerPixel) {
-    if (filterType > 4) return false;
-    UnfilterFor(bytesPerPixel)(filterType, row, previous, rowBytes);
-    return true;
-}
-
-Error DecodePixels(const Gathered& g, std::span<std::uint8_t> inflated, std::uint8_t* pixels) {
-    const Header& h = g.header;
-    if (!g.headerSeen || CheckHeader(h) != Error::None) return Error::BadHeader;
+Error MakeConverter(const Info& info, Converter& c) {
+    const Header& h = info.header;
     if (!PairingAllowed(h)) return Error::BadPairing;
-    if (g.expectedSize < 0 || inflated.size() < static_cast<std::uint64_t>(g.expectedSize)) {
-        return Error::InflateFailed;
-    }
-    const bool keyedWide =
-        g.transKey != -1 && h.bitDepth == 16 && (h.colorType == kGrey || h.colorType == kTrueColor);
-    if (keyedWide && g.trns.size() < (h.colorType == kGrey ? 2u : 6u)) return Error::BadHeader;
-
-    Lookup lut{};
-    if (h.colorType == kPalette || (h.colorType == kGrey && h.bitDepth <= 8)) {
-        if (g.palette.size() < (h.colorType == kGrey ? 768u : 0u)) return Error::BadHeader;
-        lut = BuildLookup(g);
-    }
-
-    const std::size_t bitsPerPixel = std::size_t{h.bitDepth} * Channels(h.colorType);
-    const std::size_t bpp = bitsPerPixel < 8 ? 1 : bitsPerPixel / 8;
-    const UnfilterFn unfilter = UnfilterFor(bpp);
-    const std::size_t imageRowBytes = static_cast<std::size_t>(h.width) * 4;
-    const bool interlaced = h.interlace == 1;
-
-    std::uint8_t* data = inflated.data();
-    const int firstPass = interlaced ? 0 : kWholeImagePass;
-    const int lastPass = interlaced ? 6 : kWholeImagePass;
-    for (int p = firstPass; p <= lastPass; ++p) {
-        const Pass& pass = kPasses[p];
-        const std::int64_t cols = PassExtent(h.width, pass.colStart, pass.colStep);
-        const std::int64_t rows = PassExtent(h.height, pass.rowStart, pass.rowStep);
-        if (cols == 0 || rows == 0) continue;  // takes no bytes, not even filter bytes
-        const std::size_t rowBytes = static_cast<std::size_t>(RowBytes(cols, h));
-        const std::uint8_t* prev = nullptr;
-        for (std::int64_t r = 0; r < rows; ++r) {
-            const std::uint8_t filter = data[0];
-            std::uint8_t* row = data + 1;
-            if (filter > 4) {
-                if (interlaced) return Error::BadFilter;
-            } else {
-                unfilter(filter, row, prev, rowBytes);
+    c = Converter{};
+    c.info = &info;
+    const bool wide = h.bitDepth == 16;
+    switch (h.colorType) {
+        case kGrey:
+            if (wide) {
+                c.convert = Grey16;
+                break;
             }
-            const std::int64_t y = pass.rowStart + r * pass.rowStep;
-            std::uint8_t* imageRow =
-                pixels + static_cast<std::size_t>(h.height - 1 - y) * imageRowBytes;
-            const Target t{imageRow + std::size_t(pass.colStart) * 4,
-                           std::size_t(pass.colStep) * 4};
-            if (!ConvertRow(g, lut, row, cols, t)) return Error::PaletteIndex;
-            prev = row;
-            data += rowBytes + 1;
-        }
+            BuildLookup(info, c);
+            c.convert = h.bitDepth == 8 ? Indexed8 : IndexedNarrow;
+            break;
+        case kPalette:
+            BuildLookup(info, c);
+            c.convert = h.bitDepth == 8 ? Indexed8 : IndexedNarrow;
+            break;
+        case kTrueColor:
+            if (wide) {
+                c.convert = Rgb16;
+            } else if (info.transKey != -1) {
+                c.convert = Rgb8Keyed;
+            } else {
+                c.convert = Rgb8;
+#if defined(__SSE2__)
+                if (HasSsse3()) c.convert = Rgb8Shuffle;
+#endif
+            }
+            break;
+        case kGreyAlpha:
+            c.convert = wide ? GreyAlpha<4, 2> : GreyAlpha<2, 1>;
+            break;
+        case kTrueColorAlpha:
+            c.convert = wide ? Rgba16 : Rgba8;
+            break;
+        default:
+            return Error::BadHeader;
     }
     return Error::None;
 }
 
-}  // namespace png
+}  // namespace png::rows

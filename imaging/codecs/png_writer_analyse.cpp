@@ -1,14 +1,17 @@
 // Colour model of the PNG writer: palette when the picture has at most 256
 // distinct pixel values (grey when they are all grey), else true colour,
 // with an alpha channel only when a single transparent colour key cannot do.
-// Premultiplied colours are written straight: component x 255 \ alpha.
+// Premultiplied colours are written straight, rounded up: (component x 255 +
+// alpha - 1) \ alpha, the one straight value that the reader's premultiplying
+// (straight x alpha \ 255, truncated) turns back into the stored component,
+// so a picture survives any number of loads and saves unchanged.
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
 
 #include "imaging/codecs/png_writer_encode.h"
-#include "imaging/graphic_parsers.h"
+#include "imaging/codecs/sorted_list.h"
 
 namespace png_write {
 
@@ -28,20 +31,20 @@ inline std::uint8_t Channel(std::int32_t value, int shift) {
     return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> shift);
 }
 
-// ceil(2^32 / a): for n = c x 255 below 2^16, (n x that) >> 32 is exactly
-// n \ a, since n x (a x ceil(2^32 / a) - 2^32) stays below 2^32.
+// ceil(2^32 / a): for n below 2^16, (n x that) >> 32 is exactly n \ a, since
+// n x (a x ceil(2^32 / a) - 2^32) stays below 2^32.
 constexpr std::array<std::uint64_t, 256> kReciprocal = [] {
     std::array<std::uint64_t, 256> r{};
     for (std::uint64_t a = 1; a < 256; ++a) r[a] = ((std::uint64_t{1} << 32) + a - 1) / a;
     return r;
 }();
 
-// Straight colour of a premultiplied component: c x 255 \ a (a from 1 to
-// 254); false when the component exceeds its alpha (the quotient would not
-// fit a byte).
+// Straight colour of a premultiplied component: (c x 255 + a - 1) \ a (a
+// from 1 to 254, so the dividend stays below 2^16); false when the component
+// exceeds its alpha (the quotient would not fit a byte).
 inline bool Unpremultiply(std::uint8_t c, std::uint8_t a, std::uint8_t& out) {
     if (c > a) return false;
-    out = static_cast<std::uint8_t>((c * 255u * kReciprocal[a]) >> 32);
+    out = static_cast<std::uint8_t>(((c * 255u + a - 1) * kReciprocal[a]) >> 32);
     return true;
 }
 
@@ -106,7 +109,7 @@ bool CollectDistinct(const Picture& p, Palette& pal, SeenValues& seen) {
         seen.Add(slot, v);
         bool notFound = false;
         const std::int32_t pos =
-            GraphicParsers::FindSortedPosition(pal.values, v, pal.count, notFound);
+            sorted_list::FindSortedPosition(pal.values, v, pal.count, notFound);
         std::int32_t* at = pal.values.data() + (pos - 1);
         std::memmove(at + 1, at, static_cast<std::size_t>(pal.count - (pos - 1)) * 4);
         *at = v;
@@ -122,7 +125,7 @@ void MapPaletteRows(const Picture& p, const Palette& pal,
     seen.AssignBytes([&](std::int32_t v) {
         bool notFound = false;
         const std::int32_t pos =
-            GraphicParsers::FindSortedPosition(pal.values, v, pal.count, notFound);
+            sorted_list::FindSortedPosition(pal.values, v, pal.count, notFound);
         return byteOf[static_cast<std::size_t>(pos - 1)];
     });
     const std::size_t w = p.width;

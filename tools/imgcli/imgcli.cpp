@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/codecs/bmp_parser.h"
+#include "imaging/bmp_parser.h"
 #include "imaging/source_file.h"
 #include "tools/imgcli/operations.h"
 
@@ -45,13 +45,24 @@ int Fail(std::FILE* err, const char* what, std::wstring_view name) {
     return kFailed;
 }
 
+// What a window would show in a message box goes to the error stream.
 bool Load(cAlphaDIB& dib, const std::wstring& name) {
-    return dib.LoadPicture_File(name, 256, 256, false, 32);
+    const bool loaded = dib.LoadPicture_File(name, 256, 256, false, 32);
+    if (!dib.LoadErrorMessage().empty()) {
+        std::fprintf(stderr, "imgcli: %s: %s\n", dib.LoadErrorMessage().c_str(),
+                     Utf8FromWide(name).c_str());
+    }
+    return loaded;
+}
+
+// A picture that did not load: why, on the error stream.
+int LoadFailed(std::FILE* err, const cAlphaDIB& dib, std::wstring_view name) {
+    return Fail(err, dib.LastLoadError().c_str(), name);
 }
 
 int Info(const std::wstring& name, std::FILE* out, std::FILE* err) {
     cAlphaDIB dib;
-    if (!Load(dib, name)) return Fail(err, "no reader takes this file", name);
+    if (!Load(dib, name)) return LoadFailed(err, dib, name);
     std::fprintf(out, "%dx%d alpha=%d type=%d\n", dib.Width(), dib.Height(), dib.Alpha(),
                  dib.ImageType());
     return kDone;
@@ -60,7 +71,7 @@ int Info(const std::wstring& name, std::FILE* out, std::FILE* err) {
 // The header line, then the premultiplied BGRA rows from the top row down.
 int Dump(const std::wstring& name, const std::wstring& outName, std::FILE* err) {
     cAlphaDIB dib;
-    if (!Load(dib, name)) return Fail(err, "no reader takes this file", name);
+    if (!Load(dib, name)) return LoadFailed(err, dib, name);
     std::unique_ptr<SourceFile> file = SourceFile::Open(outName, SourceFile::Mode::Write, true);
     if (!file) return Fail(err, "cannot write", outName);
     char header[96];
@@ -123,7 +134,7 @@ int Convert(const std::vector<std::wstring>& args, std::FILE* err) {
     // Loads the picture and applies the operations; false after reporting.
     auto loadAndChange = [&](cAlphaDIB& dib) {
         if (!Load(dib, in)) {
-            Fail(err, "no reader takes this file", in);
+            LoadFailed(err, dib, in);
             return false;
         }
         dib.HighQualityInterpolation(true);

@@ -8,9 +8,14 @@ namespace suite {
 
 std::optional<fsh::Picture> ReadPictureFile(const std::wstring& path, std::string& why) {
     cAlphaDIB image;
-    if (!image.LoadPicture_File(path) || image.Width() <= 0 || image.Height() <= 0 ||
-        !image.BitsPointer()) {
-        why = "not a picture the engine reads (PNG or BMP)";
+    const bool loaded = image.LoadPicture_File(path);
+    // The error a window would show in a message box ends the tool instead.
+    if (!image.LoadErrorMessage().empty()) {
+        why = image.LoadErrorMessage();
+        return std::nullopt;
+    }
+    if (!loaded || image.Width() <= 0 || image.Height() <= 0 || !image.BitsPointer()) {
+        why = "not a picture the engine reads (PNG or BMP): " + image.LastLoadError();
         return std::nullopt;
     }
     const uint32_t width = static_cast<uint32_t>(image.Width());

@@ -1,18 +1,30 @@
 // PNG decoding: our reader (cPNGparser into a cAlphaDIB) against libpng,
 // libspng and stb_image, each producing 8-bit four-channel pixels from the
 // same files: 2048 x 768 pictures written by libpng at its default settings
-// (photo-like RGB, RGBA, palette, grey, and the RGB picture interlaced).
-// Every decoder makes a fresh picture each time (our reader its image object,
-// the peers a new pixel buffer), as a load does. Throughput is counted in
-// output pixels x 4. Also Render's own bilinear
-// scale of a 2048 x 768 picture to 367 x 183.
+// (photo-like RGB, RGBA, palette, grey, and the RGB picture interlaced), and
+// a real photograph in the same five encodings when `prepare-photos` has
+// made them (kinds 5 to 9; see CMakeLists.txt). Every decoder makes a fresh
+// picture each time (our reader its image object, the peers a new pixel
+// buffer), as a load does. Throughput is counted in output pixels x 4.
+//
+// With PW_BENCH_FRESH=1 in the environment, every allocation of 128 KiB or
+// more gets fresh pages from the system, as a program's single load does,
+// rather than memory the allocator kept from the last decode. The counter
+// peak_extra_KiB is the most our reader's own allocations held at once
+// during one decode, beyond the picture. Also Render's own bilinear scale of
+// a 2048 x 768 picture to 367 x 183.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <spng.h>
 #include <stb/stb_image.h>
 
+#include <malloc.h>
+
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -20,14 +32,84 @@
 #include <vector>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/codecs/png_parser.h"
+#include "imaging/png_parser.h"
+
+namespace {
+
+// Bytes held through operator new, and the most held at once since the
+// last reset: what our reader allocates (the image object's pixels come
+// from calloc and are not counted).
+std::atomic<std::size_t> gHeld{0}, gPeak{0};
+
+void* Track(std::size_t n) {
+    void* p = std::malloc(n + 16);
+    if (p == nullptr) throw std::bad_alloc();
+    *static_cast<std::size_t*>(p) = n;
+    const std::size_t now = gHeld += n;
+    std::size_t peak = gPeak.load();
+    while (now > peak && !gPeak.compare_exchange_weak(peak, now)) {
+    }
+    return static_cast<char*>(p) + 16;
+}
+void Untrack(void* p) {
+    if (p == nullptr) return;
+    char* base = static_cast<char*>(p) - 16;
+    gHeld -= *reinterpret_cast<std::size_t*>(base);
+    std::free(base);
+}
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+    return Track(n);
+}
+void* operator new[](std::size_t n) {
+    return Track(n);
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return Track(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return Track(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* p) noexcept {
+    Untrack(p);
+}
+void operator delete[](void* p) noexcept {
+    Untrack(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    Untrack(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    Untrack(p);
+}
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 constexpr int kW = 2048, kH = 768;
 
-enum Kind { kPhoto, kRgba, kPalette, kGrey, kAdam7 };
+enum Kind { kPhoto, kRgba, kPalette, kGrey, kAdam7, kFirstRealPhoto };
+
+// The real photograph's encodings, in the order of the synthetic kinds.
+const char* const kPhotoFiles[] = {"photo_rgb.png", "photo_rgba.png", "photo_palette.png",
+                                   "photo_grey.png", "photo_adam7.png"};
+
+Bytes ReadPhoto(int index) {
+    const char* dir = std::getenv("PW_BENCH_PHOTOS");
+    std::ifstream f(std::string(dir != nullptr ? dir : PW_BENCH_PHOTOS) + "/" + kPhotoFiles[index],
+                    std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), {});
+}
 
 // A smooth picture with sensor-like noise.
 std::uint8_t Channel(int x, int y, int c, std::mt19937& rng) {
@@ -82,27 +164,53 @@ Bytes MakePng(Kind kind) {
     return out;
 }
 
-const Bytes& File(Kind kind) {
-    static std::map<Kind, Bytes> files;
+struct File {
+    Bytes bytes;
+    int width = 0, height = 0;
+};
+
+const File& FileOf(int kind) {
+    static std::map<int, File> files;
     auto it = files.find(kind);
-    if (it == files.end()) it = files.emplace(kind, MakePng(kind)).first;
+    if (it == files.end()) {
+        File f;
+        f.bytes = kind < kFirstRealPhoto ? MakePng(static_cast<Kind>(kind))
+                                         : ReadPhoto(kind - kFirstRealPhoto);
+        if (f.bytes.size() > 24) {
+            f.width = f.bytes[16] << 24 | f.bytes[17] << 16 | f.bytes[18] << 8 | f.bytes[19];
+            f.height = f.bytes[20] << 24 | f.bytes[21] << 16 | f.bytes[22] << 8 | f.bytes[23];
+        }
+        it = files.emplace(kind, std::move(f)).first;
+    }
     return it->second;
 }
 
-void Count(benchmark::State& state) {
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kW * kH * 4);
+bool Missing(benchmark::State& state, const File& f) {
+    if (f.width > 0) return false;
+    state.SkipWithError("photograph not prepared (run the bench_photos target)");
+    return true;
+}
+
+void Count(benchmark::State& state, const File& f) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * f.width * f.height * 4);
 }
 
 void BM_Ours(benchmark::State& state) {
-    const Bytes& f = File(static_cast<Kind>(state.range(0)));
+    const File& f = FileOf(static_cast<int>(state.range(0)));
+    if (Missing(state, f)) return;
+    std::size_t peakExtra = 0;
     for (auto _ : state) {
         cAlphaDIB dib;
         cPNGparser parser;
-        parser.LoadStream(f, dib, 0, f.size(), 0);
+        const std::size_t before = gHeld;
+        gPeak = before;
+        parser.LoadStream(f.bytes, dib, 0, f.bytes.size(), 0);
+        peakExtra = std::max(peakExtra, gPeak - before);
         if (dib.Handle() == nullptr) state.SkipWithError("no picture");
         benchmark::DoNotOptimize(dib.BitsPointer());
     }
-    Count(state);
+    state.counters["peak_extra_KiB"] = static_cast<double>(peakExtra) / 1024;
+    Count(state, f);
 }
 
 struct ReadState {
@@ -117,12 +225,15 @@ void ReadCallback(png_structp png, png_bytep out, png_size_t length) {
 }
 
 void BM_Libpng(benchmark::State& state) {
-    const Bytes& f = File(static_cast<Kind>(state.range(0)));
-    std::vector<png_bytep> rows(kH);
+    const File& file = FileOf(static_cast<int>(state.range(0)));
+    if (Missing(state, file)) return;
+    const Bytes& f = file.bytes;
+    const int w = file.width, h = file.height;
+    std::vector<png_bytep> rows(h);
     for (auto _ : state) {
         std::unique_ptr<std::uint8_t[]> pixels(
-            new std::uint8_t[static_cast<std::size_t>(kW) * kH * 4]);
-        for (int y = 0; y < kH; ++y) rows[y] = &pixels[static_cast<std::size_t>(y) * kW * 4];
+            new std::uint8_t[static_cast<std::size_t>(w) * h * 4]);
+        for (int y = 0; y < h; ++y) rows[y] = &pixels[static_cast<std::size_t>(y) * w * 4];
         png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
         png_infop info = png_create_info_struct(png);
         ReadState rs{&f, 0};
@@ -139,12 +250,14 @@ void BM_Libpng(benchmark::State& state) {
         png_destroy_read_struct(&png, &info, nullptr);
         benchmark::DoNotOptimize(pixels.get());
     }
-    Count(state);
+    Count(state, file);
 }
 
 void BM_Spng(benchmark::State& state) {
-    const Bytes& f = File(static_cast<Kind>(state.range(0)));
-    const std::size_t n = static_cast<std::size_t>(kW) * kH * 4;
+    const File& file = FileOf(static_cast<int>(state.range(0)));
+    if (Missing(state, file)) return;
+    const Bytes& f = file.bytes;
+    const std::size_t n = static_cast<std::size_t>(file.width) * file.height * 4;
     for (auto _ : state) {
         std::unique_ptr<std::uint8_t[]> pixels(new std::uint8_t[n]);
         spng_ctx* ctx = spng_ctx_new(0);
@@ -155,23 +268,25 @@ void BM_Spng(benchmark::State& state) {
         spng_ctx_free(ctx);
         benchmark::DoNotOptimize(pixels.get());
     }
-    Count(state);
+    Count(state, file);
 }
 
 void BM_Stb(benchmark::State& state) {
-    const Bytes& f = File(static_cast<Kind>(state.range(0)));
+    const File& file = FileOf(static_cast<int>(state.range(0)));
+    if (Missing(state, file)) return;
+    const Bytes& f = file.bytes;
     for (auto _ : state) {
         int w, h, n;
         stbi_uc* p = stbi_load_from_memory(f.data(), static_cast<int>(f.size()), &w, &h, &n, 4);
         benchmark::DoNotOptimize(p);
         stbi_image_free(p);
     }
-    Count(state);
+    Count(state, file);
 }
 
 void Kinds(benchmark::internal::Benchmark* b) {
     b->ArgNames({"kind"});
-    for (int k = kPhoto; k <= kAdam7; ++k) b->Arg(k);
+    for (int k = kPhoto; k < kFirstRealPhoto + 5; ++k) b->Arg(k);
     b->Unit(benchmark::kMillisecond);
 }
 
@@ -184,7 +299,7 @@ BENCHMARK(BM_Stb)->Apply(Kinds);
 // box, bilinear, on the engine's own path.
 void BM_RenderBilinearScale(benchmark::State& state) {
     cAlphaDIB picture, host;
-    const Bytes& f = File(kRgba);
+    const Bytes& f = FileOf(kRgba).bytes;
     cPNGparser parser;
     parser.LoadStream(f, picture, 0, f.size(), 0);
     host.InitializeDIB(367, 183);
@@ -199,4 +314,14 @@ BENCHMARK(BM_RenderBilinearScale)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (const char* fresh = std::getenv("PW_BENCH_FRESH"); fresh != nullptr && *fresh == '1') {
+        // Fixed thresholds also stop glibc from raising them as memory is freed.
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/codecs/png_writer.h"
+#include "imaging/png_writer.h"
 
 namespace {
 

@@ -1,14 +1,16 @@
 // libFuzzer harness for the PNG reader. The last byte chooses whether zlib is
-// looked up (CRCs checked, zlib inflates) or not (no CRC, the built-in
-// inflater), so mutated data reaches the deep code either way. Pictures of
-// more than 2^20 pixels are passed over to keep the runs within memory.
+// looked up (CRCs checked, zlib inflates what the built-in inflater refuses)
+// or not (no CRC, the built-in inflater alone), so mutated data reaches the
+// deep code either way. Small limits (2^20 pixels, 16 MiB of the reader's
+// own memory) keep every run quick; pictures beyond them are refused before
+// anything large is allocated.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "imaging/alpha_dib.h"
 #include "imaging/codecs/png_decode.h"
-#include "imaging/codecs/png_parser.h"
+#include "imaging/png_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
@@ -17,24 +19,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // a seed), so seeds decode as they are.
     const std::span<const std::uint8_t> png(data, size);
 
-    png::SpanSource source(png);
-    png::Gathered g;
-    png::WalkChunks(source, nullptr, g);
-    if (g.headerSeen &&
-        static_cast<std::int64_t>(g.header.width) * g.header.height > (std::int64_t{1} << 20)) {
-        return 0;
-    }
+    codec::Limits limits;
+    limits.maxPixels = std::uint64_t{1} << 20;
+    limits.maxAllocBytes = std::uint64_t{16} << 20;
     cAlphaDIB dib;
-    cPNGparser parser(useZlib ? cPNGparser::ZlibLookup::Search : cPNGparser::ZlibLookup::None);
+    cPNGparser parser(useZlib ? cPNGparser::ZlibLookup::Search : cPNGparser::ZlibLookup::None,
+                      limits);
     const bool result = parser.LoadStream(png, dib, 0, png.size(), 0);
     if (dib.Handle() != nullptr) {
         // A picture implies a PNG, and premultiplied pixels.
-        if (!result) __builtin_trap();
+        if (!result || parser.LastError() != png::Error::None) __builtin_trap();
         const std::uint8_t* p = dib.BitsPointer();
         const std::size_t n = static_cast<std::size_t>(dib.Width()) * dib.Height();
         for (std::size_t i = 0; i < n; ++i, p += 4) {
             if (p[0] > p[3] || p[1] > p[3] || p[2] > p[3]) __builtin_trap();
         }
+    } else if (result && parser.LastError() == png::Error::None) {
+        __builtin_trap();  // no picture needs a reason
     }
     return 0;
 }

@@ -5,7 +5,7 @@
 
 #include "imaging/alpha_dib.h"
 #include "imaging/codecs/bmp_decode.h"
-#include "imaging/codecs/bmp_parser.h"
+#include "imaging/bmp_parser.h"
 #include "tests/unit/codecs/bmp_test_util.h"
 
 using bmptest::Bytes;
@@ -186,4 +186,16 @@ TEST(BmpWriter, TransparencyFlattenedOrKept) {
     ASSERT_TRUE(Load(kept, back));
     EXPECT_EQ(back.ImageType(), BitmapPremultiplied);
     EXPECT_EQ(Px(back, 1, 0), Px(dib, 1, 0));
+}
+
+TEST(BmpReader, ABitmapCutShortBeforeItsHeadersIsRefusedAtOnce) {
+    // "BM" and fewer bytes than any header: not handed to the platform's
+    // decoder, which would read past them.
+    Bytes cut = {'B', 'M'};
+    cut.resize(25, 0);
+    cAlphaDIB dib;
+    cBMPparser parser;
+    EXPECT_FALSE(parser.LoadStream(cut, dib, 0, cut.size()));
+    EXPECT_EQ(parser.LastError(), bmp::Error::Truncated);
+    EXPECT_EQ(dib.Handle(), nullptr);
 }

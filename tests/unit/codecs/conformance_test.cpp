@@ -13,8 +13,8 @@
 #include <map>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/codecs/bmp_parser.h"
-#include "imaging/codecs/png_parser.h"
+#include "imaging/bmp_parser.h"
+#include "imaging/png_parser.h"
 #include "tests/unit/codecs/test_paths.h"
 
 namespace fs = std::filesystem;

@@ -110,3 +110,36 @@ TEST(LoadPictureStream, FromOriginalFormat) {
     EXPECT_EQ(kept, png);
     EXPECT_EQ(dib.Alpha(), GradedAlpha);
 }
+
+TEST(LoadPictureFile, TheLastLoadSaysWhyItGaveNoPicture) {
+    Bytes damaged = Png3x3();
+    damaged[damaged.size() - 20] ^= 0x55;  // inside the IDAT data: its CRC no longer matches
+    Bytes narrowBmp = Bmp24();
+    narrowBmp[18] = 0;  // width 0
+    narrowBmp[19] = 0;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* reason;  // the start of LastLoadError
+    } cases[] = {
+        {"why.png", Png3x3(), ""},
+        {"why_damaged.png", damaged, "PNG: a chunk's CRC does not match"},
+        {"why_junk.bin", Bytes(100, 'j'), "not a picture any reader takes"},
+        {"why_narrow.bmp", narrowBmp, "BMP: a width below 1"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = WriteTemp(c.name, c.bytes);
+        cAlphaDIB dib;
+        EXPECT_EQ(dib.LoadPicture_File(WideFromUtf8(path)), *c.reason == '\0') << c.name;
+        EXPECT_EQ(dib.LastLoadError().rfind(c.reason, 0), 0u)
+            << c.name << ": " << dib.LastLoadError();
+        if (*c.reason == '\0') {
+            EXPECT_TRUE(dib.LastLoadError().empty());
+        }
+        std::remove(path.c_str());
+    }
+    cAlphaDIB dib;
+    EXPECT_FALSE(dib.LoadPicture_File(L"no such file here.png"));
+    EXPECT_EQ(dib.LastLoadError(), "the file cannot be opened");
+    EXPECT_FALSE(dib.ShowLoadErrorMessages()) << "off unless the host asks";
+}

@@ -30,7 +30,17 @@ expect 0 "32x32 alpha=0 type=10" info "$(path "$corpus/pngsuite/basi3p02.png")"
 expect 0 "32x32 alpha=1 type=10" info "$(path "$corpus/pngsuite/tbbn3p08.png")"
 expect 0 "127x64 alpha=0 type=1" info "$(path "$corpus/bmpsuite/g/pal8rle.bmp")"
 expect 1 "" info "$(path "$corpus/pngsuite/xcrn0g04.png")"
+if ! grep -q 'not a picture any reader takes' "$work/err"; then
+  echo "FAIL: no reason on stderr: $(cat "$work/err")"; fails=$((fails + 1))
+fi
+expect 1 "" info "$(path "$corpus/pngsuite/xcsn0g01.png")"
+if ! grep -q 'PNG: a chunk.s CRC does not match' "$work/err"; then
+  echo "FAIL: no PNG reason on stderr: $(cat "$work/err")"; fails=$((fails + 1))
+fi
 expect 1 "" info "$(path "$corpus/pngsuite/no-such-file.png")"
+if ! grep -q 'cannot be opened' "$work/err"; then
+  echo "FAIL: no reason on stderr: $(cat "$work/err")"; fails=$((fails + 1))
+fi
 expect 2 "" frobnicate
 expect 0 "" dump "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/a.adib")"
 if [ "$(head -n1 "$work/a.adib")" != "ADIB1 32 32 2 10" ]; then

@@ -9,7 +9,7 @@
 
 #include "imaging/alpha_dib.h"
 #include "imaging/codecs/png_decode.h"
-#include "imaging/codecs/png_parser.h"
+#include "imaging/png_parser.h"
 #include "tests/unit/codecs/png_builder.h"
 #include "tests/unit/codecs/test_paths.h"
 
@@ -25,15 +25,18 @@ namespace {
 struct Decoded {
     bool result = false;
     bool picture = false;
+    png::Error error = png::Error::None;
     std::int32_t width = 0, height = 0, alpha = -9, type = -9;
     std::vector<std::uint32_t> pixels;  // BGRA as 0xAARRGGBB, top row first
 };
 
-Decoded Decode(const Bytes& png, cPNGparser::ZlibLookup zlib = cPNGparser::ZlibLookup::Search) {
+Decoded Decode(const Bytes& png, cPNGparser::ZlibLookup zlib = cPNGparser::ZlibLookup::Search,
+               const codec::Limits& limits = {}) {
     cAlphaDIB dib;
-    cPNGparser parser(zlib);
+    cPNGparser parser(zlib, limits);
     Decoded d;
     d.result = parser.LoadStream(png, dib, 0, png.size(), 0);
+    d.error = parser.LastError();
     d.picture = dib.Handle() != nullptr;
     if (!d.picture) return d;
     d.width = dib.Width();
@@ -115,6 +118,118 @@ TEST(PngChunkWalk, FailuresAreTrueWithoutPicture) {
         EXPECT_TRUE(d.result) << c.name;
         EXPECT_FALSE(d.picture) << c.name;
     }
+}
+
+TEST(PngChunkWalk, OrderOfThePngStandardWhereTheReaderLeavesRoom) {
+    const Bytes idat = Zlib(Unfiltered({0, 1}, 2));
+    const Bytes plte = {1, 2, 3, 4, 5, 6};
+    const Bytes grey = Ihdr(2, 1, 8, 0), pal = Ihdr(2, 1, 8, 3), rgba = Ihdr(1, 1, 8, 6);
+    const Bytes rgbaIdat = Zlib({0, 1, 2, 3, 4});
+    struct Case {
+        const char* name;
+        std::vector<pngtest::Chunk> chunks;
+        png::Error want;
+    } cases[] = {
+        {"a chunk before IHDR",
+         {{"tEXt", {'a', 0, 'b'}, {}}, {"IHDR", grey, {}}, {"IDAT", idat, {}}},
+         png::Error::MisplacedChunk},
+        {"IHDR twice",
+         {{"IHDR", grey, {}}, {"IHDR", grey, {}}, {"IDAT", idat, {}}},
+         png::Error::DuplicateChunk},
+        {"PLTE twice",
+         {{"IHDR", pal, {}}, {"PLTE", plte, {}}, {"PLTE", plte, {}}, {"IDAT", idat, {}}},
+         png::Error::DuplicateChunk},
+        {"tRNS twice",
+         {{"IHDR", grey, {}}, {"tRNS", {0, 1}, {}}, {"tRNS", {0, 1}, {}}, {"IDAT", idat, {}}},
+         png::Error::DuplicateChunk},
+        {"PLTE after tRNS",
+         {{"IHDR", pal, {}}, {"tRNS", {9}, {}}, {"PLTE", plte, {}}, {"IDAT", idat, {}}},
+         png::Error::MisplacedChunk},
+        {"PLTE after IDAT",
+         {{"IHDR", pal, {}}, {"IDAT", idat, {}}, {"PLTE", plte, {}}},
+         png::Error::MisplacedChunk},
+        {"tRNS after IDAT",
+         {{"IHDR", grey, {}}, {"IDAT", idat, {}}, {"tRNS", {0, 1}, {}}},
+         png::Error::MisplacedChunk},
+        // What the reader's own rules keep: empty chunks are skipped wherever
+        // they are, a grey image's PLTE and an alpha image's tRNS are
+        // ignored, other chunks are skipped between IDATs too.
+        {"empty chunk before IHDR",
+         {{"tEXt", {}, {}}, {"IHDR", grey, {}}, {"IDAT", idat, {}}},
+         png::Error::None},
+        {"empty PLTE after IDAT",
+         {{"IHDR", pal, {}}, {"PLTE", plte, {}}, {"IDAT", idat, {}}, {"PLTE", {}, {}}},
+         png::Error::None},
+        {"grey image's PLTE after IDAT",
+         {{"IHDR", grey, {}}, {"IDAT", idat, {}}, {"PLTE", plte, {}}},
+         png::Error::None},
+        {"alpha image's tRNS after IDAT",
+         {{"IHDR", rgba, {}}, {"IDAT", rgbaIdat, {}}, {"tRNS", {0, 1}, {}}, {"tRNS", {0, 1}, {}}},
+         png::Error::None},
+        {"tRNS with a wrong CRC, then one right",
+         {{"IHDR", grey, {}}, {"tRNS", {0, 0}, 5u}, {"tRNS", {0, 1}, {}}, {"IDAT", idat, {}}},
+         png::Error::None},
+    };
+    for (Case& c : cases) {
+        c.chunks.push_back({"IEND", {}, {}});
+        const Decoded d = Decode(Build(c.chunks));
+        EXPECT_TRUE(d.result) << c.name;
+        EXPECT_EQ(d.picture, c.want == png::Error::None) << c.name;
+        EXPECT_STREQ(png::ErrorName(d.error), png::ErrorName(c.want)) << c.name;
+    }
+}
+
+TEST(PngLimits, OverTheLimitsIsAnErrorOfItsOwn) {
+    const Bytes png = Simple(Ihdr(40, 30, 8, 6), Unfiltered(Rgba8(40, 30), 160));
+    struct Case {
+        const char* name;
+        codec::Limits limits;
+        png::Error want;
+    } cases[] = {
+        {"defaults", {}, png::Error::None},
+        {"width", {.maxWidth = 39}, png::Error::TooLarge},
+        {"height", {.maxHeight = 29}, png::Error::TooLarge},
+        {"pixels", {.maxPixels = 1199}, png::Error::TooLarge},
+        {"exactly the pixels", {.maxPixels = 1200}, png::Error::None},
+        {"memory", {.maxAllocBytes = 1000}, png::Error::MemoryLimit},
+    };
+    for (const Case& c : cases) {
+        const Decoded d = Decode(png, cPNGparser::ZlibLookup::Search, c.limits);
+        EXPECT_EQ(d.picture, c.want == png::Error::None) << c.name;
+        EXPECT_STREQ(png::ErrorName(d.error), png::ErrorName(c.want)) << c.name;
+        EXPECT_EQ(png::IsOverLimit(d.error), c.want != png::Error::None) << c.name;
+    }
+    EXPECT_FALSE(png::IsOverLimit(png::Error::BadHeader));
+    // The default ceiling: 67108863 pixels.
+    EXPECT_EQ(Decode(Simple(Ihdr(8192, 8192, 1, 0), Bytes(64, 0))).error, png::Error::TooLarge);
+}
+
+TEST(PngLimits, APictureDecodesInAWindowAndTwoRows) {
+    // 1200 x 700 RGBA: 3.2 MiB inflated; the reader's own memory stays
+    // within 1 MiB and a few rows, whether the data comes in one IDAT or in
+    // many small ones.
+    const int w = 1200, h = 700;
+    Bytes raw;
+    std::mt19937 rng(3);
+    for (int y = 0; y < h; ++y) {
+        raw.push_back(static_cast<std::uint8_t>(y % 5));
+        for (int x = 0; x < w * 4; ++x) raw.push_back(static_cast<std::uint8_t>(x * y + rng() % 3));
+    }
+    const Bytes z = Zlib(raw);
+    std::vector<pngtest::Chunk> small = {{"IHDR", Ihdr(w, h, 8, 6), {}}};
+    for (std::size_t at = 0; at < z.size(); at += 997) {
+        small.push_back(
+            {"IDAT", Bytes(z.begin() + at, z.begin() + std::min(z.size(), at + 997)), {}});
+    }
+    small.push_back({"IEND", {}, {}});
+    codec::Limits tight;
+    tight.maxAllocBytes = (1u << 20) + 4 * (w * 4 + 1);
+    const Decoded one =
+        Decode(Simple(Ihdr(w, h, 8, 6), raw), cPNGparser::ZlibLookup::Search, tight);
+    const Decoded many = Decode(Build(small), cPNGparser::ZlibLookup::None, tight);
+    ASSERT_TRUE(one.picture) << png::ErrorName(one.error);
+    ASSERT_TRUE(many.picture) << png::ErrorName(many.error);
+    EXPECT_EQ(one.pixels, many.pixels);
 }
 
 TEST(PngChunkWalk, IendEndsTheWalkWhateverItsLength) {
@@ -321,7 +436,8 @@ TEST(PngFilters, EveryFilterTypeRoundTrips) {
                     filtered[i] = static_cast<std::uint8_t>(row[i] - pred[type]);
                 }
                 ASSERT_TRUE(png::UnfilterRow(static_cast<std::uint8_t>(type), filtered.data(),
-                                             first ? nullptr : prev.data(), n, bpp));
+                                             filtered.data(), first ? nullptr : prev.data(), n,
+                                             bpp));
                 EXPECT_EQ(filtered, row) << "bpp " << bpp << " type " << type << " first " << first;
             }
         }

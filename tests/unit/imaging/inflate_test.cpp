@@ -1,5 +1,7 @@
 // The built-in inflater: hand-made streams for each of its own decisions, and
-// zlib's output across levels and strategies for everything else.
+// zlib's output across levels and strategies for everything else; streaming
+// (input in pieces, output through a sliding window) gives what one buffer
+// gives.
 #include "imaging/codecs/inflate.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +23,60 @@ using inflater::Error;
 
 Bytes Repeat(std::uint8_t b, std::size_t n) {
     return Bytes(n, b);
+}
+
+// The stream cut into pieces of the given sizes, in turn (the last size
+// repeats); each piece is a copy of its own, so a read past it is caught.
+class Pieces final : public inflater::Input {
+   public:
+    Pieces(const Bytes& stream, std::vector<std::size_t> sizes) {
+        std::size_t pos = 0, i = 0;
+        while (pos < stream.size()) {
+            const std::size_t n =
+                std::min(sizes[std::min(i++, sizes.size() - 1)], stream.size() - pos);
+            pieces_.emplace_back(stream.begin() + pos, stream.begin() + pos + n);
+            pos += n;
+        }
+    }
+    std::span<const std::uint8_t> Next() override {
+        if (next_ == pieces_.size()) return {};
+        return pieces_[next_++];
+    }
+
+   private:
+    std::vector<Bytes> pieces_;
+    std::size_t next_ = 0;
+};
+
+class Collect final : public inflater::Output {
+   public:
+    explicit Collect(std::size_t stopAfter = SIZE_MAX) : stopAfter_(stopAfter) {}
+    bool Take(std::span<const std::uint8_t> bytes) override {
+        got.insert(got.end(), bytes.begin(), bytes.end());
+        return got.size() <= stopAfter_;
+    }
+    Bytes got;
+
+   private:
+    std::size_t stopAfter_;
+};
+
+struct Streamed {
+    inflater::Result result;
+    Bytes output;
+};
+
+// The stream decoded in pieces through a window of `windowBytes`.
+Streamed InflateInPieces(const Bytes& stream, std::vector<std::size_t> pieceSizes,
+                         std::uint64_t capacity,
+                         std::size_t windowBytes = inflater::kMinWindowBytes) {
+    Pieces in(stream, std::move(pieceSizes));
+    Collect out;
+    Bytes window(windowBytes);
+    Streamed s;
+    s.result = inflater::InflateStream(in, out, capacity, window);
+    s.output = std::move(out.got);
+    return s;
 }
 
 // Dynamic code lengths: literals 'A' and 'B' and end of block, with the given
@@ -380,6 +436,15 @@ TEST_P(InflateCases, DecodesAsDecided) {
         for (std::size_t i = kGuard + r.produced; i < kGuard + c.capacity; ++i)
             ASSERT_EQ(buffer[i], 0xA5);
     }
+    // Streamed in one piece and byte by byte: the same answer.
+    for (std::size_t piece : {stream.size() + 1, std::size_t{1}}) {
+        const Streamed st = InflateInPieces(stream, {piece}, c.capacity);
+        EXPECT_EQ(inflater::ErrorName(st.result.error), std::string(inflater::ErrorName(c.want)))
+            << "pieces of " << piece;
+        if (c.want == Error::None) {
+            EXPECT_EQ(st.output, c.output) << "pieces of " << piece;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, InflateCases, ::testing::ValuesIn(kCases),
@@ -420,6 +485,47 @@ TEST(Inflate, DistanceSymbols30And31ReachPast32K) {
     far.Bits(1, 14);
     far.EndOfBlock();
     EXPECT_EQ(inflater::Inflate(far.Take(), out).error, Error::DistanceTooFar);
+}
+
+TEST(InflateStream, MatchesReach64KBackAcrossSlidesOfTheWindow) {
+    // 200000 stored bytes go through the smallest window several times; then
+    // distance symbol 31 with all extra bits set reaches 65536 back.
+    Bytes data(200000);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    Writer w;
+    for (std::size_t at = 0; at < data.size(); at += 50000)
+        w.Stored(false, Bytes(data.begin() + at, data.begin() + at + 50000));
+    w.Header(true, 1);
+    w.FixedSymbol(285);  // length 258
+    w.FixedDistance(31);
+    w.Bits(16383, 14);  // 49153 + 16383 = 65536
+    w.EndOfBlock();
+    const Bytes stream = w.Take();
+    Bytes flat(data.size() + 258);
+    const inflater::Result r = inflater::Inflate(stream, flat);
+    ASSERT_EQ(r.error, Error::None) << inflater::ErrorName(r.error);
+    for (std::size_t i = 0; i < 258; ++i) ASSERT_EQ(flat[200000 + i], data[200000 - 65536 + i]);
+    for (std::size_t piece : {std::size_t{1}, std::size_t{8192}, stream.size()}) {
+        const Streamed st = InflateInPieces(stream, {piece}, flat.size());
+        ASSERT_EQ(st.result.error, Error::None) << piece;
+        EXPECT_EQ(st.result.produced, flat.size());
+        EXPECT_EQ(st.output, flat) << piece;
+    }
+}
+
+TEST(InflateStream, ARefusedPieceStopsTheDecode) {
+    Writer w;
+    w.Stored(false, Bytes(50000, 3));
+    w.Stored(true, Bytes(50000, 4));
+    Pieces in(w.Take(), {7});
+    Collect out(70000);
+    Bytes window(inflater::kMinWindowBytes);
+    EXPECT_EQ(inflater::InflateStream(in, out, 100000, window).error, Error::Stopped);
+    // A window smaller than both the minimum and the capacity is refused.
+    Pieces again(Bytes{0x78, 0x9C}, {1});
+    Bytes small(100);
+    EXPECT_NE(inflater::InflateStream(again, out, 1000, small).error, Error::None);
 }
 
 // ---- zlib's output ----
@@ -518,6 +624,14 @@ TEST(InflateAgainstZlib, SameBytesAtEveryLevelAndStrategy) {
                     Bytes shorter(data.size() - 1);
                     EXPECT_FALSE(inflater::InflateData(z, shorter.data(), shorter.size()));
                 }
+                // Streamed in IDAT-like pieces through the smallest window.
+                const Streamed st = InflateInPieces(z, {8192, 1, 3, 65536}, data.size());
+                ASSERT_EQ(st.result.error, Error::None) << inflater::ErrorName(st.result.error);
+                ASSERT_EQ(st.output, data);
+                if (!data.empty()) {
+                    EXPECT_EQ(InflateInPieces(z, {8192}, data.size() - 1).result.error,
+                              Error::OutputOverrun);
+                }
             }
         }
     }
@@ -562,6 +676,12 @@ TEST(InflateAgainstZlib, DamagedStreamsStayInsideTheirBuffers) {
         if (r.error == Error::None) {
             ASSERT_LE(r.produced, capacity);
             for (std::size_t i = 16 + r.produced; i < 16 + capacity; ++i) ASSERT_EQ(out[i], 0x5A);
+        }
+        // Streamed in random pieces: the same verdict and the same bytes.
+        const Streamed st = InflateInPieces(z, {1 + rng() % 64, 1 + rng() % 3000}, capacity);
+        ASSERT_EQ(st.result.error, r.error) << "round " << round;
+        if (r.error == Error::None) {
+            ASSERT_EQ(st.output, Bytes(out.begin() + 16, out.begin() + 16 + r.produced));
         }
     }
 }

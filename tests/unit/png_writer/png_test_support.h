@@ -55,8 +55,8 @@ inline bool Fill(cAlphaDIB& image, const Pixels& p, std::int32_t alphaKind) {
 }
 
 // The straight red-green-blue-alpha a correct PNG of the picture decodes
-// to: opaque colours as stored, partly transparent ones component x 255 /
-// alpha (truncated), fully transparent ones 0. With `opaqueAll` (pictures
+// to: opaque colours as stored, partly transparent ones (component x 255 +
+// alpha - 1) / alpha (rounded up), fully transparent ones 0. With `opaqueAll` (pictures
 // without an alpha kind) every pixel counts as opaque.
 inline Bytes ExpectedRgba(const Pixels& p, bool opaqueAll) {
     Bytes out;
@@ -68,9 +68,9 @@ inline Bytes ExpectedRgba(const Pixels& p, bool opaqueAll) {
         } else if (a == 255) {
             out.insert(out.end(), {c.r, c.g, c.b, 255});
         } else {
-            out.insert(out.end(), {static_cast<std::uint8_t>(c.r * 255 / a),
-                                   static_cast<std::uint8_t>(c.g * 255 / a),
-                                   static_cast<std::uint8_t>(c.b * 255 / a), a});
+            out.insert(out.end(), {static_cast<std::uint8_t>((c.r * 255 + a - 1) / a),
+                                   static_cast<std::uint8_t>((c.g * 255 + a - 1) / a),
+                                   static_cast<std::uint8_t>((c.b * 255 + a - 1) / a), a});
         }
     }
     return out;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/codecs/png_writer.h"
+#include "imaging/png_writer.h"
 #include "tests/unit/png_writer/png_test_cases.h"
 
 namespace {

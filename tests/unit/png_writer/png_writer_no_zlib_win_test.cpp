@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/codecs/png_writer.h"
+#include "imaging/png_writer.h"
 #include "imaging/zlib_binding.h"
 
 namespace {

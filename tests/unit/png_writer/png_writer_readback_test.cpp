@@ -1,13 +1,14 @@
 // Every file the PNG writer makes, read back by the engine's own PNG
 // reader: the pixels come back as the picture's colours made straight
-// (component x 255 / alpha) and premultiplied again by the reader. And the
-// application's road: a BMP loaded, stored as PNG, loaded again.
+// (rounded up) and premultiplied again by the reader, which gives the stored
+// pixels back exactly. And the application's road: a BMP loaded, stored as
+// PNG, loaded again.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/codecs/png_writer.h"
+#include "imaging/png_writer.h"
 #include "tests/unit/png_writer/png_test_cases.h"
 
 namespace {
@@ -66,6 +67,35 @@ TEST(PngWriterReadBack, EveryColourCaseWithEveryStrategy) {
             ASSERT_EQ(back.Height(), p.height) << what;
             EXPECT_EQ(TopDownPixels(back), ExpectedAfterReading(p, c.alphaKind == NoAlpha)) << what;
         }
+    }
+}
+
+TEST(PngWriterReadBack, GradedAlphaSurvivesLoadSaveLoad) {
+    // Every premultiplied (colour, alpha) pair once, as true colour with
+    // alpha; and 200 of them, which go as a palette with tRNS.
+    const Pixels everyPair = MakePixels(256, 256, [](int a, int c) {
+        if (c > a) return Bgra{0, 0, 0, 0};
+        const auto v = static_cast<std::uint8_t>(c);
+        return Bgra{v, static_cast<std::uint8_t>(v / 2), static_cast<std::uint8_t>(a - v),
+                    static_cast<std::uint8_t>(a)};
+    });
+    const Pixels fewPairs = MakePixels(20, 10, [](int x, int y) {
+        const auto a = static_cast<std::uint8_t>(20 + y * 20 + x);
+        return Bgra{static_cast<std::uint8_t>(a / 3), static_cast<std::uint8_t>(a / 2),
+                    static_cast<std::uint8_t>(a - 1), a};
+    });
+    for (const Pixels* p : {&everyPair, &fewPairs}) {
+        cAlphaDIB image;
+        ASSERT_TRUE(Fill(image, *p, GradedAlpha));
+        std::vector<std::uint8_t> png;
+        ASSERT_TRUE(image.SaveToStream_PNG(png));
+        cAlphaDIB loaded;
+        ASSERT_TRUE(loaded.LoadPicture_Stream(png));
+        ASSERT_TRUE(loaded.SaveToStream_PNG(png));
+        cAlphaDIB again;
+        ASSERT_TRUE(again.LoadPicture_Stream(png));
+        EXPECT_EQ(TopDownPixels(loaded), TopDownPixels(image)) << p->width;
+        EXPECT_EQ(TopDownPixels(again), TopDownPixels(loaded)) << p->width;
     }
 }
 

@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/codecs/png_writer.h"
+#include "imaging/png_writer.h"
 #include "imaging/codecs/png_writer_encode.h"
 #include "tests/unit/png_writer/png_test_cases.h"
 
@@ -110,9 +110,8 @@ TEST(PngWriter, TranslucentPaletteEntriesLeadAndOpaqueOnesFillFromTheTop) {
     ASSERT_NE(plte, nullptr);
     // Sorted as signed values: alpha 128, alpha 200, the opaque ones, alpha 64.
     const Bytes leading(plte->data.begin(), plte->data.begin() + 9);
-    EXPECT_EQ(leading, (Bytes{30 * 255 / 128, 20 * 255 / 128, 10 * 255 / 128,  //
-                              50 * 255 / 200, 0, 100 * 255 / 200,              //
-                              7 * 255 / 64, 6 * 255 / 64, 5 * 255 / 64}));
+    // Made straight rounding up: (c x 255 + a - 1) / a.
+    EXPECT_EQ(leading, (Bytes{60, 40, 20, 64, 0, 128, 28, 24, 20}));
     // Opaque colours (x * 20, 255 - x, x) for x = 3 ... 9 ascend with x; the
     // first in sorted order takes the last index.
     EXPECT_EQ(Bytes(plte->data.end() - 3, plte->data.end()), (Bytes{60, 252, 3}));
@@ -132,11 +131,14 @@ TEST(PngWriter, TrueColourAlphaIsUnpremultipliedAndClearPixelsAreZero) {
     const std::size_t stride = 20 * 4 + 1;
     ASSERT_EQ(raw.size(), 15 * stride);
     const std::uint8_t* px = &raw[5 * stride + 1 + 5 * 4];
-    EXPECT_EQ(Bytes(px, px + 8), (Bytes{31, 63, 127, 128, 0, 0, 0, 0}));
+    // Blue 64, green 32, red 16 under alpha 128, rounded up.
+    EXPECT_EQ(Bytes(px, px + 8), (Bytes{32, 64, 128, 128, 0, 0, 0, 0}));
 }
 
-TEST(PngWriter, EveryPremultipliedComponentIsMadeStraightExactly) {
-    // Column a, row c: component c under alpha a, for every c <= a.
+TEST(PngWriter, EveryPremultipliedComponentIsMadeStraightSoThatItComesBack) {
+    // Column a, row c: component c under alpha a, for every c <= a. The
+    // straight value is rounded up, and premultiplying it again as the reader
+    // does (truncating) gives c back.
     const Pixels p = MakePixels(256, 256, [](int a, int c) {
         const auto b = static_cast<std::uint8_t>(c <= a ? c : 0);
         return Bgra{b, b, b, static_cast<std::uint8_t>(c <= a ? a : 0)};
@@ -148,8 +150,9 @@ TEST(PngWriter, EveryPremultipliedComponentIsMadeStraightExactly) {
     for (int c = 0; c < 256; ++c) {
         for (int a = std::max(c, 1); a < 256; ++a) {
             const std::uint8_t* px = &raw[c * stride + 1 + a * 4];
-            const int want = a == 255 ? c : c * 255 / a;
+            const int want = a == 255 ? c : (c * 255 + a - 1) / a;
             if (px[0] != want || px[1] != want || px[2] != want || px[3] != a) ++wrong;
+            if (px[0] * a / 255 != c) ++wrong;
         }
     }
     EXPECT_EQ(wrong, 0);

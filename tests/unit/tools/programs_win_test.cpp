@@ -58,8 +58,10 @@ struct Ran {
     std::string err;
 };
 
-// Starts `tool` with `params` (leading blank included) in `folder` and waits.
-Ran RunTool(const std::wstring& tool, const std::wstring& params, const fs::path& folder) {
+// Starts `tool` with `params` (leading blank included) in `folder` and waits;
+// the tool is taken from bin/, or from `binFolder` when given.
+Ran RunTool(const std::wstring& tool, const std::wstring& params, const fs::path& folder,
+            const std::wstring& binFolder = kBin) {
     // Under Wine the first program that needs the desktop starts its process,
     // which keeps that program's standard handles open: start it from here,
     // before a tool holding the capture file can.
@@ -74,7 +76,7 @@ Ran RunTool(const std::wstring& tool, const std::wstring& params, const fs::path
     si.hStdError = err;
     si.hStdOutput = err;
     PROCESS_INFORMATION pi{};
-    std::wstring line = L"\"" + kBin + L"\\" + tool + L"\"" + params;
+    std::wstring line = L"\"" + binFolder + L"\\" + tool + L"\"" + params;
     Ran ran;
     if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
                        &si, &pi)) {
@@ -260,6 +262,22 @@ TEST(Programs, BadInputIsRefusedWithOneLineAndTouchesNothing) {
             after[name] = ReadAll(install.program / name);
         EXPECT_TRUE(after == before) << ran.err;
     }
+}
+
+// An error of the compression binding inside glazier's load (the zlib it
+// chose cannot be loaded again) shows no message box that would hold the
+// hidden tool: the run ends at once with its one line. (Wine takes the
+// zlib1.dll beside each program for this test, see CMakeLists.txt.)
+TEST(Programs, GlazierEndsAtOnceWhenTheCompressionBindingFails) {
+    Install install("binding");
+    const DWORD started = GetTickCount();
+    const Ran ran = RunTool(L"glazier.exe", L" -c main.fsh out.fsh an1.png \"1   \"",
+                            install.program, kBin + L"\\glazier_binding_error");
+    EXPECT_LT(GetTickCount() - started, 20000u) << "waited on a message box";
+    EXPECT_EQ(ran.code, 1u) << ran.err;
+    EXPECT_EQ(ran.err.rfind("glazier: ", 0), 0u) << ran.err;
+    EXPECT_NE(ran.err.find("DLL failed load"), std::string::npos) << ran.err;
+    EXPECT_EQ(ran.err.find('\n'), ran.err.size() - 1) << ran.err;
 }
 
 // The viewer: a window titled after the archive whose client area is the

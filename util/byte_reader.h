@@ -1,7 +1,8 @@
-// Bounds-checked reading of the integers the EA formats mix: little-endian in
-// FSH and in the BIG size field, big-endian in the BIG directory and RefPack
-// headers. A read past the end yields 0 and sets a flag that stays set, so a
-// parser can read a whole record and test once afterwards.
+// Bounds-checked reading of little- and big-endian integers, shared by every
+// decoder (the EA formats mix both; PNG is big-endian, BMP little-endian).
+// Bounds are tested as `n > size - pos`, which cannot wrap. A read past the
+// end yields 0 and sets a flag that stays set, so a parser can read a whole
+// record and test once afterwards.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +10,7 @@
 #include <span>
 #include <vector>
 
-namespace formats {
+namespace util {
 
 class ByteReader {
    public:
@@ -75,4 +76,4 @@ inline void PatchBE(std::vector<uint8_t>& out, size_t pos, uint32_t v, int bytes
     for (int i = 0; i < bytes; ++i) out[pos + i] = static_cast<uint8_t>(v >> (8 * (bytes - 1 - i)));
 }
 
-}  // namespace formats
+}  // namespace util

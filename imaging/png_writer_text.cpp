@@ -7,7 +7,7 @@
 #include <cwctype>
 #include <limits>
 
-#include "imaging/codecs/png_writer.h"
+#include "imaging/png_writer.h"
 
 namespace png_writer_text {
 

@@ -1,7 +1,7 @@
 // Texts of PNG chunks in the system's ANSI code page (Windows build).
 #include <windows.h>
 
-#include "imaging/codecs/png_writer.h"
+#include "imaging/png_writer.h"
 
 namespace png_writer_text {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "imaging/codecs/png_writer_value.h"
+#include "imaging/png_writer_value.h"
 
 class cAlphaDIB;
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/codecs/bmp_parser.h"
+#include "imaging/bmp_parser.h"
 #include "imaging/graphic_parsers.h"
 #include "imaging/graphic_parsers_win.h"
 

@@ -3,7 +3,7 @@
 // build uses bmp_parser_win.cpp instead.
 #ifndef _WIN32
 
-#include "imaging/codecs/bmp_parser.h"
+#include "imaging/bmp_parser.h"
 
 namespace bmp_platform {
 

@@ -1,17 +1,18 @@
-// A value or the error that kept it from being made. Every format module
-// answers through it, so no exception and no global error state crosses the
-// library's boundary.
+// A value or the error that kept it from being made. Every format module and
+// codec answers through it, so no exception and no global error state crosses
+// a library's boundary. E's first enumerator (its zero value) means no
+// error.
 #pragma once
 
 #include <optional>
 #include <utility>
 
-namespace formats {
+namespace util {
 
 template <class T, class E>
 class Result {
    public:
-    Result(T value) : value_(std::move(value)), error_(E::Ok) {}
+    Result(T value) : value_(std::move(value)), error_(E{}) {}
     Result(E error) : error_(error) {}
 
     bool ok() const { return value_.has_value(); }
@@ -31,4 +32,4 @@ class Result {
     E error_;
 };
 
-}  // namespace formats
+}  // namespace util

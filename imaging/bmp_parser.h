@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "imaging/codecs/bmp_decode.h"
+#include "imaging/codecs/codec_limits.h"
+
 class cAlphaDIB;
 #ifdef _WIN32
 struct IPicture;
@@ -19,10 +22,18 @@ struct IPicture;
 
 class cBMPparser {
    public:
+    // `limits` bound the pictures of the variant decoder (by default the
+    // engine's ceiling of 67108863 pixels); plain 32-bit bitmaps are bounded
+    // by their own bytes.
+    explicit cBMPparser(const codec::Limits& limits = {}) : limits_(limits) {}
+
     // Decodes the `streamLength` bytes from element `streamOffset` of
     // `inStream`; True when `cHost` holds the picture.
     bool LoadStream(std::span<const std::uint8_t> inStream, cAlphaDIB& cHost,
                     std::size_t streamOffset, std::size_t streamLength);
+    // Why the last LoadStream gave no picture of its own (NotBmp when the
+    // data was not a bitmap; None after a success).
+    bmp::Error LastError() const { return lastError_; }
 
 #ifdef _WIN32
     // Copies a platform picture, or (stdPic null) the GDI bitmap `handle`,
@@ -36,6 +47,10 @@ class cBMPparser {
     bool SaveAsBMP(cAlphaDIB& cHost, std::wstring_view fileName,
                    std::vector<std::uint8_t>& outStream, bool Keep32bppFormat,
                    std::int32_t TransparentFillColor);
+
+   private:
+    codec::Limits limits_;
+    bmp::Error lastError_ = bmp::Error::None;
 };
 
 namespace bmp_platform {

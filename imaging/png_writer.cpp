@@ -1,6 +1,6 @@
 // cPNGwriter: one save through zlib (found at run time) and the options the
 // writer keeps between saves.
-#include "imaging/codecs/png_writer.h"
+#include "imaging/png_writer.h"
 
 #include <new>
 #include <optional>

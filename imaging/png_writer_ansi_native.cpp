@@ -3,7 +3,7 @@
 // would mostly give. The Windows build asks the system's ANSI code page.
 #ifndef _WIN32
 
-#include "imaging/codecs/png_writer.h"
+#include "imaging/png_writer.h"
 
 namespace png_writer_text {
 

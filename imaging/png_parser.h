@@ -26,7 +26,10 @@ class cPNGparser {
     // CRC is checked, the built-in inflater decodes).
     enum class ZlibLookup : std::uint8_t { Search, None };
 
-    explicit cPNGparser(ZlibLookup lookup = ZlibLookup::Search) : lookup_(lookup) {}
+    // `limits` bound what a decode may make; by default the image object's
+    // ceiling of 67108863 pixels.
+    explicit cPNGparser(ZlibLookup lookup = ZlibLookup::Search, const codec::Limits& limits = {})
+        : lookup_(lookup), limits_(limits) {}
     cPNGparser(const cPNGparser&) = delete;
     cPNGparser& operator=(const cPNGparser&) = delete;
 
@@ -49,9 +52,9 @@ class cPNGparser {
    private:
     bool Decode(png::ChunkSource& source, cAlphaDIB& dib);
     png::Error DecodeInto(png::ChunkSource& source, cAlphaDIB& dib);
-    bool Inflate(std::span<const std::uint8_t> gathered, std::span<std::uint8_t> out);
 
     ZlibLookup lookup_;
+    codec::Limits limits_;
     cCdeclCall zlib_;
     std::string zlibDll_;
     std::optional<CdeclError> raised_;

@@ -1,22 +1,19 @@
 // cPNGparser: recognition, the order of attempts (GDI+, then the reader's own
-// decoding) and the ties to the compression binding and the image object.
-#include "imaging/codecs/png_parser.h"
+// decoding) and the ties to the compression binding, files and the image
+// object.
+#include "imaging/png_parser.h"
 
-#include <algorithm>
-#include <cstring>
-#include <memory>
 #include <new>
 #include <vector>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/codecs/inflate.h"
 #include "imaging/gdiplus_gate.h"
 #include "imaging/source_file.h"
 #include "imaging/zlib_binding.h"
 
 namespace {
 
-// A file read chunk by chunk into one scratch buffer.
+// A file read piece by piece into one scratch buffer.
 class FileSource final : public png::ChunkSource {
    public:
     explicit FileSource(SourceFile& file) : file_(file), size_(file.Size()) {}
@@ -39,18 +36,40 @@ class FileSource final : public png::ChunkSource {
 };
 
 // CRCs through zlib's crc32; an error of the binding stops the walk.
-class BindingCrc final : public png::CrcChecker {
+class BindingCrc final : public png::CrcFunction {
    public:
     BindingCrc(cCdeclCall& call, const std::string& dll, std::optional<CdeclError>& raised)
         : call_(call), dll_(dll), raised_(raised) {}
-    png::CrcVerdict Check(std::span<const std::uint8_t> typeAndData,
-                          std::uint32_t stored) override {
-        const zlib_binding::Crc32Result r = zlib_binding::Crc32(call_, dll_, typeAndData);
+    bool Update(std::uint32_t& crc, std::span<const std::uint8_t> bytes) override {
+        const zlib_binding::Crc32Result r = zlib_binding::Crc32(call_, dll_, bytes, crc);
         if (r.error) {
             raised_ = r.error;
-            return png::CrcVerdict::Abort;
+            return false;
         }
-        return r.crc == stored ? png::CrcVerdict::Match : png::CrcVerdict::Mismatch;
+        crc = r.crc;
+        return true;
+    }
+
+   private:
+    cCdeclCall& call_;
+    const std::string& dll_;
+    std::optional<CdeclError>& raised_;
+};
+
+// zlib's uncompress, for image data the built-in inflater refuses.
+class BindingInflater final : public png::WholeInflater {
+   public:
+    BindingInflater(cCdeclCall& call, const std::string& dll, std::optional<CdeclError>& raised)
+        : call_(call), dll_(dll), raised_(raised) {}
+    Status Inflate(std::span<const std::uint8_t> stream, std::span<std::uint8_t> out,
+                   std::size_t& produced) override {
+        const zlib_binding::StatusResult r = zlib_binding::Uncompress(call_, dll_, out, stream);
+        if (r.error) {
+            raised_ = r.error;
+            return Status::Aborted;
+        }
+        produced = r.produced;
+        return r.status == 0 ? Status::Ok : Status::Refused;
     }
 
    private:
@@ -120,50 +139,22 @@ bool cPNGparser::Decode(png::ChunkSource& source, cAlphaDIB& dib) {
 png::Error cPNGparser::DecodeInto(png::ChunkSource& source, cAlphaDIB& dib) {
     zlibDll_.clear();
     if (lookup_ == ZlibLookup::Search) zlibDll_ = zlib_binding::FindDllExporting("uncompress");
+    const bool withZlib = !zlibDll_.empty();
     BindingCrc crc(zlib_, zlibDll_, raised_);
+    const util::Result<png::Info, png::Error> info =
+        png::ReadInfo(source, withZlib ? &crc : nullptr, limits_);
+    if (!info) return info.error();
 
-    png::Gathered g;
-    png::Error e = png::WalkChunks(source, zlibDll_.empty() ? nullptr : &crc, g);
+    const png::Header& h = info->header;
+    if (!dib.InitializeDIB(h.width, h.height)) return png::Error::OutOfMemory;
+    const codec::PixelSpan pixels{
+        dib.BitsPointer(), static_cast<std::size_t>(dib.Width()) * dib.Height() * 4,
+        static_cast<std::uint32_t>(dib.Width()), static_cast<std::uint32_t>(dib.Height())};
+    BindingInflater inflater(zlib_, zlibDll_, raised_);
+    const png::Error e =
+        png::Decode(source, *info, withZlib ? &inflater : nullptr, limits_, pixels);
     if (e != png::Error::None) return e;
-    if (!g.headerSeen) return png::Error::BadHeader;
-    if (g.idat.empty()) return png::Error::NoImageData;
-
-    // Left uninitialised: Inflate zeroes what the data does not fill.
-    const auto expected = static_cast<std::size_t>(g.expectedSize);
-    std::unique_ptr<std::uint8_t[]> inflated(new (std::nothrow)
-                                                 std::uint8_t[expected == 0 ? 1 : expected]);
-    if (!inflated) return png::Error::OutOfMemory;
-    const bool ok = Inflate(g.idat, {inflated.get(), expected});
-    std::vector<std::uint8_t>().swap(g.idat);  // the gathered data goes either way
-    if (raised_) return png::Error::Aborted;
-    if (!ok) return png::Error::InflateFailed;
-
-    png::PreparePalette(g);
-    if (!dib.InitializeDIB(g.header.width, g.header.height)) return png::Error::OutOfMemory;
-    e = png::DecodePixels(g, {inflated.get(), expected}, dib.BitsPointer());
-    if (e != png::Error::None) return e;
-    dib.Alpha(png::AlphaKindOf(g));
+    dib.Alpha(png::AlphaKindOf(*info));
     dib.SetImageType(Png);
     return png::Error::None;
-}
-
-bool cPNGparser::Inflate(std::span<const std::uint8_t> gathered, std::span<std::uint8_t> out) {
-    if (!zlibDll_.empty()) {
-        const zlib_binding::StatusResult r =
-            zlib_binding::Uncompress(zlib_, zlibDll_, out, gathered);
-        if (r.error) {
-            raised_ = r.error;
-            return false;
-        }
-        if (r.status == 0) {
-            // Output shorter than expected is accepted; the rest reads as zero.
-            const std::size_t produced = std::min(r.produced, out.size());
-            std::memset(out.data() + produced, 0, out.size() - produced);
-            return true;
-        }
-    }
-    const inflater::Result r = inflater::Inflate(gathered, out);
-    if (r.error != inflater::Error::None) return false;
-    std::memset(out.data() + r.produced, 0, out.size() - r.produced);
-    return true;
 }

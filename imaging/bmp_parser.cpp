@@ -1,63 +1,90 @@
 // cBMPparser: reading through the plain 32-bit path or the variant decoder,
 // and writing 24- or 32-bit bitmaps.
-#include "imaging/codecs/bmp_parser.h"
+#include "imaging/bmp_parser.h"
 
 #include <cstring>
 #include <limits>
 #include <new>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/codecs/bmp_decode.h"
 #include "imaging/graphic_parsers.h"
 #include "imaging/source_file.h"
 
 namespace {
 
-// The image object's own limit: width x height x 4 within a signed 32-bit
-// integer.
-constexpr std::uint64_t kMaxPixels = std::numeric_limits<std::int32_t>::max() / 4;
+// The file header and the smallest info header (OS/2 1.x core).
+constexpr std::size_t kSmallestHeaders = 14 + 12;
 
-bool LoadPlain32(std::span<const std::uint8_t> view, const bmp::Fields& f, cAlphaDIB& host) {
-    if (!host.InitializeDIB(f.width, f.height)) return false;
-    bmp::CopyPlain32(view, f, host.BitsPointer());
+codec::PixelSpan PixelsOf(cAlphaDIB& host) {
+    return {host.BitsPointer(),
+            static_cast<std::size_t>(host.Width()) * static_cast<std::size_t>(host.Height()) * 4,
+            static_cast<std::uint32_t>(host.Width()), static_cast<std::uint32_t>(host.Height())};
+}
+
+bmp::Error LoadPlain32(std::span<const std::uint8_t> view, const bmp::Fields& f, cAlphaDIB& host) {
+    if (!host.InitializeDIB(f.width, f.height)) return bmp::Error::TooLarge;
+    const bmp::Error e = bmp::CopyPlain32(view, f, PixelsOf(host));
+    if (e != bmp::Error::None) {
+        host.DestroyDIB();
+        return e;
+    }
     std::int32_t kind = 0;
     std::int32_t hint = 0;
     GraphicParsers::ValidateAlphaChannel(GraphicParsers::PixelRowsView(host), true, kind, hint);
     host.Alpha(kind);
     host.SetImageType(hint);
-    return true;
+    return bmp::Error::None;
 }
 
-bool LoadVariant(std::span<const std::uint8_t> view, cAlphaDIB& host) {
+bmp::Error LoadVariant(std::span<const std::uint8_t> view, const codec::Limits& limits,
+                       cAlphaDIB& host) {
     bmp::Geometry g;
-    if (bmp::ProbeVariant(view, kMaxPixels, g) != bmp::Error::None) return false;
-    if (!host.InitializeDIB(g.width, g.height)) return false;
-    if (bmp::DecodeVariant(view, kMaxPixels, host.BitsPointer()) != bmp::Error::None) {
+    bmp::Error e = bmp::ProbeVariant(view, limits, g);
+    if (e != bmp::Error::None) return e;
+    if (!host.InitializeDIB(g.width, g.height)) return bmp::Error::TooLarge;
+    e = bmp::DecodeVariant(view, limits, PixelsOf(host));
+    if (e != bmp::Error::None) {
         host.DestroyDIB();
-        return false;
+        return e;
     }
     host.Alpha(NoAlpha);
     host.SetImageType(Bitmap);
-    return true;
+    return bmp::Error::None;
 }
 
 }  // namespace
 
 bool cBMPparser::LoadStream(std::span<const std::uint8_t> inStream, cAlphaDIB& cHost,
                             std::size_t streamOffset, std::size_t streamLength) {
+    lastError_ = bmp::Error::NotBmp;
     if (streamOffset > inStream.size() || streamLength > inStream.size() - streamOffset) {
         return false;
     }
     const std::span<const std::uint8_t> view = inStream.subspan(streamOffset, streamLength);
+    // "BM" and less than the smallest headers: a bitmap cut short, which the
+    // platform's decoder would read past.
+    if (view.size() >= 2 && view[0] == 'B' && view[1] == 'M' && view.size() < kSmallestHeaders) {
+        lastError_ = bmp::Error::Truncated;
+        return false;
+    }
     bmp::Fields f;
     const bool isBm = bmp::ReadFields(view, f);
     if (isBm) {
-        if (f.width < 1 || f.height == 0) return false;
-        if (bmp::IsPlain32(view, f)) return LoadPlain32(view, f, cHost);
-        if (LoadVariant(view, cHost)) return true;
+        if (f.width < 1 || f.height == 0) {
+            lastError_ = bmp::Error::BadSize;
+            return false;
+        }
+        if (bmp::IsPlain32(view, f)) {
+            lastError_ = LoadPlain32(view, f, cHost);
+            return lastError_ == bmp::Error::None;
+        }
+        lastError_ = LoadVariant(view, limits_, cHost);
+        if (lastError_ == bmp::Error::None) return true;
     }
-    return bmp_platform::DecodeWithPlatform(inStream, streamOffset, streamLength, cHost,
-                                            isBm ? f.bitCount : 0);
+    const bool ok = bmp_platform::DecodeWithPlatform(inStream, streamOffset, streamLength, cHost,
+                                                     isBm ? f.bitCount : 0);
+    if (ok) lastError_ = bmp::Error::None;
+    return ok;
 }
 
 bool cBMPparser::SaveAsBMP(cAlphaDIB& cHost, std::wstring_view fileName,
