@@ -191,7 +191,8 @@ util::Result<Info, Error> ReadGifInfo(std::span<const std::uint8_t> data,
 Error DecodeLzw(std::span<const std::uint8_t> codes, std::uint8_t minCodeSize,
                 std::span<std::uint8_t> indices, std::size_t pixels, std::size_t& produced) {
     produced = 0;
-    if (minCodeSize < 1 || minCodeSize > 8) return Error::BadCodeSize;
+    // Up to 11: the clear code must leave room for codes of 12 bits.
+    if (minCodeSize < 1 || minCodeSize > 11) return Error::BadCodeSize;
     if (indices.size() < pixels || indices.size() - pixels < kMaxCodes) return Error::BadOutput;
     const std::uint32_t clear = 1u << minCodeSize;
     const std::uint32_t end = clear + 1;
@@ -231,6 +232,10 @@ Error DecodeLzw(std::span<const std::uint8_t> codes, std::uint8_t minCodeSize,
         if (code == end) break;
         std::size_t len;
         if (code < clear) {
+            if (code > 255) {  // an index no colour table reaches
+                produced = pos;
+                return Error::BadCode;
+            }
             out[pos] = static_cast<std::uint8_t>(code);
             len = 1;
         } else if (code < next) {

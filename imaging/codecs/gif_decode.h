@@ -41,8 +41,8 @@ enum class Error : std::uint8_t {
     NoColorTable,  // neither a global nor a local colour table
     // A GIF that cannot be decoded:
     EmptyImage,   // an image width or height of 0
-    BadCodeSize,  // an LZW minimum code size outside 1 to 8
-    BadCode,      // an LZW code that is not yet defined
+    BadCodeSize,  // an LZW minimum code size outside 1 to 11
+    BadCode,      // an LZW code that is not yet defined, or a literal above 255
     BadOutput,    // the caller's pixels do not hold the picture
     // Over the limits, not malformed:
     TooLarge,

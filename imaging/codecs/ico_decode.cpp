@@ -224,8 +224,8 @@ Error DecodeIcoBitmap(std::span<const std::uint8_t> data, const Entry& e, codec:
     const std::span<const std::uint8_t> entry = data.subspan(e.offset, e.bytes);
     util::ByteReader r(entry);
     const std::uint32_t headerSize = r.U32LE();
-    r.Skip(12);  // width, height, planes
-    r.Skip(2);   // bit count: the entry's stands
+    r.Skip(8);  // width, height: the directory's stand
+    r.Skip(4);  // planes, bit count: the entry's stands
     const std::uint32_t compression = r.U32LE();
     if (r.Failed() || headerSize < kInfoHeaderBytes || headerSize > entry.size())
         return Error::Unsupported;
