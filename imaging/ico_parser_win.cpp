@@ -95,7 +95,7 @@ bool cICOparser::ConvertstdPicTo32bpp(void* Handle, cAlphaDIB& cHost) {
     if (colour.get() == nullptr) {
         // The mask holds the AND mask over the XOR one: half its height.
         if (!cHost.InitializeDIB(bm.bmWidth, bm.bmHeight / 2)) return false;
-        HDC dc = cHost.LoadDIBinDC(true);
+        HDC dc = static_cast<HDC>(cHost.LoadDIBinDC(true));
         DrawIcon(dc, 0, 0, static_cast<HICON>(Handle));
         cHost.LoadDIBinDC(false);
     }
