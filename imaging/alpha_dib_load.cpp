@@ -117,8 +117,8 @@ bool cAlphaDIB::LoadFromSource(SourceFile* file, std::wstring_view fileName,
     }
     if (!recognised) {
         cICOparser ico;
-        recognised = ico.LoadStream(bytes, iconCx, iconCy, this, offset, length, iconBitDepth,
-                                    gdiToken_);
+        recognised =
+            ico.LoadStream(bytes, iconCx, iconCy, this, offset, length, iconBitDepth, gdiToken_);
         if (recognised && Handle() == nullptr) {
             reason = ico.LastPngError() != png::Error::None
                          ? std::string("ICO: PNG entry: ") + png::ErrorName(ico.LastPngError())

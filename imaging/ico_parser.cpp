@@ -27,8 +27,7 @@ bool cICOparser::LoadStream(std::span<const std::uint8_t> inStream, std::int32_t
     lastError_ = ico::Error::None;
     if (cHost == nullptr) return true;
 
-    const std::int32_t chosen =
-        ico::ChooseEntry(info_, desiredWidth, desiredHeight, icoBitDepth);
+    const std::int32_t chosen = ico::ChooseEntry(info_, desiredWidth, desiredHeight, icoBitDepth);
     if (chosen < 0) {
         lastError_ = ico::Error::NoEntry;
         return true;

@@ -30,8 +30,7 @@ class cICOparser {
     // properties read the caller's bytes, which must outlive them.
     bool LoadStream(std::span<const std::uint8_t> inStream, std::int32_t desiredWidth,
                     std::int32_t desiredHeight, cAlphaDIB* cHost, std::size_t streamOffset,
-                    std::size_t streamLength, std::int32_t icoBitDepth,
-                    std::uintptr_t GlobalToken);
+                    std::size_t streamLength, std::int32_t icoBitDepth, std::uintptr_t GlobalToken);
 
 #ifdef _WIN32
     // An icon or cursor handle (HICON / HCURSOR) into `cHost`; True when the
@@ -40,7 +39,9 @@ class cICOparser {
 #endif
 
     // The properties; Index is 1-based. Out of range: 0 (False).
-    std::int32_t IconCount() const { return static_cast<std::int32_t>(info_.entries.size()); }
+    std::int32_t IconCount() const {
+        return static_cast<std::int32_t>(info_.entries.size());
+    }
     std::int32_t Width(std::int32_t Index) const;
     std::int32_t Height(std::int32_t Index) const;
     std::int32_t bitDepth(std::int32_t Index) const;
@@ -48,12 +49,18 @@ class cICOparser {
     std::int32_t ColorCount(std::int32_t Index) const;
     std::int64_t ColorByteOffset(std::int32_t Index) const;
     // 1 icon, 2 cursor; after a handle conversion 1 icon, 0 cursor.
-    std::int32_t IconType() const { return info_.type; }
+    std::int32_t IconType() const {
+        return info_.type;
+    }
 
     // Why the last LoadStream gave no picture (None after a success).
-    ico::Error LastError() const { return lastError_; }
+    ico::Error LastError() const {
+        return lastError_;
+    }
     // The PNG reader's reason when a PNG entry gave no picture.
-    png::Error LastPngError() const { return pngError_; }
+    png::Error LastPngError() const {
+        return pngError_;
+    }
 
    private:
     const ico::Entry* EntryAt(std::int32_t Index) const;

@@ -20,8 +20,7 @@ bool Read32(HDC dc, HBITMAP bitmap, std::int32_t width, std::int32_t height, voi
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
-    return GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), bits, &bi, DIB_RGB_COLORS) ==
-           height;
+    return GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), bits, &bi, DIB_RGB_COLORS) == height;
 }
 
 // The mask bitmap as 1-bit rows (black and white palette), bottom row first.
@@ -65,7 +64,8 @@ bool cICOparser::ConvertstdPicTo32bpp(void* Handle, cAlphaDIB& cHost) {
         BITMAP bm{};
         if (GetObjectW(colour.get(), sizeof bm, &bm) == 0) return false;
         if (!cHost.InitializeDIB(bm.bmWidth, bm.bmHeight)) return false;
-        if (!Read32(screen.get(), colour.get(), cHost.Width(), cHost.Height(), cHost.BitsPointer())) {
+        if (!Read32(screen.get(), colour.get(), cHost.Width(), cHost.Height(),
+                    cHost.BitsPointer())) {
             cHost.DestroyDIB();
             return false;
         }
@@ -108,16 +108,17 @@ bool cICOparser::ConvertstdPicTo32bpp(void* Handle, cAlphaDIB& cHost) {
         return false;
     }
     // The AND mask is the top `height` rows: the last ones of a bottom-up read.
-    const std::size_t rowBytes = static_cast<std::size_t>(GraphicParsers::AlignedScanWidth(1, width));
-    const codec::PixelSpan pixels{cHost.BitsPointer(),
-                                  static_cast<std::size_t>(width) * height * 4,
+    const std::size_t rowBytes =
+        static_cast<std::size_t>(GraphicParsers::AlignedScanWidth(1, width));
+    const codec::PixelSpan pixels{cHost.BitsPointer(), static_cast<std::size_t>(width) * height * 4,
                                   static_cast<std::uint32_t>(width),
                                   static_cast<std::uint32_t>(height)};
     ico::ApplyMask(rows.data() + rowBytes * static_cast<std::size_t>(maskHeight - height), rowBytes,
                    pixels);
     info_.entries[0].width = static_cast<std::uint8_t>(width);
     info_.entries[0].height = static_cast<std::uint8_t>(height);
-    info_.entries[0].bytes = static_cast<std::uint32_t>(rowBytes * static_cast<std::size_t>(height));
+    info_.entries[0].bytes =
+        static_cast<std::uint32_t>(rowBytes * static_cast<std::size_t>(height));
     cHost.SetImageType(isIcon ? Icon : Cursor);
     std::int32_t kind = 0;
     std::int32_t hint = 0;

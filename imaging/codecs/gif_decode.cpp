@@ -117,8 +117,8 @@ bool HasSignature(std::span<const std::uint8_t> data) {
     auto lower = [](std::uint8_t c) {
         return static_cast<std::uint8_t>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     };
-    if (lower(data[0]) != 'g' || lower(data[1]) != 'i' || lower(data[2]) != 'f' ||
-        data[3] != '8' || lower(data[5]) != 'a') {
+    if (lower(data[0]) != 'g' || lower(data[1]) != 'i' || lower(data[2]) != 'f' || data[3] != '8' ||
+        lower(data[5]) != 'a') {
         return false;
     }
     return data[4] == '9' || data[4] == '7';
@@ -218,7 +218,8 @@ Error DecodeLzw(std::span<const std::uint8_t> codes, std::uint8_t minCodeSize,
         if (inBytes - byte >= 8) {
             std::memcpy(&window, in + byte, 8);
         } else {
-            for (std::size_t i = byte; i < inBytes; ++i) window |= std::uint64_t{in[i]} << (8 * (i - byte));
+            for (std::size_t i = byte; i < inBytes; ++i)
+                window |= std::uint64_t{in[i]} << (8 * (i - byte));
         }
         const std::uint32_t code =
             static_cast<std::uint32_t>(window >> (bit & 7)) & ((1u << width) - 1);

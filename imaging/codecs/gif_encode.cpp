@@ -62,7 +62,8 @@ class StringTable {
         for (auto& k : keys_) k = -1;
     }
     // The slot of (prefix, index): `found` when it holds it.
-    std::int32_t Find(std::int32_t key, std::uint32_t index, std::uint32_t prefix, bool& found) const {
+    std::int32_t Find(std::int32_t key, std::uint32_t index, std::uint32_t prefix,
+                      bool& found) const {
         std::int32_t i = static_cast<std::int32_t>((index << 4) ^ prefix);
         if (i >= kSlots) i %= kSlots;
         const std::int32_t step = i == 0 ? 1 : kSlots - i;
@@ -247,9 +248,8 @@ Error EncodeGif(const Picture& picture, bool& adaptivePalette, std::uint8_t opaq
                     } else if (kind == PaletteKind::Exact) {
                         bool notFound = false;
                         lastIndex = static_cast<std::uint8_t>(
-                            sorted_list::FindSortedPosition(palette, v,
-                                                            static_cast<std::int32_t>(colours),
-                                                            notFound) -
+                            sorted_list::FindSortedPosition(
+                                palette, v, static_cast<std::int32_t>(colours), notFound) -
                             1);
                     } else {
                         lastIndex = nearest.Index(v);

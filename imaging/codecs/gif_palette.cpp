@@ -11,7 +11,9 @@ namespace gif_write {
 namespace {
 
 constexpr int kRed = 0, kGreen = 8, kBlue = 16;
-inline int Channel(std::int32_t colour, int shift) { return (colour >> shift) & 0xFF; }
+inline int Channel(std::int32_t colour, int shift) {
+    return (colour >> shift) & 0xFF;
+}
 
 // The octree: every node splits its colour box at the midpoints; children
 // below depth 6 are leaves.
@@ -82,7 +84,8 @@ class Octree {
             i = free_;
             free_ = nodes_[i].next;
         } else {
-            if (nodes_.size() == nodes_.capacity()) nodes_.reserve(nodes_.size() + nodes_.size() / 10 + 1);
+            if (nodes_.size() == nodes_.capacity())
+                nodes_.reserve(nodes_.size() + nodes_.size() / 10 + 1);
             nodes_.emplace_back();
             i = static_cast<std::int32_t>(nodes_.size() - 1);
         }
@@ -98,7 +101,8 @@ class Octree {
     std::int32_t Descend(std::int32_t colour) {
         int low[3] = {0, 0, 0};
         int high[3] = {255, 255, 255};
-        const int value[3] = {Channel(colour, kRed), Channel(colour, kGreen), Channel(colour, kBlue)};
+        const int value[3] = {Channel(colour, kRed), Channel(colour, kGreen),
+                              Channel(colour, kBlue)};
         std::int32_t at = root_;
         while (!nodes_[at].leaf) {
             int slot = 0;

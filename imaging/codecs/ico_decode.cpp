@@ -175,7 +175,8 @@ std::int32_t ChooseEntry(const Info& info, std::int32_t width, std::int32_t heig
     std::int32_t bestScore = -kNoScore;
     for (std::size_t k = entries.size(); k-- > 0;) {
         const std::int32_t first = scored[k] ? std::abs(score[k]) : 0;
-        const std::int32_t s = first + std::abs(32 - static_cast<std::int32_t>(entries[k].bitCount));
+        const std::int32_t s =
+            first + std::abs(32 - static_cast<std::int32_t>(entries[k].bitCount));
         if (s < bestScore) {
             bestScore = s;
             best = static_cast<std::int32_t>(k);

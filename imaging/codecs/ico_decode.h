@@ -69,8 +69,12 @@ struct Info {
     std::vector<Entry> entries;
 };
 
-inline std::int32_t Width(const Entry& e) { return e.width == 0 ? 256 : e.width; }
-inline std::int32_t Height(const Entry& e) { return e.height == 0 ? 256 : e.height; }
+inline std::int32_t Width(const Entry& e) {
+    return e.width == 0 ? 256 : e.width;
+}
+inline std::int32_t Height(const Entry& e) {
+    return e.height == 0 ? 256 : e.height;
+}
 
 // Checks the header and every entry. The directory (at most 65535 entries)
 // is bounded by the data.

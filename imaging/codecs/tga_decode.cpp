@@ -37,7 +37,9 @@ std::size_t FindFooterText(std::span<const std::uint8_t> data, std::size_t windo
 }
 
 // 5-bit channel to 8 bits: v x 8 + v mod 8 (0 gives 0, 31 gives 255).
-constexpr std::uint8_t Expand5(std::uint32_t v) { return static_cast<std::uint8_t>(v * 8 + v % 8); }
+constexpr std::uint8_t Expand5(std::uint32_t v) {
+    return static_cast<std::uint8_t>(v * 8 + v % 8);
+}
 
 inline std::uint32_t Bgra(std::uint32_t b, std::uint32_t g, std::uint32_t r, std::uint32_t a) {
     return b | g << 8 | r << 16 | a << 24;
@@ -90,9 +92,15 @@ struct Converter {
     }
 };
 
-bool IsMapped(std::uint8_t type) { return type == 1 || type == 9; }
-bool IsGrey(std::uint8_t type) { return type == 3 || type == 11; }
-bool IsRunLength(std::uint8_t type) { return type >= 9; }
+bool IsMapped(std::uint8_t type) {
+    return type == 1 || type == 9;
+}
+bool IsGrey(std::uint8_t type) {
+    return type == 3 || type == 11;
+}
+bool IsRunLength(std::uint8_t type) {
+    return type >= 9;
+}
 
 }  // namespace
 
@@ -122,7 +130,9 @@ const char* ErrorName(Error e) {
     return "unknown error";
 }
 
-bool IsOverLimit(Error e) { return e == Error::TooLarge; }
+bool IsOverLimit(Error e) {
+    return e == Error::TooLarge;
+}
 
 bool HasFooter(std::span<const std::uint8_t> data) {
     return data.size() >= 24 && FindFooterText(data, 22) != std::span<const std::uint8_t>::extent;
@@ -135,7 +145,8 @@ bool AlphaBitsUsed(std::span<const std::uint8_t> data) {
     if (at == std::span<const std::uint8_t>::extent || at < data.size() - kWindow + 8) return true;
     util::ByteReader r(data, at - 8);
     const std::uint32_t offset = r.U32LE();
-    if (offset == 0 || offset > 0x7FFFFFFF || std::uint64_t{offset} + kExtensionBytes >= data.size())
+    if (offset == 0 || offset > 0x7FFFFFFF ||
+        std::uint64_t{offset} + kExtensionBytes >= data.size())
         return true;
     util::ByteReader ext(data, offset);
     if (ext.U16LE() != kExtensionBytes) return true;
@@ -231,7 +242,8 @@ Error DecodeTga(std::span<const std::uint8_t> data, const Info& info, codec::Pix
     Converter convert{PixelKind::Bgra, map};
     if (IsMapped(info.imageType)) {
         const std::uint8_t eb = info.mapEntryBytes;
-        if (std::size_t{info.mapLength} * eb > data.size() - info.mapOffset) return Error::Truncated;
+        if (std::size_t{info.mapLength} * eb > data.size() - info.mapOffset)
+            return Error::Truncated;
         const std::uint8_t* entries = data.data() + info.mapOffset;
         for (std::uint32_t v = info.mapFirst; v < 256 && v - info.mapFirst < info.mapLength; ++v) {
             const std::uint8_t* e = entries + std::size_t{v - info.mapFirst} * eb;

@@ -55,7 +55,7 @@ struct Info {
     std::uint8_t pixelBytes = 0;
     std::uint8_t depth = 0;
     std::uint8_t descriptor = 0;
-    bool topDown = false;     // descriptor bit 5
+    bool topDown = false;      // descriptor bit 5
     bool rightToLeft = false;  // descriptor bit 4
     bool footer = false;
     // The colour map, when the image uses one.

@@ -185,17 +185,17 @@ Error EncodeTga(const Picture& picture, const Options& options, const Stamp& sta
         lay.extensionArea = alpha && options.allowPreMultipliedPixels;
         tga.clear();
         tga.reserve(18 + colours.size() * 3 + plain.size() + kExtensionBytes + 26);
-        tga.push_back(0);                                      // ID length
-        tga.push_back(colours.empty() ? 0 : 1);                // colour map type
+        tga.push_back(0);                        // ID length
+        tga.push_back(colours.empty() ? 0 : 1);  // colour map type
         tga.push_back(lay.imageType);
-        util::PutLE(tga, 0, 2);                                // first entry
+        util::PutLE(tga, 0, 2);  // first entry
         util::PutLE(tga, static_cast<std::uint32_t>(colours.size()), 2);
-        tga.push_back(colours.empty() ? 0 : 24);               // entry size
-        util::PutLE(tga, 0, 4);                                // origin
+        tga.push_back(colours.empty() ? 0 : 24);  // entry size
+        util::PutLE(tga, 0, 4);                   // origin
         util::PutLE(tga, static_cast<std::uint32_t>(width), 2);
         util::PutLE(tga, static_cast<std::uint32_t>(height), 2);
         tga.push_back(lay.depth);
-        tga.push_back(alpha ? 8 : 0);                          // eight alpha bits
+        tga.push_back(alpha ? 8 : 0);  // eight alpha bits
         for (const std::int32_t v : colours) util::PutLE(tga, static_cast<std::uint32_t>(v), 3);
         tga.insert(tga.end(), plain.begin(), plain.end());
 

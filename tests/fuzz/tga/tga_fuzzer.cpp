@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cAlphaDIB back;
     cTGAparser reader;
     if (!reader.LoadStream(out, back, 0, out.size()) || back.Width() != dib.Width() ||
-        back.Height() != dib.Height() || std::memcmp(back.BitsPointer(), dib.BitsPointer(), n * 4) != 0) {
+        back.Height() != dib.Height() ||
+        std::memcmp(back.BitsPointer(), dib.BitsPointer(), n * 4) != 0) {
         __builtin_trap();
     }
     return 0;

@@ -24,7 +24,8 @@ void Put16(Bytes& b, unsigned v) {
 struct GifBuilder {
     Bytes b;
     explicit GifBuilder(const char* signature = "GIF89a", unsigned w = 2, unsigned h = 2,
-                        std::vector<std::uint32_t> global = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}) {
+                        std::vector<std::uint32_t> global = {0xFF0000, 0x00FF00, 0x0000FF,
+                                                             0xFFFFFF}) {
         b.assign(signature, signature + 6);
         Put16(b, w);
         Put16(b, h);
@@ -49,7 +50,8 @@ struct GifBuilder {
         }
     }
     GifBuilder& Control(bool transparent, std::uint8_t index) {
-        const std::uint8_t gce[] = {0x21, 0xF9, 4, static_cast<std::uint8_t>(transparent), 0, 0, index, 0};
+        const std::uint8_t gce[] = {0x21, 0xF9, 4,     static_cast<std::uint8_t>(transparent),
+                                    0,    0,    index, 0};
         b.insert(b.end(), gce, gce + 8);
         return *this;
     }
@@ -82,7 +84,10 @@ struct GifBuilder {
 // Premultiplied 0xAARRGGBB of the pixel at x, y from the top.
 std::uint32_t Pixel(const cAlphaDIB& dib, int x, int y) {
     std::uint32_t v;
-    std::memcpy(&v, dib.BitsPointer() + (static_cast<std::size_t>(dib.Height() - 1 - y) * dib.Width() + x) * 4, 4);
+    std::memcpy(
+        &v,
+        dib.BitsPointer() + (static_cast<std::size_t>(dib.Height() - 1 - y) * dib.Width() + x) * 4,
+        4);
     return v;
 }
 
@@ -95,8 +100,8 @@ TEST(GifReader, SignatureIgnoresLetterCaseOnly) {
     const struct {
         const char* signature;
         bool taken;
-    } cases[] = {{"GIF89a", true}, {"gif87a", true}, {"GIF89A", true}, {"GIF89b", false},
-                 {"GIF88a", false}, {"GIF8", false}};
+    } cases[] = {{"GIF89a", true},  {"gif87a", true},  {"GIF89A", true},
+                 {"GIF89b", false}, {"GIF88a", false}, {"GIF8", false}};
     for (const auto& c : cases) {
         const Bytes gif = GifBuilder(c.signature).Image(2, 2, {0, 1, 2, 3}).Done();
         cAlphaDIB dib;
@@ -114,27 +119,64 @@ TEST(GifReader, FirstImageWithItsTransparencyAndTables) {
         std::vector<std::uint32_t> pixels;  // top row first
         std::int32_t alpha;
     } cases[] = {
-        {"plain", GifBuilder().Comment().Image(2, 2, {0, 1, 2, 3}).Done(), 2, 2,
-         {kRed, kGreen, kBlue, kWhite}, NoAlpha},
-        {"transparent index", GifBuilder().Control(true, 1).Image(2, 2, {0, 1, 2, 1}).Done(), 2, 2,
-         {kRed, 0, kBlue, 0}, BinaryAlpha},
-        {"bit 0 clear", GifBuilder().Control(false, 1).Image(2, 2, {0, 1, 2, 1}).Done(), 2, 2,
-         {kRed, kGreen, kBlue, kGreen}, NoAlpha},
+        {"plain",
+         GifBuilder().Comment().Image(2, 2, {0, 1, 2, 3}).Done(),
+         2,
+         2,
+         {kRed, kGreen, kBlue, kWhite},
+         NoAlpha},
+        {"transparent index",
+         GifBuilder().Control(true, 1).Image(2, 2, {0, 1, 2, 1}).Done(),
+         2,
+         2,
+         {kRed, 0, kBlue, 0},
+         BinaryAlpha},
+        {"bit 0 clear",
+         GifBuilder().Control(false, 1).Image(2, 2, {0, 1, 2, 1}).Done(),
+         2,
+         2,
+         {kRed, kGreen, kBlue, kGreen},
+         NoAlpha},
         {"later control block wins",
-         GifBuilder().Control(true, 1).Control(true, 2).Image(2, 2, {0, 1, 2, 1}).Done(), 2, 2,
-         {kRed, kGreen, 0, kGreen}, BinaryAlpha},
-        {"transparent index nothing uses", GifBuilder().Control(true, 9).Image(2, 1, {0, 1}).Done(),
-         2, 1, {kRed, kGreen}, BinaryAlpha},
-        {"local table", GifBuilder().Image(2, 1, {0, 1}, false, {0x123456, 0xABCDEF}).Done(), 2, 1,
-         {0xFF123456, 0xFFABCDEF}, NoAlpha},
+         GifBuilder().Control(true, 1).Control(true, 2).Image(2, 2, {0, 1, 2, 1}).Done(),
+         2,
+         2,
+         {kRed, kGreen, 0, kGreen},
+         BinaryAlpha},
+        {"transparent index nothing uses",
+         GifBuilder().Control(true, 9).Image(2, 1, {0, 1}).Done(),
+         2,
+         1,
+         {kRed, kGreen},
+         BinaryAlpha},
+        {"local table",
+         GifBuilder().Image(2, 1, {0, 1}, false, {0x123456, 0xABCDEF}).Done(),
+         2,
+         1,
+         {0xFF123456, 0xFFABCDEF},
+         NoAlpha},
         {"first frame at its own size, at 0, 0",
-         GifBuilder("GIF89a", 8, 8).Image(1, 2, {3, 2}, false, {}, 5, 5).Image(2, 2, {0, 0, 0, 0}).Done(),
-         1, 2, {kWhite, kBlue}, NoAlpha},
-        {"index beyond the table", GifBuilder("GIF89a", 2, 1, {0xFF0000, 0x00FF00}).Image(2, 1, {1, 3}).Done(),
-         2, 1, {kGreen, kBlack}, NoAlpha},
-        {"interlaced", GifBuilder("GIF89a", 1, 5).Image(1, 5, {0, 1, 2, 3, 0}, true).Done(), 1, 5,
+         GifBuilder("GIF89a", 8, 8)
+             .Image(1, 2, {3, 2}, false, {}, 5, 5)
+             .Image(2, 2, {0, 0, 0, 0})
+             .Done(),
+         1,
+         2,
+         {kWhite, kBlue},
+         NoAlpha},
+        {"index beyond the table",
+         GifBuilder("GIF89a", 2, 1, {0xFF0000, 0x00FF00}).Image(2, 1, {1, 3}).Done(),
+         2,
+         1,
+         {kGreen, kBlack},
+         NoAlpha},
+        {"interlaced",
+         GifBuilder("GIF89a", 1, 5).Image(1, 5, {0, 1, 2, 3, 0}, true).Done(),
+         1,
+         5,
          // data rows 0, 1, 2, 3, 4 are picture rows 0, 4, 2, 1, 3
-         {kRed, kWhite, kBlue, kRed, kGreen}, NoAlpha},
+         {kRed, kWhite, kBlue, kRed, kGreen},
+         NoAlpha},
     };
     for (const auto& c : cases) {
         cAlphaDIB dib;
@@ -146,7 +188,8 @@ TEST(GifReader, FirstImageWithItsTransparencyAndTables) {
         EXPECT_EQ(dib.Alpha(), c.alpha) << c.name;
         EXPECT_EQ(dib.ImageType(), Gif) << c.name;
         for (int i = 0; i < c.width * c.height; ++i)
-            EXPECT_EQ(Pixel(dib, i % c.width, i / c.width), c.pixels[i]) << c.name << " pixel " << i;
+            EXPECT_EQ(Pixel(dib, i % c.width, i / c.width), c.pixels[i])
+                << c.name << " pixel " << i;
     }
 }
 
@@ -155,7 +198,8 @@ TEST(GifReader, RefusedDataLeavesTheImageDamagedDataEmptiesIt) {
     Bytes noImage = GifBuilder().Done();
     Bytes badCode = GifBuilder().Done();
     badCode.pop_back();
-    const std::uint8_t image[] = {0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0, 2, 2, 0x04 | (7 << 3), 0, 0, 0x3B};
+    const std::uint8_t image[] = {0x2C, 0, 0,   0, 0, 2, 0, 1, 0, 0, 2, 2, 0x04 | (7 << 3),
+                                  0,    0, 0x3B};
     badCode.insert(badCode.end(), image, image + sizeof image);  // clear, then code 7 undefined
     const struct {
         const char* name;
@@ -214,13 +258,15 @@ TEST(GifLzw, EncodeThenDecodeGivesTheIndicesBack) {
             for (bool runs : {false, true}) {
                 Bytes indices(n);
                 for (auto& v : indices)
-                    v = static_cast<std::uint8_t>((runs ? random() % 3 : random()) % (1u << codeSize));
+                    v = static_cast<std::uint8_t>((runs ? random() % 3 : random()) %
+                                                  (1u << codeSize));
                 Bytes blocks;
                 gif_write::EncodeLzw(indices, codeSize, blocks);
                 ExpectSubBlocks(blocks);
                 Bytes codes;
                 for (std::size_t pos = 0; blocks[pos] != 0; pos += 1 + blocks[pos])
-                    codes.insert(codes.end(), blocks.begin() + pos + 1, blocks.begin() + pos + 1 + blocks[pos]);
+                    codes.insert(codes.end(), blocks.begin() + pos + 1,
+                                 blocks.begin() + pos + 1 + blocks[pos]);
                 boundaryMet |= codes.size() % 254 == 0;
                 Bytes out(n + 4096);
                 std::size_t produced = 0;
@@ -253,8 +299,10 @@ void Fill(cAlphaDIB& dib, int w, int h, const std::vector<std::uint32_t>& argb) 
     ASSERT_TRUE(dib.InitializeDIB(w, h));
     for (int i = 0; i < w * h; ++i) {
         const std::uint32_t v = argb[i];
-        dib.SetPixel(i % w, i / w, static_cast<std::int32_t>(((v >> 16) & 255) | (v & 0xFF00) | ((v & 255) << 16)),
-                     static_cast<std::int32_t>(v >> 24));
+        dib.SetPixel(
+            i % w, i / w,
+            static_cast<std::int32_t>(((v >> 16) & 255) | (v & 0xFF00) | ((v & 255) << 16)),
+            static_cast<std::int32_t>(v >> 24));
     }
     std::int32_t kind = 0, hint = 0;
     GraphicParsers::ValidateAlphaChannel(GraphicParsers::PixelRowsView(dib), false, kind, hint);
@@ -263,7 +311,8 @@ void Fill(cAlphaDIB& dib, int w, int h, const std::vector<std::uint32_t>& argb) 
 
 std::vector<std::uint32_t> Colours(std::size_t n, std::uint32_t alpha = 0xFF000000) {
     std::vector<std::uint32_t> v;
-    for (std::size_t i = 0; i < n; ++i) v.push_back(alpha | static_cast<std::uint32_t>(i * 2654435761u >> 8));
+    for (std::size_t i = 0; i < n; ++i)
+        v.push_back(alpha | static_cast<std::uint32_t>(i * 2654435761u >> 8));
     return v;
 }
 
@@ -297,14 +346,28 @@ TEST(GifWriter, PaletteChoiceAndTheTransparentSlot) {
         std::size_t entries;
         bool transparency;
     } cases[] = {
-        {"255 colours and transparency: exact", [] { auto v = Colours(255); v.push_back(0); return v; }(),
+        {"255 colours and transparency: exact",
+         [] {
+             auto v = Colours(255);
+             v.push_back(0);
+             return v;
+         }(),
          true, gif_write::PaletteKind::Exact, 256, true},
         {"256 colours and transparency: adaptive, slot 256",
-         [] { auto v = Colours(256); v.push_back(0); return v; }(), true,
-         gif_write::PaletteKind::Adaptive, 256, true},
-        {"300 colours, adaptive not asked: fixed", Colours(300), false, gif_write::PaletteKind::Fixed,
-         247, false},
-        {"300 colours and transparency, fixed", [] { auto v = Colours(300); v.push_back(0); return v; }(),
+         [] {
+             auto v = Colours(256);
+             v.push_back(0);
+             return v;
+         }(),
+         true, gif_write::PaletteKind::Adaptive, 256, true},
+        {"300 colours, adaptive not asked: fixed", Colours(300), false,
+         gif_write::PaletteKind::Fixed, 247, false},
+        {"300 colours and transparency, fixed",
+         [] {
+             auto v = Colours(300);
+             v.push_back(0);
+             return v;
+         }(),
          false, gif_write::PaletteKind::Fixed, 248, true},
         {"all transparent: still a slot", std::vector<std::uint32_t>(4, 0), true,
          gif_write::PaletteKind::Exact, 1, true},
@@ -317,7 +380,8 @@ TEST(GifWriter, PaletteChoiceAndTheTransparentSlot) {
         bool adaptive = c.askAdaptive;
         Bytes gif;
         gif_write::Written w;
-        ASSERT_EQ(gif_write::EncodeGif(p, adaptive, 128, gif, &w), gif_write::Error::None) << c.name;
+        ASSERT_EQ(gif_write::EncodeGif(p, adaptive, 128, gif, &w), gif_write::Error::None)
+            << c.name;
         EXPECT_EQ(w.palette, c.kind) << c.name;
         EXPECT_EQ(w.entries, c.entries) << c.name;
         EXPECT_EQ(w.transparency, c.transparency) << c.name;
@@ -355,8 +419,8 @@ TEST(GifWriter, FixedPaletteAndNearestEntry) {
     gif_write::FixedPalette(false, fixed);
     ASSERT_EQ(fixed.size(), 247u);
     EXPECT_EQ(fixed[0], 0);
-    EXPECT_EQ(fixed[1], 51 << 16);           // blue changes fastest
-    EXPECT_EQ(fixed[36], 51);                // red slowest
+    EXPECT_EQ(fixed[1], 51 << 16);  // blue changes fastest
+    EXPECT_EQ(fixed[36], 51);       // red slowest
     EXPECT_EQ(fixed[215], 0xFFFFFF);
     EXPECT_EQ(fixed[216], 0x080808);
     EXPECT_EQ(fixed[246], 0xF8F8F8);

@@ -29,8 +29,8 @@ struct EntrySpec {
 // A bitmap entry: header (bit count `headerBits`), a full palette, colour
 // bits filled with `fill`, a mask whose first byte (top-left when the
 // picture is one row... bottom row first) is `maskFirst`.
-Bytes BitmapImage(int w, int h, int bits, int headerBits, std::uint8_t fill, std::uint8_t maskFirst = 0,
-                  std::uint32_t paletteFirst = 0x00102030) {
+Bytes BitmapImage(int w, int h, int bits, int headerBits, std::uint8_t fill,
+                  std::uint8_t maskFirst = 0, std::uint32_t paletteFirst = 0x00102030) {
     Bytes b;
     Put(b, 40, 4);
     Put(b, w, 4);
@@ -50,7 +50,8 @@ Bytes BitmapImage(int w, int h, int bits, int headerBits, std::uint8_t fill, std
     return b;
 }
 
-Bytes MakeIcon(const std::vector<EntrySpec>& entries, std::uint16_t type = 1, std::uint16_t reserved = 0) {
+Bytes MakeIcon(const std::vector<EntrySpec>& entries, std::uint16_t type = 1,
+               std::uint16_t reserved = 0) {
     Bytes b;
     Put(b, reserved, 2);
     Put(b, type, 2);
@@ -72,7 +73,10 @@ Bytes MakeIcon(const std::vector<EntrySpec>& entries, std::uint16_t type = 1, st
 
 std::uint32_t Pixel(const cAlphaDIB& dib, int x, int y) {
     std::uint32_t v;
-    std::memcpy(&v, dib.BitsPointer() + (static_cast<std::size_t>(dib.Height() - 1 - y) * dib.Width() + x) * 4, 4);
+    std::memcpy(
+        &v,
+        dib.BitsPointer() + (static_cast<std::size_t>(dib.Height() - 1 - y) * dib.Width() + x) * 4,
+        4);
     return v;
 }
 
@@ -100,16 +104,29 @@ TEST(IcoReader, RecognitionAndTheEntryChecks) {
         {"type 3", MakeIcon({{2, 2, 0, bmp}}, 3), ico::Error::NotIcon},
         {"no entry", MakeIcon({}), ico::Error::NotIcon},
         {"5 bytes", Bytes(5, 0), ico::Error::NotIcon},
-        {"byte counts past the data", [&] { Bytes b = MakeIcon({{2, 2, 0, bmp}}); b.resize(b.size() - 1); return b; }(),
+        {"byte counts past the data",
+         [&] {
+             Bytes b = MakeIcon({{2, 2, 0, bmp}});
+             b.resize(b.size() - 1);
+             return b;
+         }(),
          ico::Error::Truncated},
-        {"no bit count anywhere", MakeIcon({{2, 2, 0, BitmapImage(2, 2, 4, 0, 0)}}), ico::Error::BadEntry},
-        {"bit count from the directory", MakeIcon({{2, 2, 4, BitmapImage(2, 2, 4, 0, 0)}}), ico::Error::None},
-        {"PNG without IHDR", [] { Bytes p = PngOf(2, 2); p[12] = 'X'; return MakeIcon({{2, 2, 32, p}}); }(),
+        {"no bit count anywhere", MakeIcon({{2, 2, 0, BitmapImage(2, 2, 4, 0, 0)}}),
+         ico::Error::BadEntry},
+        {"bit count from the directory", MakeIcon({{2, 2, 4, BitmapImage(2, 2, 4, 0, 0)}}),
+         ico::Error::None},
+        {"PNG without IHDR",
+         [] {
+             Bytes p = PngOf(2, 2);
+             p[12] = 'X';
+             return MakeIcon({{2, 2, 32, p}});
+         }(),
          ico::Error::BadEntry},
     };
     for (const auto& c : cases) {
         cICOparser reader;
-        EXPECT_EQ(reader.LoadStream(c.data, 32, 32, nullptr, 0, 0, 32, 0), c.want == ico::Error::None)
+        EXPECT_EQ(reader.LoadStream(c.data, 32, 32, nullptr, 0, 0, 32, 0),
+                  c.want == ico::Error::None)
             << c.name;
         EXPECT_EQ(reader.LastError(), c.want) << c.name;
     }
@@ -135,7 +152,8 @@ TEST(IcoReader, EntryChoice) {
     } cases[] = {
         {"exact match at once", info({{16, 16, 32}, {32, 32, 32}, {32, 32, 32}}), 32, 32, 32, 1},
         {"larger beats smaller", info({{16, 16, 32}, {48, 48, 32}}), 32, 32, 32, 1},
-        {"smallest positive, earliest", info({{64, 64, 32}, {48, 48, 32}, {48, 48, 32}}), 32, 32, 32, 1},
+        {"smallest positive, earliest", info({{64, 64, 32}, {48, 48, 32}, {48, 48, 32}}), 32, 32,
+         32, 1},
         {"all smaller: the later on ties", info({{16, 16, 8}, {16, 16, 32}}), 32, 32, 32, 1},
         {"all smaller: least short", info({{24, 24, 32}, {16, 16, 32}}), 32, 32, 32, 0},
         {"too deep entries lose", info({{48, 48, 64}, {16, 16, 32}}), 32, 32, 32, 1},
@@ -203,7 +221,8 @@ TEST(IcoReader, BitmapEntriesAndTheirTransparency) {
 }
 
 TEST(IcoReader, PngEntriesGoThroughThePngReader) {
-    const Bytes icon = MakeIcon({{16, 16, 0, BitmapImage(16, 16, 4, 4, 0)}, {7, 7, 0, PngOf(256, 256)}});
+    const Bytes icon =
+        MakeIcon({{16, 16, 0, BitmapImage(16, 16, 4, 4, 0)}, {7, 7, 0, PngOf(256, 256)}});
     cICOparser check;
     ASSERT_TRUE(check.LoadStream(icon, 32, 32, nullptr, 0, 0, 32, 0));
     EXPECT_TRUE(check.IsIconPNG(2));

@@ -26,10 +26,10 @@ using oracle::Picture;
 namespace {
 
 enum class Outcome {
-    Match,          // both decode, same pixels (or both refuse)
-    OursOnly,       // the oracle refuses, ours decodes
-    OracleOnly,     // ours gives no picture, the oracle decodes
-    Differs,        // both decode, pixels or size differ
+    Match,       // both decode, same pixels (or both refuse)
+    OursOnly,    // the oracle refuses, ours decodes
+    OracleOnly,  // ours gives no picture, the oracle decodes
+    Differs,     // both decode, pixels or size differ
 };
 
 const char* Name(Outcome o) {
@@ -94,7 +94,8 @@ void CheckCorpus(const std::vector<fs::path>& files, const std::map<std::string,
         const Outcome want = it != expected.end() ? it->second : Outcome::Match;
         EXPECT_EQ(Name(o), std::string(Name(want))) << p;
     }
-    for (const auto& [name, o] : expected) EXPECT_TRUE(seen.count(name)) << name << " not in corpus";
+    for (const auto& [name, o] : expected)
+        EXPECT_TRUE(seen.count(name)) << name << " not in corpus";
 }
 
 }  // namespace
@@ -171,8 +172,8 @@ TEST(TgaCorpus, AsTheirReferencePictures) {
     // The same rules as against stb_image: the 5-bit expansion and the top
     // bit of 16-bit pixels, and packets that cross a row.
     const std::map<std::string, Outcome> expected = {
-        {"b5-attrib.tga", Outcome::Differs},     {"b5-cmap.tga", Outcome::Differs},
-        {"b5-noattrib.tga", Outcome::Differs},   {"b5-unused-cmap.tga", Outcome::Differs},
+        {"b5-attrib.tga", Outcome::Differs},      {"b5-cmap.tga", Outcome::Differs},
+        {"b5-noattrib.tga", Outcome::Differs},    {"b5-unused-cmap.tga", Outcome::Differs},
         {"bottom_left.tga", Outcome::OracleOnly}, {"bottom_right.tga", Outcome::OracleOnly},
         {"top_left.tga", Outcome::OracleOnly},    {"top_right.tga", Outcome::OracleOnly},
     };
@@ -244,13 +245,19 @@ TEST(IcoCorpus, AsTheirReferencePictures) {
 // The files the corpora mark as bad: no picture through the whole loader.
 TEST(SecondaryCorpora, FilesMeantToBeBadGiveNoPicture) {
     const char* bad[] = {
-        "gif/bad-gdkpixbuf/bug778584.gif",        "gif/bad-gdkpixbuf/hang_114.gif",
-        "gif/bad-gdkpixbuf/invalid.1.gif",        "gif/bad-gdkpixbuf/invalid.4.gif",
-        "tga/bad-gdkpixbuf/DoS.tga",              "tga/bad-gdkpixbuf/androstanRezeptor.tga",
+        "gif/bad-gdkpixbuf/bug778584.gif",
+        "gif/bad-gdkpixbuf/hang_114.gif",
+        "gif/bad-gdkpixbuf/invalid.1.gif",
+        "gif/bad-gdkpixbuf/invalid.4.gif",
+        "tga/bad-gdkpixbuf/DoS.tga",
+        "tga/bad-gdkpixbuf/androstanRezeptor.tga",
         "tga/bad-gdkpixbuf/colormap-image-without-colormap.tga",
-        "tga/bad-gdkpixbuf/empty-file.tga",       "tga/bad-gdkpixbuf/overflow.tga",
-        "ico/bad-gdkpixbuf/bug778204.ico",        "ico/bad-gdkpixbuf/bug779012.ico",
-        "ico/bad-gdkpixbuf/invalid.1.ico",        "ico/bad-gdkpixbuf/invalid.3.ico",
+        "tga/bad-gdkpixbuf/empty-file.tga",
+        "tga/bad-gdkpixbuf/overflow.tga",
+        "ico/bad-gdkpixbuf/bug778204.ico",
+        "ico/bad-gdkpixbuf/bug779012.ico",
+        "ico/bad-gdkpixbuf/invalid.1.ico",
+        "ico/bad-gdkpixbuf/invalid.3.ico",
         "ico/mozilla/ico-bmp-corrupted/invalid-bpp.ico",
         "ico/mozilla/ico-bmp-corrupted/invalid-compression-RLE4.ico",
         "ico/mozilla/ico-bmp-corrupted/invalid-compression-RLE8.ico",

@@ -65,7 +65,8 @@ inline bool Stb(const Bytes& bytes, Picture& out) {
     if (rgba == nullptr) return false;
     out = {w, h, {}};
     for (int i = 0; i < w * h; ++i)
-        out.px.push_back(Premultiply(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]));
+        out.px.push_back(
+            Premultiply(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]));
     stbi_image_free(rgba);
     return true;
 }

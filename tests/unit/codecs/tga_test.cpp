@@ -62,7 +62,10 @@ Bytes Footer(std::size_t at, int attributes) {
 
 std::uint32_t Pixel(const cAlphaDIB& dib, int x, int y) {
     std::uint32_t v;
-    std::memcpy(&v, dib.BitsPointer() + (static_cast<std::size_t>(dib.Height() - 1 - y) * dib.Width() + x) * 4, 4);
+    std::memcpy(
+        &v,
+        dib.BitsPointer() + (static_cast<std::size_t>(dib.Height() - 1 - y) * dib.Width() + x) * 4,
+        4);
     return v;
 }
 
@@ -86,11 +89,14 @@ TEST(TgaReader, RecognitionFromTheHeaderAndTheLength) {
         {"width 0", Join(Header(2, 0, 1, 24), pixel24), tga::Error::BadSize},
         {"height -1", Join(Header(2, 1, 0xFFFF, 24), pixel24), tga::Error::BadSize},
         {"depth 12", Join(Header(2, 1, 1, 12), pixel24), tga::Error::BadDepth},
-        {"mapped 16-bit", Join(Header(1, 1, 1, 16, 0, 1, 0, 1, 24), Bytes(5)), tga::Error::BadDepth},
+        {"mapped 16-bit", Join(Header(1, 1, 1, 16, 0, 1, 0, 1, 24), Bytes(5)),
+         tga::Error::BadDepth},
         {"mapped without map", Join(Header(1, 1, 1, 8), pixel24), tga::Error::BadColorMap},
-        {"entry size 12", Join(Header(1, 1, 1, 8, 0, 1, 0, 1, 12), pixel24), tga::Error::BadColorMap},
+        {"entry size 12", Join(Header(1, 1, 1, 8, 0, 1, 0, 1, 12), pixel24),
+         tga::Error::BadColorMap},
         {"short pixels", Join(Header(2, 2, 1, 24), pixel24), tga::Error::Truncated},
-        {"footer counts", Join(Join(Header(2, 1, 1, 24), pixel24), Footer(0, -1)), tga::Error::None},
+        {"footer counts", Join(Join(Header(2, 1, 1, 24), pixel24), Footer(0, -1)),
+         tga::Error::None},
     };
     for (const auto& c : cases) {
         const auto info = tga::ReadTgaInfo(c.data);
@@ -114,17 +120,22 @@ TEST(TgaReader, PixelKindsAndOrigins) {
         Bytes tga;
     } same[] = {
         {"bottom-left", Join(Header(2, 2, 2, 24, 0x00), bottomUp24)},
-        {"top-left", Join(Header(2, 2, 2, 24, 0x20), {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255})},
-        {"bottom-right", Join(Header(2, 2, 2, 24, 0x10), {255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255})},
-        {"top-right", Join(Header(2, 2, 2, 24, 0x30), {0, 255, 0, 0, 0, 255, 255, 255, 255, 255, 0, 0})},
-        {"run-length", Join(Header(10, 2, 2, 24), {0x01, 255, 0, 0, 255, 255, 255, 0x01, 0, 0, 255, 0, 255, 0})},
+        {"top-left",
+         Join(Header(2, 2, 2, 24, 0x20), {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255})},
+        {"bottom-right",
+         Join(Header(2, 2, 2, 24, 0x10), {255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255})},
+        {"top-right",
+         Join(Header(2, 2, 2, 24, 0x30), {0, 255, 0, 0, 0, 255, 255, 255, 255, 255, 0, 0})},
+        {"run-length",
+         Join(Header(10, 2, 2, 24), {0x01, 255, 0, 0, 255, 255, 255, 0x01, 0, 0, 255, 0, 255, 0})},
         {"colour-mapped", Join(Join(Header(1, 2, 2, 8, 0, 1, 0, 4, 24),
                                     {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255}),
                                {2, 3, 0, 1})},
         {"map from entry 10", Join(Join(Header(9, 2, 2, 8, 0, 1, 10, 4, 24),
                                         {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255}),
                                    {0x01, 12, 13, 0x01, 10, 11})},
-        {"32-bit", Join(Header(2, 2, 2, 32, 8), {255, 0, 0, 255, 255, 255, 255, 255, 0, 0, 255, 255, 0, 255, 0, 255})},
+        {"32-bit", Join(Header(2, 2, 2, 32, 8),
+                        {255, 0, 0, 255, 255, 255, 255, 255, 0, 0, 255, 255, 0, 255, 0, 255})},
         {"15-bit", Join(Header(2, 2, 2, 15), {0x1F, 0, 0xFF, 0x7F, 0, 0x7C, 0xE0, 0x03})},
     };
     for (const auto& c : same) {
@@ -170,7 +181,8 @@ TEST(TgaReader, AlphaBitOfSixteenBitPixelsAndTheExtensionArea) {
         {"attributes 2", Join(plain, Footer(plain.size(), 2)), 0xFF0000FFu, NoAlpha},
         {"attributes 3", Join(plain, Footer(plain.size(), 3)), 0u, BinaryAlpha},
         {"footer without area", Join(plain, Footer(0, -1)), 0u, BinaryAlpha},
-        {"run-length too", Join(Header(10, 2, 1, 16, 1), {0x01, 0x1F, 0x00, 0x1F, 0x80}), 0u, BinaryAlpha},
+        {"run-length too", Join(Header(10, 2, 1, 16, 1), {0x01, 0x1F, 0x00, 0x1F, 0x80}), 0u,
+         BinaryAlpha},
         {"no alpha bits", Join(Header(2, 2, 1, 16, 0), pixels), 0xFF0000FFu, NoAlpha},
     };
     for (const auto& c : cases) {
@@ -191,7 +203,8 @@ TEST(TgaReader, DamagedRowsEmptyTheImageRefusedDataLeavesIt) {
     } cases[] = {
         {"packet past the row", Join(Header(10, 2, 2, 24), {0x82, 1, 2, 3, 0x81, 1, 2, 3}),
          tga::Error::RunPastRow, false},
-        {"data ends", Join(Header(10, 2, 2, 24), {0x81, 1, 2, 3, 0x81}), tga::Error::Truncated, false},
+        {"data ends", Join(Header(10, 2, 2, 24), {0x81, 1, 2, 3, 0x81}), tga::Error::Truncated,
+         false},
         {"not a TGA", Join(Header(7, 2, 2, 24), Bytes(12)), tga::Error::BadType, true},
     };
     for (const auto& c : cases) {
@@ -211,7 +224,8 @@ void FillPattern(cAlphaDIB& dib, int w, int h, int colours, bool grey, bool alph
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const int k = (x / 4 + y * (w / 4)) % colours;
-            const int r = grey ? k : (k * 37) % 256, g = grey ? k : k / 7, b = grey ? k : 255 - k % 256;
+            const int r = grey ? k : (k * 37) % 256, g = grey ? k : k / 7,
+                      b = grey ? k : 255 - k % 256;
             dib.SetPixel(x, y, r | g << 8 | b << 16, alpha ? (x * 40 + y) % 256 : 255);
         }
     }
@@ -245,11 +259,13 @@ TEST(TgaWriter, ChoicesAndRoundTrips) {
         FillPattern(dib, c.width, 12, c.colours, c.grey, c.alpha);
         std::int32_t kind = 0, hint = 0;
         GraphicParsers::ValidateAlphaChannel(GraphicParsers::PixelRowsView(dib), false, kind, hint);
-        const tga_write::Picture p{dib.BitsPointer(), static_cast<std::uint32_t>(dib.Width()), 12, kind};
+        const tga_write::Picture p{dib.BitsPointer(), static_cast<std::uint32_t>(dib.Width()), 12,
+                                   kind};
         Bytes tga;
         tga_write::Layout layout;
         ASSERT_EQ(tga_write::EncodeTga(p, c.options, {1, 2, 2024, 3, 4, 5}, tga, &layout),
-                  tga_write::Error::None) << c.name;
+                  tga_write::Error::None)
+            << c.name;
         EXPECT_EQ(tga[2], c.type) << c.name;
         EXPECT_EQ(tga[16], c.depth) << c.name;
         EXPECT_EQ(tga[17], c.alpha ? 8 : 0) << c.name;
@@ -269,7 +285,8 @@ TEST(TgaWriter, ChoicesAndRoundTrips) {
         // Every choice reads back to the very same pixels.
         cAlphaDIB back;
         ASSERT_TRUE(Load(tga, back)) << c.name;
-        EXPECT_EQ(std::memcmp(back.BitsPointer(), dib.BitsPointer(), std::size_t(c.width) * 12 * 4), 0)
+        EXPECT_EQ(std::memcmp(back.BitsPointer(), dib.BitsPointer(), std::size_t(c.width) * 12 * 4),
+                  0)
             << c.name;
     }
 }
