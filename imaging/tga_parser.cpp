@@ -46,16 +46,21 @@ bool cTGAparser::LoadStream(std::span<const std::uint8_t> inStream, cAlphaDIB& c
     const codec::PixelSpan pixels{
         cHost.BitsPointer(), static_cast<std::size_t>(cHost.Width()) * cHost.Height() * 4,
         static_cast<std::uint32_t>(cHost.Width()), static_cast<std::uint32_t>(cHost.Height())};
-    lastError_ = tga::DecodeTga(view, *info, pixels);
+    bool opaque = false;
+    lastError_ = tga::DecodeTga(view, *info, pixels, &opaque);
     if (lastError_ != tga::Error::None) {
         cHost.DestroyDIB();
         return false;
     }
     // Settles the alpha: premultiplies straight pixels, makes pictures that
-    // use no alpha opaque.
-    std::int32_t kind = 0;
-    std::int32_t hint = 0;
-    GraphicParsers::ValidateAlphaChannel(GraphicParsers::PixelRowsView(cHost), true, kind, hint);
+    // use no alpha opaque. Pixels opaque by their kind need no scan: it
+    // would find no alpha and change nothing.
+    std::int32_t kind = NoAlpha;
+    if (!opaque) {
+        std::int32_t hint = 0;
+        GraphicParsers::ValidateAlphaChannel(GraphicParsers::PixelRowsView(cHost), true, kind,
+                                             hint);
+    }
     cHost.Alpha(kind);
     cHost.SetImageType(Tga);
     return true;

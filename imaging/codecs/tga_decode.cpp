@@ -73,10 +73,18 @@ struct Converter {
             case PixelKind::Rgb16Alpha:
                 for (std::size_t i = 0; i < n; ++i, src += 2) dst[i] = From16(src, true);
                 break;
-            case PixelKind::Bgr:
-                for (std::size_t i = 0; i < n; ++i, src += 3)
-                    dst[i] = Bgra(src[0], src[1], src[2], 255);
+            case PixelKind::Bgr: {
+                // Four bytes at a time (the fourth is the next pixel's);
+                // the last pixel alone, so that no read leaves the row.
+                std::size_t i = 0;
+                for (; i + 1 < n; ++i, src += 3) {
+                    std::uint32_t v;
+                    std::memcpy(&v, src, 4);
+                    dst[i] = v | 0xFF000000u;
+                }
+                for (; i < n; ++i, src += 3) dst[i] = Bgra(src[0], src[1], src[2], 255);
                 break;
+            }
             case PixelKind::Bgra:
                 std::memcpy(dst, src, n * 4);
                 break;
@@ -234,7 +242,9 @@ util::Result<Info, Error> ReadTgaInfo(std::span<const std::uint8_t> data,
     return info;
 }
 
-Error DecodeTga(std::span<const std::uint8_t> data, const Info& info, codec::PixelSpan out) {
+Error DecodeTga(std::span<const std::uint8_t> data, const Info& info, codec::PixelSpan out,
+                bool* opaque) {
+    if (opaque != nullptr) *opaque = false;
     if (!out.Holds(info.width, info.height)) return Error::BadOutput;
     if (info.pixelOffset > data.size()) return Error::Truncated;
 
@@ -316,6 +326,21 @@ Error DecodeTga(std::span<const std::uint8_t> data, const Info& info, codec::Pix
             }
         }
         if (info.rightToLeft) std::reverse_copy(reversed.begin(), reversed.end(), row);
+    }
+    if (opaque != nullptr) {
+        switch (convert.kind) {
+            case PixelKind::Grey:
+            case PixelKind::Rgb15:
+            case PixelKind::Bgr:
+                *opaque = true;
+                break;
+            case PixelKind::Mapped:
+                *opaque =
+                    std::all_of(map, map + 256, [](std::uint32_t v) { return v >> 24 == 255; });
+                break;
+            default:
+                break;
+        }
     }
     return Error::None;
 }

@@ -79,6 +79,10 @@ bool AlphaBitsUsed(std::span<const std::uint8_t> data);
 util::Result<Info, Error> ReadTgaInfo(std::span<const std::uint8_t> data,
                                       const codec::Limits& limits = {});
 
-Error DecodeTga(std::span<const std::uint8_t> data, const Info& info, codec::PixelSpan out);
+// `opaque`, when given, tells whether every pixel came out with alpha 255
+// by its kind alone (grey, 15-bit and 24-bit pixels, a fully opaque colour
+// map), so that the caller may spare the alpha check.
+Error DecodeTga(std::span<const std::uint8_t> data, const Info& info, codec::PixelSpan out,
+                bool* opaque = nullptr);
 
 }  // namespace tga

@@ -92,7 +92,9 @@ Error EncodeTga(const Picture& picture, const Options& options, const Stamp& sta
                 std::vector<std::uint8_t>& tga, Layout* layout) {
     if (picture.bits == nullptr || picture.width == 0 || picture.height == 0)
         return Error::NoPicture;
-    if (picture.width > 65535 || picture.height > 65535) return Error::TooLarge;
+    // Readers take the header's sides as signed 16-bit values (ours refuses
+    // anything wider): a file they would refuse is not written.
+    if (picture.width > 32767 || picture.height > 32767) return Error::TooLarge;
     const std::size_t width = picture.width;
     const std::size_t height = picture.height;
     const std::size_t pixels = width * height;

@@ -24,7 +24,7 @@ namespace tga_write {
 enum class Error : std::uint8_t {
     None,
     NoPicture,  // no pixels, or a zero size
-    TooLarge,   // a side beyond 65535 pixels
+    TooLarge,   // a side beyond 32767 pixels (the header's sides are read signed)
     OutOfMemory,
 };
 const char* ErrorName(Error e);

@@ -309,3 +309,21 @@ TEST(TgaWriter, MapEntriesAscendAndSavesGoThroughTheImageObject) {
     cAlphaDIB empty;
     EXPECT_FALSE(empty.SaveToStream_TGA(tga));
 }
+
+// The header's sides are signed: 32767 is the widest file any reader takes.
+TEST(TgaWriter, SidesBeyond32767AreNotWritten) {
+    for (const std::uint32_t width : {32767u, 32768u}) {
+        const std::vector<std::uint8_t> row(std::size_t{width} * 4, 255);
+        const tga_write::Picture p{row.data(), width, 1, 0};
+        Bytes tga;
+        const tga_write::Error e = tga_write::EncodeTga(p, {}, {}, tga);
+        if (width == 32768u) {
+            EXPECT_EQ(e, tga_write::Error::TooLarge);
+            continue;
+        }
+        ASSERT_EQ(e, tga_write::Error::None);
+        cAlphaDIB back;
+        ASSERT_TRUE(Load(tga, back));
+        EXPECT_EQ(back.Width(), 32767);
+    }
+}
