@@ -146,19 +146,24 @@ bool HasFooter(std::span<const std::uint8_t> data) {
     return data.size() >= 24 && FindFooterText(data, 22) != std::span<const std::uint8_t>::extent;
 }
 
-bool AlphaBitsUsed(std::span<const std::uint8_t> data) {
-    if (data.size() <= 43) return true;
+std::int32_t ExtensionAttributes(std::span<const std::uint8_t> data) {
+    if (data.size() <= 43) return -1;
     constexpr std::size_t kWindow = 29;
     const std::size_t at = FindFooterText(data, kWindow);
-    if (at == std::span<const std::uint8_t>::extent || at < data.size() - kWindow + 8) return true;
+    if (at == std::span<const std::uint8_t>::extent || at < data.size() - kWindow + 8) return -1;
     util::ByteReader r(data, at - 8);
     const std::uint32_t offset = r.U32LE();
     if (offset == 0 || offset > 0x7FFFFFFF ||
         std::uint64_t{offset} + kExtensionBytes >= data.size())
-        return true;
+        return -1;
     util::ByteReader ext(data, offset);
-    if (ext.U16LE() != kExtensionBytes) return true;
-    return data[offset + kExtensionBytes - 1] > 2;
+    if (ext.U16LE() != kExtensionBytes) return -1;
+    return data[offset + kExtensionBytes - 1];
+}
+
+bool AlphaBitsUsed(std::span<const std::uint8_t> data) {
+    const std::int32_t attributes = ExtensionAttributes(data);
+    return attributes < 0 || attributes > 2;
 }
 
 util::Result<Info, Error> ReadTgaInfo(std::span<const std::uint8_t> data,
@@ -239,6 +244,7 @@ util::Result<Info, Error> ReadTgaInfo(std::span<const std::uint8_t> data,
     if (info.depth == 16 && alphaBits && !IsGrey(type)) info.pixelAlpha = AlphaBitsUsed(data);
     if (IsMapped(type) && (info.mapEntryBits == 16 || info.mapEntryBits == 32))
         info.mapAlpha = AlphaBitsUsed(data);
+    info.straightAlpha = ExtensionAttributes(data) == kStraightAlpha;
     return info;
 }
 

@@ -184,7 +184,9 @@ Error EncodeTga(const Picture& picture, const Options& options, const Stamp& sta
             }
         }
 
-        lay.extensionArea = alpha && options.allowPreMultipliedPixels;
+        // Straight files say so too: a reader could not tell them from
+        // premultiplied ones whose colours all lie within their alpha.
+        lay.extensionArea = alpha;
         tga.clear();
         tga.reserve(18 + colours.size() * 3 + plain.size() + kExtensionBytes + 26);
         tga.push_back(0);                        // ID length
@@ -220,7 +222,8 @@ Error EncodeTga(const Picture& picture, const Options& options, const Stamp& sta
             ext[467] = 3;
             ext[469] = 1;
             std::memset(ext + 470, 255, 4);  // key colour
-            ext[494] = 4;                    // attributes type: premultiplied alpha
+            // Attributes type: premultiplied (4) or straight (3) alpha.
+            ext[494] = options.allowPreMultipliedPixels ? 4 : 3;
             tga.insert(tga.end(), ext, ext + kExtensionBytes);
         }
         util::PutLE(tga, extensionOffset, 4);
