@@ -23,6 +23,23 @@ tga_write::Stamp Now() {
             static_cast<std::uint16_t>(local->tm_sec)};
 }
 
+// Straight pixels to premultiplied ones, colour x alpha \ 255, as the
+// alpha check does; the alpha kind (graded when any alpha lies between).
+std::int32_t Premultiply(cAlphaDIB& image) {
+    std::int32_t kind = BinaryAlpha;
+    std::uint8_t* px = image.BitsPointer();
+    const std::size_t count = static_cast<std::size_t>(image.Width()) * image.Height();
+    for (std::size_t i = 0; i < count; ++i, px += 4) {
+        const std::uint32_t a = px[3];
+        if (a == 255) continue;
+        if (a != 0) kind = GradedAlpha;
+        px[0] = static_cast<std::uint8_t>(px[0] * a / 255);
+        px[1] = static_cast<std::uint8_t>(px[1] * a / 255);
+        px[2] = static_cast<std::uint8_t>(px[2] * a / 255);
+    }
+    return kind;
+}
+
 }  // namespace
 
 bool cTGAparser::LoadStream(std::span<const std::uint8_t> inStream, cAlphaDIB& cHost,
@@ -46,16 +63,32 @@ bool cTGAparser::LoadStream(std::span<const std::uint8_t> inStream, cAlphaDIB& c
     const codec::PixelSpan pixels{
         cHost.BitsPointer(), static_cast<std::size_t>(cHost.Width()) * cHost.Height() * 4,
         static_cast<std::uint32_t>(cHost.Width()), static_cast<std::uint32_t>(cHost.Height())};
-    lastError_ = tga::DecodeTga(view, *info, pixels);
+    bool opaque = false;
+    lastError_ = tga::DecodeTga(view, *info, pixels, &opaque);
     if (lastError_ != tga::Error::None) {
         cHost.DestroyDIB();
         return false;
     }
     // Settles the alpha: premultiplies straight pixels, makes pictures that
-    // use no alpha opaque.
-    std::int32_t kind = 0;
-    std::int32_t hint = 0;
-    GraphicParsers::ValidateAlphaChannel(GraphicParsers::PixelRowsView(cHost), true, kind, hint);
+    // use no alpha opaque. Pixels opaque by their kind need no scan: it
+    // would find no alpha and change nothing.
+    // A file that declares straight alpha is premultiplied even when every
+    // colour happens to lie within its alpha, which the check would take
+    // for premultiplied pixels.
+    std::int32_t kind = NoAlpha;
+    if (!opaque) {
+        std::int32_t hint = 0;
+        const auto rows = GraphicParsers::PixelRowsView(cHost);
+        GraphicParsers::ValidateAlphaChannel(rows, !info->straightAlpha, kind, hint);
+        if (info->straightAlpha) {
+            if (kind == NoAlpha) {
+                hint = -1;  // known: only makes every pixel opaque
+                GraphicParsers::ValidateAlphaChannel(rows, true, kind, hint);
+            } else {
+                kind = Premultiply(cHost);
+            }
+        }
+    }
     cHost.Alpha(kind);
     cHost.SetImageType(Tga);
     return true;

@@ -73,10 +73,18 @@ struct Converter {
             case PixelKind::Rgb16Alpha:
                 for (std::size_t i = 0; i < n; ++i, src += 2) dst[i] = From16(src, true);
                 break;
-            case PixelKind::Bgr:
-                for (std::size_t i = 0; i < n; ++i, src += 3)
-                    dst[i] = Bgra(src[0], src[1], src[2], 255);
+            case PixelKind::Bgr: {
+                // Four bytes at a time (the fourth is the next pixel's);
+                // the last pixel alone, so that no read leaves the row.
+                std::size_t i = 0;
+                for (; i + 1 < n; ++i, src += 3) {
+                    std::uint32_t v;
+                    std::memcpy(&v, src, 4);
+                    dst[i] = v | 0xFF000000u;
+                }
+                for (; i < n; ++i, src += 3) dst[i] = Bgra(src[0], src[1], src[2], 255);
                 break;
+            }
             case PixelKind::Bgra:
                 std::memcpy(dst, src, n * 4);
                 break;
@@ -138,19 +146,24 @@ bool HasFooter(std::span<const std::uint8_t> data) {
     return data.size() >= 24 && FindFooterText(data, 22) != std::span<const std::uint8_t>::extent;
 }
 
-bool AlphaBitsUsed(std::span<const std::uint8_t> data) {
-    if (data.size() <= 43) return true;
+std::int32_t ExtensionAttributes(std::span<const std::uint8_t> data) {
+    if (data.size() <= 43) return -1;
     constexpr std::size_t kWindow = 29;
     const std::size_t at = FindFooterText(data, kWindow);
-    if (at == std::span<const std::uint8_t>::extent || at < data.size() - kWindow + 8) return true;
+    if (at == std::span<const std::uint8_t>::extent || at < data.size() - kWindow + 8) return -1;
     util::ByteReader r(data, at - 8);
     const std::uint32_t offset = r.U32LE();
     if (offset == 0 || offset > 0x7FFFFFFF ||
         std::uint64_t{offset} + kExtensionBytes >= data.size())
-        return true;
+        return -1;
     util::ByteReader ext(data, offset);
-    if (ext.U16LE() != kExtensionBytes) return true;
-    return data[offset + kExtensionBytes - 1] > 2;
+    if (ext.U16LE() != kExtensionBytes) return -1;
+    return data[offset + kExtensionBytes - 1];
+}
+
+bool AlphaBitsUsed(std::span<const std::uint8_t> data) {
+    const std::int32_t attributes = ExtensionAttributes(data);
+    return attributes < 0 || attributes > 2;
 }
 
 util::Result<Info, Error> ReadTgaInfo(std::span<const std::uint8_t> data,
@@ -231,10 +244,13 @@ util::Result<Info, Error> ReadTgaInfo(std::span<const std::uint8_t> data,
     if (info.depth == 16 && alphaBits && !IsGrey(type)) info.pixelAlpha = AlphaBitsUsed(data);
     if (IsMapped(type) && (info.mapEntryBits == 16 || info.mapEntryBits == 32))
         info.mapAlpha = AlphaBitsUsed(data);
+    info.straightAlpha = ExtensionAttributes(data) == kStraightAlpha;
     return info;
 }
 
-Error DecodeTga(std::span<const std::uint8_t> data, const Info& info, codec::PixelSpan out) {
+Error DecodeTga(std::span<const std::uint8_t> data, const Info& info, codec::PixelSpan out,
+                bool* opaque) {
+    if (opaque != nullptr) *opaque = false;
     if (!out.Holds(info.width, info.height)) return Error::BadOutput;
     if (info.pixelOffset > data.size()) return Error::Truncated;
 
@@ -316,6 +332,21 @@ Error DecodeTga(std::span<const std::uint8_t> data, const Info& info, codec::Pix
             }
         }
         if (info.rightToLeft) std::reverse_copy(reversed.begin(), reversed.end(), row);
+    }
+    if (opaque != nullptr) {
+        switch (convert.kind) {
+            case PixelKind::Grey:
+            case PixelKind::Rgb15:
+            case PixelKind::Bgr:
+                *opaque = true;
+                break;
+            case PixelKind::Mapped:
+                *opaque =
+                    std::all_of(map, map + 256, [](std::uint32_t v) { return v >> 24 == 255; });
+                break;
+            default:
+                break;
+        }
     }
     return Error::None;
 }

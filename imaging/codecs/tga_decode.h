@@ -16,6 +16,9 @@
 // - the alpha of 16-bit pixels (with alpha bits in the descriptor) and of
 //   16- and 32-bit map entries is used unless a TGA 2.0 extension area says
 //   its attributes type is 0, 1 or 2;
+// - pixels with alpha are taken as straight when the extension area's
+//   attributes type is 3 (as our writer marks its straight files); without
+//   that the caller's alpha check tells straight from premultiplied;
 // - 16-bit grey pixels are grey and alpha, 8 bits each;
 // - a run-length packet may not cross the end of its row.
 #pragma once
@@ -69,9 +72,19 @@ struct Info {
     // 32-bit map entries count.
     bool pixelAlpha = false;
     bool mapAlpha = false;
+    // The extension area declares straight alpha (attributes type 3): the
+    // pixels are to be premultiplied whatever they look like.
+    bool straightAlpha = false;
 };
 
+// The extension area's attributes type for 32-bit pixels that are straight
+// (the colours not multiplied by their alpha).
+constexpr std::int32_t kStraightAlpha = 3;
+
 bool HasFooter(std::span<const std::uint8_t> data);
+// The attributes type of a TGA 2.0 extension area (its last byte), or -1
+// when the data has none of 495 bytes that the footer points to.
+std::int32_t ExtensionAttributes(std::span<const std::uint8_t> data);
 // The alpha-bits check: false only when a TGA 2.0 extension area gives an
 // attributes type of 0, 1 or 2.
 bool AlphaBitsUsed(std::span<const std::uint8_t> data);
@@ -79,6 +92,10 @@ bool AlphaBitsUsed(std::span<const std::uint8_t> data);
 util::Result<Info, Error> ReadTgaInfo(std::span<const std::uint8_t> data,
                                       const codec::Limits& limits = {});
 
-Error DecodeTga(std::span<const std::uint8_t> data, const Info& info, codec::PixelSpan out);
+// `opaque`, when given, tells whether every pixel came out with alpha 255
+// by its kind alone (grey, 15-bit and 24-bit pixels, a fully opaque colour
+// map), so that the caller may spare the alpha check.
+Error DecodeTga(std::span<const std::uint8_t> data, const Info& info, codec::PixelSpan out,
+                bool* opaque = nullptr);
 
 }  // namespace tga

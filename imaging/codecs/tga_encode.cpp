@@ -92,7 +92,9 @@ Error EncodeTga(const Picture& picture, const Options& options, const Stamp& sta
                 std::vector<std::uint8_t>& tga, Layout* layout) {
     if (picture.bits == nullptr || picture.width == 0 || picture.height == 0)
         return Error::NoPicture;
-    if (picture.width > 65535 || picture.height > 65535) return Error::TooLarge;
+    // Readers take the header's sides as signed 16-bit values (ours refuses
+    // anything wider): a file they would refuse is not written.
+    if (picture.width > 32767 || picture.height > 32767) return Error::TooLarge;
     const std::size_t width = picture.width;
     const std::size_t height = picture.height;
     const std::size_t pixels = width * height;
@@ -182,7 +184,9 @@ Error EncodeTga(const Picture& picture, const Options& options, const Stamp& sta
             }
         }
 
-        lay.extensionArea = alpha && options.allowPreMultipliedPixels;
+        // Straight files say so too: a reader could not tell them from
+        // premultiplied ones whose colours all lie within their alpha.
+        lay.extensionArea = alpha;
         tga.clear();
         tga.reserve(18 + colours.size() * 3 + plain.size() + kExtensionBytes + 26);
         tga.push_back(0);                        // ID length
@@ -218,7 +222,8 @@ Error EncodeTga(const Picture& picture, const Options& options, const Stamp& sta
             ext[467] = 3;
             ext[469] = 1;
             std::memset(ext + 470, 255, 4);  // key colour
-            ext[494] = 4;                    // attributes type: premultiplied alpha
+            // Attributes type: premultiplied (4) or straight (3) alpha.
+            ext[494] = options.allowPreMultipliedPixels ? 4 : 3;
             tga.insert(tga.end(), ext, ext + kExtensionBytes);
         }
         util::PutLE(tga, extensionOffset, 4);

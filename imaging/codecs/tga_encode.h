@@ -11,8 +11,9 @@
 //   back);
 // - rows bottom row first, pixels left to right; run-length packets (at most
 //   128 pixels, never across a row) only when they make the data smaller;
-// - a TGA 2.0 footer always; an extension area (attributes type 4,
-//   premultiplied) only for premultiplied pixels with alpha.
+// - a TGA 2.0 footer always; an extension area for pictures with alpha,
+//   whose attributes type says premultiplied (4) or straight (3), so that a
+//   reader need not guess which.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +25,7 @@ namespace tga_write {
 enum class Error : std::uint8_t {
     None,
     NoPicture,  // no pixels, or a zero size
-    TooLarge,   // a side beyond 65535 pixels
+    TooLarge,   // a side beyond 32767 pixels (the header's sides are read signed)
     OutOfMemory,
 };
 const char* ErrorName(Error e);

@@ -4,13 +4,19 @@
 // same picture with flatter areas. Ours fills the image object (alpha check
 // included); giflib's output is turned into RGBA through its colour table.
 // Also the GIF writer's time for the photograph with the adaptive palette.
+// The *Photo cases do the same with a real photograph (the PNG benchmark's,
+// prepared by its bench_photos target), tiled to 2048 x 768.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "imaging/alpha_dib.h"
@@ -56,8 +62,29 @@ void MakePhoto(cAlphaDIB& dib, bool flat) {
     dib.Alpha(NoAlpha);
 }
 
+// The real photograph (512 x 512) tiled to 2048 x 768; false when it has
+// not been prepared.
+bool MakeRealPhoto(cAlphaDIB& dib) {
+    const char* dir = std::getenv("PW_BENCH_PHOTOS");
+    std::ifstream f(std::string(dir != nullptr ? dir : PW_BENCH_PHOTOS) + "/photo_rgb.png",
+                    std::ios::binary);
+    const Bytes png(std::istreambuf_iterator<char>(f), {});
+    cAlphaDIB tile;
+    if (png.empty() || !tile.LoadPicture_Stream(png)) return false;
+    const int tw = tile.Width(), th = tile.Height();
+    dib.InitializeDIB(kW, kH);
+    for (int y = 0; y < kH; ++y) {
+        const std::uint8_t* src = tile.BitsPointer() + std::size_t(y % th) * tw * 4;
+        std::uint8_t* dst = dib.BitsPointer() + std::size_t(y) * kW * 4;
+        for (int x = 0; x < kW; x += tw)
+            std::memcpy(dst + std::size_t(x) * 4, src, std::size_t(std::min(tw, kW - x)) * 4);
+    }
+    dib.Alpha(NoAlpha);
+    return true;
+}
+
 struct Files {
-    Bytes gif, tgaRaw, tgaRle;
+    Bytes gif, tgaRaw, tgaRle, photoGif, photoTgaRaw;
     Files() {
         cAlphaDIB photo, flat;
         MakePhoto(photo, false);
@@ -68,6 +95,12 @@ struct Files {
         cTGAparser tgaWriter;
         tgaWriter.SaveAsTGA(L"", tgaRaw, photo, false, false, false);
         tgaWriter.SaveAsTGA(L"", tgaRle, flat, false, true, false);
+        cAlphaDIB real;
+        if (MakeRealPhoto(real)) {
+            adaptive = true;
+            gifWriter.SaveAsGIF(real, L"", photoGif, adaptive, 128);
+            tgaWriter.SaveAsTGA(L"", photoTgaRaw, real, false, false, false);
+        }
     }
 };
 
@@ -77,6 +110,10 @@ const Files& Inputs() {
 }
 
 void Ours(benchmark::State& state, const Bytes& bytes, bool isGif) {
+    if (bytes.empty()) {
+        state.SkipWithError("photograph not prepared (run the bench_photos target)");
+        return;
+    }
     for (auto _ : state) {
         cAlphaDIB dib;
         bool ok;
@@ -94,6 +131,10 @@ void Ours(benchmark::State& state, const Bytes& bytes, bool isGif) {
 }
 
 void Stb(benchmark::State& state, const Bytes& bytes) {
+    if (bytes.empty()) {
+        state.SkipWithError("photograph not prepared (run the bench_photos target)");
+        return;
+    }
     for (auto _ : state) {
         int w, h, n;
         unsigned char* rgba = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n, 4);
@@ -109,6 +150,10 @@ void Giflib(benchmark::State& state, const Bytes& bytes) {
         const Bytes* bytes;
         std::size_t pos;
     };
+    if (bytes.empty()) {
+        state.SkipWithError("photograph not prepared (run the bench_photos target)");
+        return;
+    }
     for (auto _ : state) {
         Source source{&bytes, 0};
         auto read = [](GifFileType* gif, GifByteType* buf, int n) -> int {
@@ -162,9 +207,30 @@ void BM_TgaRaw_Stb(benchmark::State& s) {
     Stb(s, Inputs().tgaRaw);
 }
 
-void BM_GifWrite_Adaptive(benchmark::State& state) {
+void BM_GifPhoto_Ours(benchmark::State& s) {
+    Ours(s, Inputs().photoGif, true);
+}
+void BM_GifPhoto_Giflib(benchmark::State& s) {
+    Giflib(s, Inputs().photoGif);
+}
+void BM_GifPhoto_Stb(benchmark::State& s) {
+    Stb(s, Inputs().photoGif);
+}
+void BM_TgaRawPhoto_Ours(benchmark::State& s) {
+    Ours(s, Inputs().photoTgaRaw, false);
+}
+void BM_TgaRawPhoto_Stb(benchmark::State& s) {
+    Stb(s, Inputs().photoTgaRaw);
+}
+
+void GifWrite(benchmark::State& state, bool real) {
     cAlphaDIB photo;
-    MakePhoto(photo, false);
+    if (!real) {
+        MakePhoto(photo, false);
+    } else if (!MakeRealPhoto(photo)) {
+        state.SkipWithError("photograph not prepared (run the bench_photos target)");
+        return;
+    }
     for (auto _ : state) {
         Bytes out;
         bool adaptive = true;
@@ -172,6 +238,12 @@ void BM_GifWrite_Adaptive(benchmark::State& state) {
         if (!writer.SaveAsGIF(photo, L"", out, adaptive, 128)) state.SkipWithError("not written");
         benchmark::DoNotOptimize(out.data());
     }
+}
+void BM_GifWrite_Adaptive(benchmark::State& s) {
+    GifWrite(s, false);
+}
+void BM_GifWrite_AdaptivePhoto(benchmark::State& s) {
+    GifWrite(s, true);
 }
 
 }  // namespace
@@ -183,6 +255,12 @@ BENCHMARK(BM_TgaRle_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TgaRle_Stb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TgaRaw_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TgaRaw_Stb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifPhoto_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifPhoto_Giflib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifPhoto_Stb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TgaRawPhoto_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TgaRawPhoto_Stb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifWrite_Adaptive)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifWrite_AdaptivePhoto)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 // libFuzzer harness for the TGA reader: cTGAparser over the input (a
-// picture implies premultiplied pixels), then a write with the options the
+// picture implies premultiplied pixels, and one without alpha is opaque
+// throughout, whether or not its alpha was scanned), then a write with the options the
 // last byte chooses and a read-back that must give the same pixels. Small
 // limits (2^18 pixels) keep every run quick.
 #include <cstddef>
@@ -24,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* p = dib.BitsPointer();
     for (std::size_t i = 0; i < n; ++i, p += 4) {
         if (p[0] > p[3] || p[1] > p[3] || p[2] > p[3]) __builtin_trap();
+        if (dib.Alpha() == NoAlpha && p[3] != 255) __builtin_trap();
     }
     const std::uint8_t options = data[size - 1];
     std::vector<std::uint8_t> out;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string_view>
 #include <random>
 
 #include "imaging/alpha_dib.h"
@@ -26,7 +27,10 @@ struct GifBuilder {
     explicit GifBuilder(const char* signature = "GIF89a", unsigned w = 2, unsigned h = 2,
                         std::vector<std::uint32_t> global = {0xFF0000, 0x00FF00, 0x0000FF,
                                                              0xFFFFFF}) {
-        b.assign(signature, signature + 6);
+        // A shorter signature is padded with spaces to its six bytes.
+        const std::string_view text = std::string_view(signature).substr(0, 6);
+        b.assign(text.begin(), text.end());
+        b.resize(6, ' ');
         Put16(b, w);
         Put16(b, h);
         b.push_back(global.empty() ? 0 : static_cast<std::uint8_t>(0x80 | Bits(global.size())));

@@ -4,16 +4,20 @@
 // Files on which the two sides part are listed below, each with the rule of
 // ours that makes the difference; every other file must match pixel for
 // pixel, or be refused by both. Damaged files must simply not crash (the
-// sanitizer build checks their reads).
+// sanitizer build checks their reads). The GIF and TGA writers' files are
+// read back by the same independent readers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 
 #include "imaging/gif_parser.h"
+#include "imaging/graphic_parsers.h"
 #include "imaging/ico_parser.h"
 #include "imaging/tga_parser.h"
 #include "tests/unit/codecs/secondary_oracles.h"
@@ -269,5 +273,141 @@ TEST(SecondaryCorpora, FilesMeantToBeBadGiveNoPicture) {
         cAlphaDIB dib;
         EXPECT_FALSE(dib.LoadPicture_Stream(bytes)) << name;
         EXPECT_EQ(dib.Handle(), nullptr) << name;
+    }
+}
+
+namespace {
+
+// Pictures for the writers, premultiplied as the image object holds them:
+// `colours` distinct opaque colours, grey when asked, or a noisy photograph
+// (colours 0), in runs of four pixels; `alpha` 1 puts fully transparent
+// pixels in, 2 graded alpha.
+void MakePicture(cAlphaDIB& dib, int width, int height, int colours, bool grey, int alpha) {
+    ASSERT_TRUE(dib.InitializeDIB(width, height));
+    std::mt19937 random(7);
+    std::uint8_t* p = dib.BitsPointer();
+    for (int i = 0; i < width * height; ++i, p += 4) {
+        std::uint32_t r, g, b;
+        if (colours > 0) {
+            const int c = i / 4 % colours;
+            r = grey ? c * 255 / colours : c * 37 % 256;
+            g = grey ? r : c * 11 % 256;
+            b = grey ? r : c / 7 * 23 % 256;
+        } else {
+            const int x = i % width, y = i / width, n = static_cast<int>(random() % 21) - 10;
+            r = std::clamp(128 + static_cast<int>(100 * std::sin(x * 0.05)) + n, 0, 255);
+            g = std::clamp(120 + static_cast<int>(90 * std::cos(y * 0.07)) + n, 0, 255);
+            b = std::clamp(110 + static_cast<int>(80 * std::sin((x + y) * 0.03)) + n, 0, 255);
+        }
+        std::uint32_t a = 255;
+        if (alpha == 1 && i % 5 == 0) a = 0;
+        if (alpha == 2) a = i % 9 == 0 ? 0 : 40 + i % 7 * 35;  // 40 to 250
+        p[0] = static_cast<std::uint8_t>(b * a / 255);
+        p[1] = static_cast<std::uint8_t>(g * a / 255);
+        p[2] = static_cast<std::uint8_t>(r * a / 255);
+        p[3] = static_cast<std::uint8_t>(a);
+    }
+    std::int32_t kind = 0, hint = 0;
+    GraphicParsers::ValidateAlphaChannel(GraphicParsers::PixelRowsView(dib), false, kind, hint);
+    dib.Alpha(kind);
+}
+
+}  // namespace
+
+// Every GIF the writer makes reads back through giflib with the pixels our
+// reader gives; where the palette is exact, those are the picture's own
+// (pixels below the opaqueness tolerance transparent, the others opaque in
+// their straight colour).
+TEST(SecondaryWriters, GifReadsBackThroughGiflib) {
+    const struct {
+        const char* name;
+        int width, height, colours, alpha;
+        bool adaptive;
+        std::uint8_t tolerance;
+        bool exact;
+    } cases[] = {
+        {"3 colours", 7, 5, 3, 0, true, 128, true},
+        {"256 colours", 67, 31, 256, 0, true, 128, true},
+        {"255 colours and transparency", 61, 33, 255, 1, true, 128, true},
+        {"graded alpha", 40, 9, 6, 2, true, 128, true},
+        {"photograph, adaptive", 301, 199, 0, 0, true, 128, false},
+        {"photograph, fixed", 301, 199, 0, 0, false, 128, false},
+        {"photograph and transparency, adaptive", 97, 61, 0, 1, true, 128, false},
+        {"one pixel", 1, 1, 1, 0, true, 128, true},
+    };
+    for (const auto& c : cases) {
+        cAlphaDIB source;
+        MakePicture(source, c.width, c.height, c.colours, false, c.alpha);
+        Bytes gif;
+        bool adaptive = c.adaptive;
+        cGIFparser writer;
+        ASSERT_TRUE(writer.SaveAsGIF(source, L"", gif, adaptive, c.tolerance)) << c.name;
+        EXPECT_EQ(adaptive, !c.exact) << c.name;
+        cAlphaDIB back;
+        cGIFparser reader;
+        ASSERT_TRUE(reader.LoadStream(gif, back, 0, gif.size())) << c.name;
+        ASSERT_NE(back.Handle(), nullptr) << c.name;
+        const Picture ours = oracle::FromDib(back);
+        Picture theirs;
+        ASSERT_TRUE(oracle::Giflib(gif, theirs)) << c.name;
+        EXPECT_TRUE(ours == theirs) << c.name;
+        if (!c.exact) continue;
+        Picture want = oracle::FromDib(source);
+        for (std::uint32_t& v : want.px) {
+            const std::uint32_t a = v >> 24;
+            if (a < c.tolerance) {
+                v = 0;
+            } else if (a != 255) {
+                auto straight = [a](std::uint32_t x) { return (x * 255 + a - 1) / a; };
+                v = 0xFF000000u | straight(v >> 16 & 255) << 16 | straight(v >> 8 & 255) << 8 |
+                    straight(v & 255);
+            }
+        }
+        EXPECT_TRUE(ours == want) << c.name;
+    }
+}
+
+// Every TGA the writer makes reads back through our reader as the very
+// picture, and through stb_image alike; premultiplied pixels, which
+// stb_image takes as straight, come back multiplied once more.
+TEST(SecondaryWriters, TgaReadsBackThroughStbImage) {
+    const struct {
+        const char* name;
+        int width, colours;
+        bool grey;
+        int alpha;
+        bool premultiplied, compress, reduce;
+        std::uint8_t type;
+    } cases[] = {
+        {"true colour", 37, 300, false, 0, false, false, false, 2},
+        {"true colour, run-length", 37, 3, false, 0, false, true, false, 10},
+        {"photograph, run-length gains nothing", 64, 0, false, 0, false, true, false, 2},
+        {"reduced to grey", 37, 200, true, 0, false, false, true, 3},
+        {"reduced to a colour map, run-length", 37, 40, false, 0, false, true, true, 9},
+        {"straight alpha", 37, 300, false, 2, false, false, false, 2},
+        {"straight alpha, run-length", 37, 3, false, 1, false, true, false, 10},
+        {"premultiplied alpha", 37, 300, false, 2, true, false, false, 2},
+    };
+    for (const auto& c : cases) {
+        cAlphaDIB source;
+        MakePicture(source, c.width, 23, c.colours, c.grey, c.alpha);
+        Bytes tga;
+        cTGAparser writer;
+        ASSERT_TRUE(writer.SaveAsTGA(L"", tga, source, c.premultiplied, c.compress, c.reduce))
+            << c.name;
+        EXPECT_EQ(tga[2], c.type) << c.name;
+        const Picture want = oracle::FromDib(source);
+        cAlphaDIB back;
+        cTGAparser reader;
+        ASSERT_TRUE(reader.LoadStream(tga, back, 0, tga.size())) << c.name;
+        EXPECT_TRUE(oracle::FromDib(back) == want) << c.name;
+        Picture theirs;
+        ASSERT_TRUE(oracle::Stb(tga, theirs)) << c.name;
+        Picture wantTheirs = want;
+        if (c.premultiplied) {
+            for (std::uint32_t& v : wantTheirs.px)
+                v = oracle::Premultiply(v >> 16 & 255, v >> 8 & 255, v & 255, v >> 24);
+        }
+        EXPECT_TRUE(theirs == wantTheirs) << c.name;
     }
 }

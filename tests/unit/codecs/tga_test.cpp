@@ -194,6 +194,28 @@ TEST(TgaReader, AlphaBitOfSixteenBitPixelsAndTheExtensionArea) {
     }
 }
 
+// 32-bit colours all within their alpha look premultiplied: so they are
+// taken, unless the extension area says the alpha is straight (type 3).
+TEST(TgaReader, StraightAlphaDeclaredByTheExtensionArea) {
+    const Bytes plain = Join(Header(2, 2, 1, 32, 8), {20, 40, 60, 128, 0, 0, 0, 0});
+    const struct {
+        const char* name;
+        Bytes tga;
+        std::uint32_t first;
+    } cases[] = {
+        {"no extension area", plain, 0x803C2814u},
+        {"premultiplied (4)", Join(plain, Footer(plain.size(), 4)), 0x803C2814u},
+        {"straight (3)", Join(plain, Footer(plain.size(), 3)), 0x801E140Au},
+    };
+    for (const auto& c : cases) {
+        cAlphaDIB dib;
+        ASSERT_TRUE(Load(c.tga, dib)) << c.name;
+        EXPECT_EQ(Pixel(dib, 0, 0), c.first) << c.name;
+        EXPECT_EQ(Pixel(dib, 1, 0), 0u) << c.name;
+        EXPECT_EQ(dib.Alpha(), GradedAlpha) << c.name;
+    }
+}
+
 TEST(TgaReader, DamagedRowsEmptyTheImageRefusedDataLeavesIt) {
     const struct {
         const char* name;
@@ -241,22 +263,31 @@ TEST(TgaWriter, ChoicesAndRoundTrips) {
         tga_write::Options options;
         std::uint8_t type, depth;
         std::size_t mapEntries;
-        bool extension;
+        int attributes;  // of the extension area; -1: none
     } cases[] = {
-        {"opaque", 9, 300, false, false, {}, 2, 24, 0, false},
-        {"reduce, 300 colours", 120, 300, false, false, {false, false, true}, 2, 24, 0, false},
-        {"reduce, 40 colours", 30, 40, false, false, {false, false, true}, 1, 8, 40, false},
-        {"reduce, grey", 80, 200, true, false, {false, false, true}, 3, 8, 0, false},
-        {"reduce, grey, compressed", 30, 3, true, false, {false, true, true}, 11, 8, 0, false},
-        {"compress, 2 wide", 2, 1, false, false, {false, true, false}, 2, 24, 0, false},
-        {"compress gains", 40, 2, false, false, {false, true, false}, 10, 24, 0, false},
-        {"alpha, straight", 9, 300, false, true, {}, 2, 32, 0, false},
-        {"alpha, premultiplied", 9, 300, false, true, {true, false, false}, 2, 32, 0, true},
-        {"alpha, reduce ignored", 9, 4, false, true, {false, false, true}, 2, 32, 0, false},
+        {"opaque", 9, 300, false, false, {}, 2, 24, 0, -1},
+        {"reduce, 300 colours", 120, 300, false, false, {false, false, true}, 2, 24, 0, -1},
+        {"reduce, 40 colours", 30, 40, false, false, {false, false, true}, 1, 8, 40, -1},
+        {"reduce, grey", 80, 200, true, false, {false, false, true}, 3, 8, 0, -1},
+        {"reduce, grey, compressed", 30, 3, true, false, {false, true, true}, 11, 8, 0, -1},
+        {"compress, 2 wide", 2, 1, false, false, {false, true, false}, 2, 24, 0, -1},
+        {"compress gains", 40, 2, false, false, {false, true, false}, 10, 24, 0, -1},
+        {"alpha, straight", 9, 300, false, true, {}, 2, 32, 0, 3},
+        {"alpha, premultiplied", 9, 300, false, true, {true, false, false}, 2, 32, 0, 4},
+        {"alpha, reduce ignored", 9, 4, false, true, {false, false, true}, 2, 32, 0, 3},
+        // Straight colours all within their alpha (the fuzzer's find).
+        {"alpha, straight, dark", 9, 300, false, true, {}, 2, 32, 0, 3},
     };
     for (const auto& c : cases) {
         cAlphaDIB dib;
         FillPattern(dib, c.width, 12, c.colours, c.grey, c.alpha);
+        if (std::strstr(c.name, "dark") != nullptr) {
+            std::uint8_t* px = dib.BitsPointer();
+            for (int i = 0; i < c.width * 12; ++i, px += 4) {
+                px[3] = static_cast<std::uint8_t>(128 + i % 128);
+                for (int k = 0; k < 3; ++k) px[k] = static_cast<std::uint8_t>(px[k] % 32);
+            }
+        }
         std::int32_t kind = 0, hint = 0;
         GraphicParsers::ValidateAlphaChannel(GraphicParsers::PixelRowsView(dib), false, kind, hint);
         const tga_write::Picture p{dib.BitsPointer(), static_cast<std::uint32_t>(dib.Width()), 12,
@@ -270,13 +301,13 @@ TEST(TgaWriter, ChoicesAndRoundTrips) {
         EXPECT_EQ(tga[16], c.depth) << c.name;
         EXPECT_EQ(tga[17], c.alpha ? 8 : 0) << c.name;
         EXPECT_EQ(tga[5] | tga[6] << 8, static_cast<int>(c.mapEntries)) << c.name;
-        EXPECT_EQ(layout.extensionArea, c.extension) << c.name;
+        EXPECT_EQ(layout.extensionArea, c.attributes >= 0) << c.name;
         const std::size_t footer = tga.size() - 26;
         EXPECT_EQ(std::memcmp(tga.data() + footer + 8, "TRUEVISION-XFILE.\0", 18), 0) << c.name;
         const std::uint32_t extension = tga[footer] | tga[footer + 1] << 8 | tga[footer + 2] << 16;
-        if (c.extension) {
+        if (c.attributes >= 0) {
             ASSERT_EQ(extension, footer - 495) << c.name;
-            EXPECT_EQ(tga[extension + 494], 4) << c.name;
+            EXPECT_EQ(tga[extension + 494], c.attributes) << c.name;
             EXPECT_EQ(std::memcmp(tga.data() + extension + 426, "Merrow Imaging Suite", 20), 0);
             EXPECT_EQ(tga[extension + 371] | tga[extension + 372] << 8, 2024);
         } else {
@@ -308,4 +339,22 @@ TEST(TgaWriter, MapEntriesAscendAndSavesGoThroughTheImageObject) {
     EXPECT_EQ(back.ImageType(), Tga);
     cAlphaDIB empty;
     EXPECT_FALSE(empty.SaveToStream_TGA(tga));
+}
+
+// The header's sides are signed: 32767 is the widest file any reader takes.
+TEST(TgaWriter, SidesBeyond32767AreNotWritten) {
+    for (const std::uint32_t width : {32767u, 32768u}) {
+        const std::vector<std::uint8_t> row(std::size_t{width} * 4, 255);
+        const tga_write::Picture p{row.data(), width, 1, 0};
+        Bytes tga;
+        const tga_write::Error e = tga_write::EncodeTga(p, {}, {}, tga);
+        if (width == 32768u) {
+            EXPECT_EQ(e, tga_write::Error::TooLarge);
+            continue;
+        }
+        ASSERT_EQ(e, tga_write::Error::None);
+        cAlphaDIB back;
+        ASSERT_TRUE(Load(tga, back));
+        EXPECT_EQ(back.Width(), 32767);
+    }
 }
