@@ -1,7 +1,7 @@
 // cAlphaDIB loading from files and byte arrays: the common loader offers the
 // data to the readers in a fixed order (PNG, GIF, ICO, BMP, GDI+, TGA) and
 // keeps the source bytes when asked. Readers that are not part of the engine
-// yet (GIF, ICO, TGA, and GDI+ through its bridge) are passed over.
+// yet (GIF, ICO, TGA) are passed over.
 #include <algorithm>
 
 #include "imaging/alpha_dib.h"

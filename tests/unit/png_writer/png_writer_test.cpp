@@ -609,8 +609,6 @@ TEST(PngSaving, FormatsWithoutWriterSaveNothing) {
     ASSERT_TRUE(Fill(image, Photo(4, 4), NoAlpha));
     const auto dir = FreshFolder("no_writer");
     std::vector<std::uint8_t> out;
-    EXPECT_FALSE(image.SaveToFile_JPG((dir / "a.jpg").wstring()));
-    EXPECT_FALSE(image.SaveToStream_JPG(out));
     EXPECT_FALSE(image.SaveToFile_GIF((dir / "a.gif").wstring()));
     EXPECT_FALSE(image.SaveToStream_GIF(out));
     EXPECT_FALSE(image.SaveToFile_TGA((dir / "a.tga").wstring()));
