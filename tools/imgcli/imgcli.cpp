@@ -28,7 +28,8 @@ const char kUsageText[] =
     "usage: imgcli info FILE\n"
     "       imgcli dump FILE OUT\n"
     "       imgcli convert IN OUT [--format png|bmp|tga|gif|jpg] [--keep32] [--fill RRGGBB]\n"
-    "                      [--palette exact|adaptive|fixed] [--tolerance 0-255] [--rle]\n"
+    "                      [--quality 1-100] [--palette exact|adaptive|fixed]\n"
+    "                      [--tolerance 0-255] [--rle]\n"
     "                      [--reduce] [operations]\n"
     "       imgcli --help\n";
 
@@ -110,6 +111,7 @@ int Convert(const std::vector<std::wstring>& args, std::FILE* err) {
     std::int32_t fill = 0xFFFFFF;  // white, as 0x00BBGGRR
     std::wstring palette = L"adaptive";
     int tolerance = 128;
+    int quality = 80;
     bool rle = false;
     bool reduce = false;
     std::vector<Operation> operations;
@@ -117,7 +119,8 @@ int Convert(const std::vector<std::wstring>& args, std::FILE* err) {
     for (std::size_t i = 3; i < args.size(); ++i) {
         const std::wstring& a = args[i];
         std::string message;
-        if ((a == L"--format" || a == L"--fill" || a == L"--palette" || a == L"--tolerance") &&
+        if ((a == L"--format" || a == L"--fill" || a == L"--palette" || a == L"--tolerance" ||
+             a == L"--quality") &&
             i + 1 == args.size()) {
             return BadArgument(err, "imgcli: " + Utf8FromWide(a) + ": needs a value");
         } else if (a == L"--format") {
@@ -135,6 +138,13 @@ int Convert(const std::vector<std::wstring>& args, std::FILE* err) {
             if (v.empty() || *end != L'\0' || t < 0 || t > 255)
                 return BadArgument(err, "imgcli: --tolerance: needs a number from 0 to 255");
             tolerance = static_cast<int>(t);
+        } else if (a == L"--quality") {
+            const std::wstring& v = args[++i];
+            wchar_t* end = nullptr;
+            const long q = std::wcstol(v.c_str(), &end, 10);
+            if (v.empty() || *end != L'\0' || q < 1 || q > 100)
+                return BadArgument(err, "imgcli: --quality: needs a number from 1 to 100");
+            quality = static_cast<int>(q);
         } else if (a == L"--rle") {
             rle = true;
         } else if (a == L"--reduce") {
@@ -199,10 +209,13 @@ int Convert(const std::vector<std::wstring>& args, std::FILE* err) {
             return Fail(err, "cannot write", outName);
         return kDone;
     }
-    if (format != L"bmp") {
-        std::fprintf(err, "imgcli: the %s writer is not part of the engine yet\n",
-                     Utf8FromWide(format).c_str());
-        return kFailed;
+    if (format == L"jpg" || format == L"jpeg") {
+        // GDI+ where it is present, the engine's own writer otherwise;
+        // transparent parts over the fill colour.
+        cAlphaDIB dib;
+        if (!loadAndChange(dib)) return kFailed;
+        if (!dib.SaveToFile_JPG(outName, quality, fill)) return Fail(err, "cannot write", outName);
+        return kDone;
     }
     cAlphaDIB dib;
     if (!loadAndChange(dib)) return kFailed;

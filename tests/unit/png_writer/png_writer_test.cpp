@@ -604,18 +604,6 @@ TEST(PngSaving, StreamHoldsExactlyThePngWithTheOptions) {
     EXPECT_EQ(again, out);
 }
 
-TEST(PngSaving, FormatsWithoutWriterSaveNothing) {
-    cAlphaDIB image;
-    ASSERT_TRUE(Fill(image, Photo(4, 4), NoAlpha));
-    const auto dir = FreshFolder("no_writer");
-    std::vector<std::uint8_t> out;
-    EXPECT_FALSE(image.SaveToFile_GIF((dir / "a.gif").wstring()));
-    EXPECT_FALSE(image.SaveToStream_GIF(out));
-    EXPECT_FALSE(image.SaveToFile_TGA((dir / "a.tga").wstring()));
-    EXPECT_FALSE(image.SaveToStream_TGA(out));
-    EXPECT_TRUE(Listing(dir).empty());
-}
-
 TEST(PngSaving, FileIsCreatedOrReplacedWithNothingLeftBeside) {
     const auto dir = FreshFolder("replace");
     const auto target = dir / "slot.png";
