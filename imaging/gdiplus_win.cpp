@@ -186,7 +186,10 @@ bool cGDIPlus::LoadWithGdiPlus(std::wstring_view FileName, std::span<const std::
             loaded = nullptr;
         }
     }
-    if (loaded == nullptr) return false;
+    if (loaded == nullptr) {
+        image.DestroyDIB();  // what GDI+ cannot read leaves no picture
+        return false;
+    }
     const Image picture(loaded);
 
     Gdiplus::GpRectF bounds{};
@@ -203,8 +206,7 @@ bool cGDIPlus::LoadWithGdiPlus(std::wstring_view FileName, std::span<const std::
         if (drawn) {
             const Graphics graphics(raw);
             drawn = api.GdipDrawImageRectRectI(
-                        raw, loaded, 0, 0, width, height,
-                        static_cast<INT>(std::lround(bounds.X)),
+                        raw, loaded, 0, 0, width, height, static_cast<INT>(std::lround(bounds.X)),
                         static_cast<INT>(std::lround(bounds.Y)), width, height, Gdiplus::UnitPixel,
                         nullptr, nullptr, nullptr) == Gdiplus::Ok;
         }
