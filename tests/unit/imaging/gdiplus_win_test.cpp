@@ -83,7 +83,7 @@ int Channel(std::uint32_t v, int shift) {
 
 // The largest difference of red, green and blue over two surfaces, leaving
 // out `edge` columns and rows at the right and the bottom.
-int LargestDifference(const DcSurface& a, const DcSurface& b, int edge = 0) {
+[[maybe_unused]] int LargestDifference(const DcSurface& a, const DcSurface& b, int edge = 0) {
     int largest = 0;
     for (int y = 0; y < a.h - edge; ++y) {
         for (int x = 0; x < a.w - edge; ++x) {
@@ -140,21 +140,21 @@ Bytes MakeTiff(int w, int h, const std::vector<std::uint32_t>& rgb) {
 const std::vector<std::uint32_t> kTiffColours = {0xFF0000, 0x00FF00, 0x0000FF,
                                                  0x102030, 0xFFFFFF, 0x808080};
 
-std::filesystem::path Folder(const char* name) {
+[[maybe_unused]] std::filesystem::path Folder(const char* name) {
     const auto dir = std::filesystem::temp_directory_path() / "pw_gdiplus_test" / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
 }
 
-void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
+[[maybe_unused]] void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
 }
 
 // An image that reads without GDI+, for reading back what GDI+ wrote.
-bool ReadBackOwn(const Bytes& bytes, cAlphaDIB& dib) {
+[[maybe_unused]] bool ReadBackOwn(const Bytes& bytes, cAlphaDIB& dib) {
     dib.isGDIplusEnabled(false);
     return dib.LoadPicture_Stream(bytes);
 }
