@@ -173,8 +173,9 @@ inline std::uint64_t Quantize(Block& d, const Divisors& div, std::int16_t* out) 
         float v = d[i] * div.value[i];
         v = (v + kRound) - kRound;
         // 8-bit samples keep every coefficient within 11 bits; the clamp
-        // only guards the symbol tables.
-        v = std::min(std::max(v, -1024.0f), 1023.0f);
+        // only guards the symbol tables (an AC value has at most 10 bits of
+        // magnitude, the DC of a black block is -1024).
+        v = std::min(std::max(v, i == 0 ? -1024.0f : -1023.0f), 1023.0f);
         q[i] = static_cast<std::int16_t>(v);
     }
     for (int k = 0; k < 64; ++k) out[k] = q[kFromTransposed.index[k]];
