@@ -15,6 +15,7 @@
 #include "imaging/gif_parser.h"
 #include "imaging/source_file.h"
 #include "tools/imgcli/operations.h"
+#include "util/text.h"
 
 namespace imgcli {
 
@@ -45,7 +46,7 @@ int BadArgument(std::FILE* err, const std::string& message) {
 }
 
 int Fail(std::FILE* err, const char* what, std::wstring_view name) {
-    std::fprintf(err, "imgcli: %s: %s\n", what, Utf8FromWide(name).c_str());
+    std::fprintf(err, "imgcli: %s: %s\n", what, text::Utf8FromWide(name).c_str());
     return kFailed;
 }
 
@@ -54,7 +55,7 @@ bool Load(cAlphaDIB& dib, const std::wstring& name) {
     const bool loaded = dib.LoadPicture_File(name, 256, 256, false, 32);
     if (!dib.LoadErrorMessage().empty()) {
         std::fprintf(stderr, "imgcli: %s: %s\n", dib.LoadErrorMessage().c_str(),
-                     Utf8FromWide(name).c_str());
+                     text::Utf8FromWide(name).c_str());
     }
     return loaded;
 }
@@ -122,7 +123,7 @@ int Convert(const std::vector<std::wstring>& args, std::FILE* err) {
         if ((a == L"--format" || a == L"--fill" || a == L"--palette" || a == L"--tolerance" ||
              a == L"--quality") &&
             i + 1 == args.size()) {
-            return BadArgument(err, "imgcli: " + Utf8FromWide(a) + ": needs a value");
+            return BadArgument(err, "imgcli: " + text::Utf8FromWide(a) + ": needs a value");
         } else if (a == L"--format") {
             format = Lower(args[++i]);
         } else if (a == L"--keep32") {
@@ -156,14 +157,14 @@ int Convert(const std::vector<std::wstring>& args, std::FILE* err) {
             const Parsed p = reader.Read(args, i, operations, message);
             if (p == Parsed::BadValue) return BadArgument(err, message);
             if (p == Parsed::NotAnOperation)
-                return BadArgument(
-                    err, "imgcli: unknown option " + Utf8FromWide(a) + " (see imgcli --help)");
+                return BadArgument(err, "imgcli: unknown option " + text::Utf8FromWide(a) +
+                                            " (see imgcli --help)");
         }
     }
     const bool knownFormat = format == L"png" || format == L"bmp" || format == L"tga" ||
                              format == L"gif" || format == L"jpg" || format == L"jpeg";
     if (!knownFormat)
-        return BadArgument(err, "imgcli: unknown output format " + Utf8FromWide(format));
+        return BadArgument(err, "imgcli: unknown output format " + text::Utf8FromWide(format));
     // Loads the picture and applies the operations; false after reporting.
     auto loadAndChange = [&](cAlphaDIB& dib) {
         if (!Load(dib, in)) {

@@ -18,40 +18,13 @@
 #include "imaging/alpha_dib.h"
 #include "imaging/gdiplus.h"
 #include "imaging/jpg_writer.h"
+#include "tests/unit/imaging/dc_surface_win.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct DcSurface {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ previous = nullptr;
-    std::uint32_t* bits = nullptr;
-    int w, h;
-    DcSurface(int width, int height, std::uint32_t fill) : w(width), h(height) {
-        BITMAPINFO bi{};
-        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void* p = nullptr;
-        bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-        bits = static_cast<std::uint32_t*>(p);
-        for (int i = 0; i < w * h; ++i) bits[i] = fill;
-        dc = CreateCompatibleDC(nullptr);
-        previous = SelectObject(dc, bitmap);
-    }
-    ~DcSurface() {
-        SelectObject(dc, previous);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-    DcSurface(const DcSurface&) = delete;
-    DcSurface& operator=(const DcSurface&) = delete;
-    // 0x00RRGGBB at (x, y) from the top.
-    std::uint32_t At(int x, int y) const {
-        GdiFlush();
-        return bits[(h - 1 - y) * w + x] & 0xFFFFFF;
-    }
-};
+using test_win::DcSurface;
 
 // The image's pixel (x, y) from the top as 0xAARRGGBB (premultiplied).
 std::uint32_t PixelOf(const cAlphaDIB& dib, int x, int y) {
@@ -89,7 +62,7 @@ int Channel(std::uint32_t v, int shift) {
         for (int x = 0; x < a.w - edge; ++x) {
             for (int s = 0; s < 24; s += 8)
                 largest =
-                    std::max(largest, std::abs(Channel(a.At(x, y), s) - Channel(b.At(x, y), s)));
+                    std::max(largest, std::abs(Channel(a.Rgb(x, y), s) - Channel(b.Rgb(x, y), s)));
         }
     }
     return largest;
@@ -298,7 +271,7 @@ TEST(GdiPlusRender, QuarterTurnAndCachedFlips) {
     ASSERT_TRUE(own.Render(exact.dc, 1, 2, 4, 2, 0, 0, 4, 2, 100, true, true, nullptr, -1, 0, 90));
     for (int sy = 0; sy < 2; ++sy) {
         for (int sx = 0; sx < 4; ++sx)
-            EXPECT_EQ(exact.At(3 - sy, 1 + sx), PixelOf(picture, sx, sy) & 0xFFFFFF) << sx << sy;
+            EXPECT_EQ(exact.Rgb(3 - sy, 1 + sx), PixelOf(picture, sx, sy) & 0xFFFFFF) << sx << sy;
     }
     // Through GDI+ the same turn: unchanged colours, each column one row of
     // the picture from its first pixel down, the bottom row to the left.
@@ -312,7 +285,7 @@ TEST(GdiPlusRender, QuarterTurnAndCachedFlips) {
     for (int x = 0; x < 6; ++x) {
         int row = -1, lastColumn = -1;
         for (int y = 0; y < 6; ++y) {
-            const std::uint32_t v = turned.At(x, y);
+            const std::uint32_t v = turned.Rgb(x, y);
             if (v == 0) continue;
             ++drawn;
             int sx = -1, sy = -1;
@@ -340,8 +313,8 @@ TEST(GdiPlusRender, QuarterTurnAndCachedFlips) {
     EXPECT_EQ(picture.CachedGdiPlus()->FlipState(), cGDIPlus::kFlipY);
     ASSERT_TRUE(picture.Render(surface.dc, 0, 0, -4, 2, 0, 0, 4, 2));
     EXPECT_EQ(picture.CachedGdiPlus()->FlipState(), cGDIPlus::kFlipBoth);
-    EXPECT_EQ(surface.At(0, 0), PixelOf(picture, 3, 0) & 0xFFFFFF);
-    EXPECT_EQ(surface.At(3, 1), PixelOf(picture, 0, 1) & 0xFFFFFF);
+    EXPECT_EQ(surface.Rgb(0, 0), PixelOf(picture, 3, 0) & 0xFFFFFF);
+    EXPECT_EQ(surface.Rgb(3, 1), PixelOf(picture, 0, 1) & 0xFFFFFF);
 }
 
 TEST(GdiPlusSave, PngAndJpegReadBack) {
@@ -437,7 +410,7 @@ TEST(GdiPlusAbsent, TheEnginesOwnPathsDoTheWork) {
     // A grey draw through the own path.
     DcSurface surface(8, 8, 0);
     ASSERT_TRUE(picture.Render(surface.dc, 0, 0, 8, 8, 0, 0, 8, 8, 100, true, true, nullptr, 0));
-    const std::uint32_t grey = surface.At(3, 3);
+    const std::uint32_t grey = surface.Rgb(3, 3);
     EXPECT_EQ(grey & 0xFF, (grey >> 16) & 0xFF);
     // TIFF has no reader without GDI+: refused, nothing drawn.
     cAlphaDIB tiff;
