@@ -26,7 +26,7 @@ struct GifBuilder {
     explicit GifBuilder(const char* signature = "GIF89a", unsigned w = 2, unsigned h = 2,
                         std::vector<std::uint32_t> global = {0xFF0000, 0x00FF00, 0x0000FF,
                                                              0xFFFFFF}) {
-        b.assign(signature, signature + 6);
+        b.assign(signature, signature + std::strlen(signature));  // "GIF8": four bytes only
         Put16(b, w);
         Put16(b, h);
         b.push_back(global.empty() ? 0 : static_cast<std::uint8_t>(0x80 | Bits(global.size())));
