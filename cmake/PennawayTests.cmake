@@ -1,12 +1,13 @@
 # Test helpers shared by every folder.
 #
 #   pw_add_gtest(NAME n SOURCES a.cpp ... [LIBS l ...] [WINDOWS_ONLY] [NATIVE_ONLY]
-#                [LOCK name] [ARGS ...])
+#                [NO_GDIPLUS] [LOCK name] [ARGS ...])
 #
 # One GoogleTest program is one CTest entry. Natively it runs as it is; in the
 # Windows build CTest runs it through the Wine wrapper (the cross-compiling
 # emulator), inside the "wine" fixture that starts Xvfb and a persistent
-# wineserver once per test run and stops them at the end.
+# wineserver once per test run and stops them at the end; NO_GDIPLUS runs it
+# with GDI+ missing.
 
 if(PW_WINDOWS)
   set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
@@ -32,6 +33,12 @@ if(PW_WINDOWS)
       "WINEDEBUG=-all"
       "WINEDLLOVERRIDES=mscoree,mshtml="
       "DISPLAY=:${PW_TEST_DISPLAY}")
+  # The same with Wine's builtin gdiplus.dll switched off (a Windows system
+  # without GDI+): for the tests of the engine's own readers, drawing and
+  # writers, which GDI+ would otherwise stand in front of.
+  set(PW_WINE_ENV_NO_GDIPLUS ${PW_WINE_ENV})
+  list(FILTER PW_WINE_ENV_NO_GDIPLUS EXCLUDE REGEX "^WINEDLLOVERRIDES=")
+  list(APPEND PW_WINE_ENV_NO_GDIPLUS "WINEDLLOVERRIDES=mscoree,mshtml,gdiplus=")
 
   add_test(NAME wine.start
            COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-session start ${CMAKE_BINARY_DIR} ${PW_TEST_DISPLAY})
@@ -45,7 +52,7 @@ else()
 endif()
 
 function(pw_add_gtest)
-  cmake_parse_arguments(T "WINDOWS_ONLY;NATIVE_ONLY" "NAME;LOCK;TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
+  cmake_parse_arguments(T "WINDOWS_ONLY;NATIVE_ONLY;NO_GDIPLUS" "NAME;LOCK;TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
   if(T_WINDOWS_ONLY AND NOT PW_WINDOWS)
     return()
   endif()
@@ -70,6 +77,9 @@ function(pw_add_gtest)
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
   if(PW_WINDOWS)
     set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${PW_WINE_ENV}")
+    if(T_NO_GDIPLUS)
+      set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${PW_WINE_ENV_NO_GDIPLUS}")
+    endif()
   endif()
   if(T_LOCK)
     set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK ${T_LOCK})

@@ -353,13 +353,11 @@ class cAlphaDIB {
 
 // The GDI+ test of the image object: GDI+ present, a session starts (and,
 // unless keepToken, is shut down again). `token` receives a kept session.
-// Until the GDI+ bridge is part of the engine it reports False.
 bool GdiPlusProbe(cGDIPlus* cached, bool keepToken, std::uintptr_t& token);
 bool GdiPlusShutdownToken(cGDIPlus* cached, std::uintptr_t token);
 
 // The GDI+ encoders of the saves (alpha_dib_save_gdiplus.cpp), given an
-// empty FileName for a stream target. Until the GDI+ bridge is part of the
-// engine they write nothing and report False.
+// empty FileName for a stream target; False where GDI+ is missing.
 bool GdiPlusSaveToPNG(cAlphaDIB& image, std::wstring_view FileName,
                       std::vector<std::uint8_t>& outStream);
 bool GdiPlusSaveToJPG(cAlphaDIB& image, std::wstring_view FileName,

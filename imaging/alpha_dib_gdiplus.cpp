@@ -1,14 +1,16 @@
-// The image object's tie to the GDI+ bridge. The bridge is not part of the
-// engine yet, so GDI+ is never found: isGDIplusEnabled reads False,
-// CreateGDIplusToken gives 0 and no GDI+ branch of loading, drawing or saving
-// is taken. The bridge replaces these two functions.
+// The image object's tie to the GDI+ bridge: the GDI+ test behind
+// isGDIplusEnabled and the GDI+ session tokens, through the image's kept
+// bridge object or a fresh one.
 #include "imaging/alpha_dib.h"
+#include "imaging/gdiplus.h"
 
-bool GdiPlusProbe(cGDIPlus* /*cached*/, bool /*keepToken*/, std::uintptr_t& token) {
+bool GdiPlusProbe(cGDIPlus* cached, bool keepToken, std::uintptr_t& token) {
+    cGDIPlus fresh;
     token = 0;
-    return false;
+    return (cached != nullptr ? *cached : fresh).isGDIplusOk(&token, keepToken);
 }
 
-bool GdiPlusShutdownToken(cGDIPlus* /*cached*/, std::uintptr_t /*token*/) {
-    return false;
+bool GdiPlusShutdownToken(cGDIPlus* cached, std::uintptr_t token) {
+    cGDIPlus fresh;
+    return (cached != nullptr ? *cached : fresh).GdiPlusSession(token, true);
 }

@@ -1,7 +1,6 @@
 // cAlphaDIB loading from files and byte arrays: the common loader offers the
 // data to the readers in a fixed order (PNG, GIF, ICO, BMP, GDI+, TGA) and
-// keeps the source bytes when asked. GDI+ is passed over until its bridge is
-// part of the engine.
+// keeps the source bytes when asked.
 #include <algorithm>
 
 #include "imaging/alpha_dib.h"

@@ -13,12 +13,14 @@
 #include "imaging/bmp_parser.h"
 #include "imaging/graphic_parsers_win.h"
 #include "imaging/ico_parser.h"
+#include "util/scoped_win.h"
+#include "util/text.h"
 
 namespace load_ui {
 
 void ShowError(std::string_view description) {
-    const std::wstring text(description.begin(), description.end());
-    MessageBoxW(nullptr, text.c_str(), L"Pennaway", MB_OK);
+    const std::wstring message = text::WideFromUtf8(description);
+    MessageBoxW(nullptr, message.c_str(), L"Pennaway", MB_OK);
 }
 
 }  // namespace load_ui
@@ -60,12 +62,7 @@ std::vector<std::wstring> DropNames(HGLOBAL block) {
                 while (pos < size && base[pos] != 0) name.push_back(static_cast<char>(base[pos++]));
                 ++pos;
                 if (name.empty()) break;
-                const int n = MultiByteToWideChar(CP_ACP, 0, name.data(),
-                                                  static_cast<int>(name.size()), nullptr, 0);
-                std::wstring wide(static_cast<std::size_t>(n), L'\0');
-                MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()),
-                                    wide.data(), n);
-                names.push_back(std::move(wide));
+                names.push_back(text::WideFromAnsi(name));
             }
         }
     }
@@ -194,8 +191,8 @@ bool cAlphaDIB::LoadPicture_ByHandle(void* Handle) {
     }
     ICONINFO info{};
     if (GetIconInfo(static_cast<HICON>(Handle), &info)) {
-        if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
-        if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
+        // Copies made for the caller: only the test was wanted.
+        const scoped::Bitmap color(info.hbmColor), mask(info.hbmMask);
         cICOparser ico;
         return ico.ConvertstdPicTo32bpp(Handle, *this);
     }

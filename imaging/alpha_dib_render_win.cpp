@@ -4,6 +4,7 @@
 
 #include "imaging/alpha_dib.h"
 #include "imaging/render_platform.h"
+#include "util/scoped_win.h"
 
 namespace render_platform {
 
@@ -66,23 +67,16 @@ bool BlendOntoDc(dib_storage::Dc dc, const render::Placement& p,
     bi.bmiHeader.biBitCount = 24;
     bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP section = CreateDIBSection(target, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (section == nullptr) return false;
-    HDC work = CreateCompatibleDC(target);
-    if (work == nullptr) {
-        DeleteObject(section);
-        return false;
-    }
-    HGDIOBJ previous = SelectObject(work, section);
-    BitBlt(work, 0, 0, p.width, p.height, target, p.destX, p.destY, SRCCOPY);
+    const scoped::Bitmap section(CreateDIBSection(target, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!section.get()) return false;
+    const scoped::MemoryDc work(CreateCompatibleDC(target));
+    if (!work.get()) return false;
+    const scoped::Selection selected(work.get(), section.get());
+    BitBlt(work.get(), 0, 0, p.width, p.height, target, p.destX, p.destY, SRCCOPY);
     GdiFlush();
     const std::size_t stride = ((static_cast<std::size_t>(p.width) * 24 + 31) / 32) * 4;
     blend({static_cast<std::uint8_t*>(bits), p.width, p.height, stride, 3});
-    const BOOL ok = BitBlt(target, p.destX, p.destY, p.width, p.height, work, 0, 0, SRCCOPY);
-    SelectObject(work, previous);
-    DeleteDC(work);
-    DeleteObject(section);
-    return ok != FALSE;
+    return BitBlt(target, p.destX, p.destY, p.width, p.height, work.get(), 0, 0, SRCCOPY) != FALSE;
 }
 
 }  // namespace render_platform

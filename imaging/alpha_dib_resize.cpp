@@ -1,7 +1,7 @@
 // cAlphaDIB's resizing, copying and tiling: thin faces over the scaling
 // kernels (resize.h), the drawing routines (render_ops.h, Render) and the
-// tiling fill (tile.h). GDI+ draws where it is enabled; until it is part of
-// the engine those calls fail and the engine's own routines do the work.
+// tiling fill (tile.h). GDI+ draws where it is enabled; where it is missing
+// or fails, the engine's own routines do the work.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>

@@ -1,11 +1,13 @@
 // cAlphaDIB: saving to files and byte arrays, the choice of encoder, and the
 // PNG properties kept for the own PNG writer.
+#include <algorithm>
 #include <memory>
 
 #include "imaging/alpha_dib.h"
 #include "imaging/alpha_dib_save_file.h"
 #include "imaging/bmp_parser.h"
 #include "imaging/gif_parser.h"
+#include "imaging/jpg_writer.h"
 #include "imaging/png_writer.h"
 #include "imaging/tga_parser.h"
 
@@ -72,18 +74,33 @@ bool cAlphaDIB::SaveToStream_Bitmap(std::vector<std::uint8_t>& outStream,
     return written;
 }
 
+namespace {
+
+// The own JPEG writer takes the quality as a byte: out-of-range values are
+// brought into it (a negative one fails as 0 does, one above 255 acts as 100).
+bool EncodeJpgOwn(cAlphaDIB& image, std::wstring_view FileName, std::vector<std::uint8_t>& out,
+                  std::int32_t Quality, std::int32_t TransparentFillColor) {
+    cJPGWriter writer;
+    const auto quality = static_cast<std::uint8_t>(std::clamp(Quality, 0, 255));
+    return writer.SaveAsJPG(FileName, out, image, quality, TransparentFillColor);
+}
+
+}  // namespace
+
 bool cAlphaDIB::SaveToFile_JPG(std::wstring_view FileName, std::int32_t Quality,
                                std::int32_t TransparentFillColor, bool /*PromptOverwrite*/) {
-    // The own JPEG writer is not part of the engine yet: GDI+ alone.
     return SaveThroughTemporary(*this, FileName, [&](std::wstring_view temporary) {
         std::vector<std::uint8_t> unused;
-        return GdiPlusSaveToJPG(*this, temporary, unused, Quality, TransparentFillColor);
+        return GdiPlusSaveToJPG(*this, temporary, unused, Quality, TransparentFillColor) ||
+               EncodeJpgOwn(*this, temporary, unused, Quality, TransparentFillColor);
     });
 }
 
 bool cAlphaDIB::SaveToStream_JPG(std::vector<std::uint8_t>& outStream, std::int32_t Quality) {
     if (Handle() == nullptr) return false;
-    return GdiPlusSaveToJPG(*this, {}, outStream, Quality, 0);
+    // Transparent parts over black; the own writer where GDI+ did not write.
+    return GdiPlusSaveToJPG(*this, {}, outStream, Quality, 0) ||
+           EncodeJpgOwn(*this, {}, outStream, Quality, 0);
 }
 
 bool cAlphaDIB::SaveToFile_GIF(std::wstring_view FileName, bool UseAdaptivePalette,

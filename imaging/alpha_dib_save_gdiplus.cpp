@@ -1,15 +1,21 @@
-// The GDI+ encoders of the image object's saves. The GDI+ bridge is not part
-// of the engine yet: these count as encoders that did not write, so every
-// save falls through to the engine's own writers. The bridge replaces them.
+// The GDI+ encoders of the image object's saves, through the image's kept
+// bridge object or a fresh one, with the image's GDI+ token. They run
+// whenever gdiplus.dll is present, whatever isGDIplusEnabled says.
 #include "imaging/alpha_dib.h"
+#include "imaging/gdiplus.h"
 
-bool GdiPlusSaveToPNG(cAlphaDIB& /*image*/, std::wstring_view /*FileName*/,
-                      std::vector<std::uint8_t>& /*outStream*/) {
-    return false;
+bool GdiPlusSaveToPNG(cAlphaDIB& image, std::wstring_view FileName,
+                      std::vector<std::uint8_t>& outStream) {
+    cGDIPlus fresh;
+    cGDIPlus& bridge = image.CachedGdiPlus() ? *image.CachedGdiPlus() : fresh;
+    return bridge.SaveToPNG(FileName, outStream, image, image.gdiToken());
 }
 
-bool GdiPlusSaveToJPG(cAlphaDIB& /*image*/, std::wstring_view /*FileName*/,
-                      std::vector<std::uint8_t>& /*outStream*/, std::int32_t /*Quality*/,
-                      std::int32_t /*TransparentFillColor*/) {
-    return false;
+bool GdiPlusSaveToJPG(cAlphaDIB& image, std::wstring_view FileName,
+                      std::vector<std::uint8_t>& outStream, std::int32_t Quality,
+                      std::int32_t TransparentFillColor) {
+    cGDIPlus fresh;
+    cGDIPlus& bridge = image.CachedGdiPlus() ? *image.CachedGdiPlus() : fresh;
+    return bridge.SaveToJPG(FileName, outStream, image, Quality, TransparentFillColor,
+                            image.gdiToken());
 }

@@ -11,6 +11,7 @@
 #include "imaging/bmp_parser.h"
 #include "imaging/graphic_parsers.h"
 #include "imaging/graphic_parsers_win.h"
+#include "util/scoped_win.h"
 
 namespace {
 
@@ -61,12 +62,10 @@ bool Copy32(HBITMAP bitmap, const BITMAP& bm, cAlphaDIB& host) {
 }
 
 void BlitBitmap(HBITMAP bitmap, HDC target, std::int32_t width, std::int32_t height) {
-    HDC source = CreateCompatibleDC(nullptr);
-    if (source == nullptr) return;
-    HGDIOBJ previous = SelectObject(source, bitmap);
-    BitBlt(target, 0, 0, width, height, source, 0, 0, SRCCOPY);
-    SelectObject(source, previous);
-    DeleteDC(source);
+    const scoped::MemoryDc source(CreateCompatibleDC(nullptr));
+    if (!source.get()) return;
+    const scoped::Selection selected(source.get(), bitmap);
+    BitBlt(target, 0, 0, width, height, source.get(), 0, 0, SRCCOPY);
 }
 
 }  // namespace

@@ -4,16 +4,14 @@
 #include <string>
 
 #include "imaging/dynamic_library.h"
+#include "util/text.h"
 
 namespace dynamic_library {
 
 Module Load(std::string_view name, bool wide) {
-    const std::string narrow(name);
-    if (!wide) return LoadLibraryA(narrow.c_str());
-    const int n = MultiByteToWideChar(CP_ACP, 0, narrow.c_str(), -1, nullptr, 0);
-    if (n <= 0) return nullptr;
-    std::wstring w(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, narrow.c_str(), -1, w.data(), n);
+    if (!wide) return LoadLibraryA(std::string(name).c_str());
+    const std::wstring w = text::WideFromAnsi(name);
+    if (w.empty()) return nullptr;
     return LoadLibraryW(w.c_str());
 }
 

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "util/scoped_win.h"
+#include "util/text.h"
+
 namespace GraphicParsers {
 
 namespace {
@@ -12,19 +15,9 @@ bool UseWide(bool useWide) {
     return useWide || IsWindowUnicode(GetDesktopWindow()) != FALSE;
 }
 
-std::string Narrow(std::wstring_view path) {
-    const std::wstring w(path);
-    const int n = WideCharToMultiByte(CP_ACP, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return {};
-    std::string s(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, w.c_str(), -1, s.data(), n, nullptr, nullptr);
-    s.resize(static_cast<std::size_t>(n) - 1);
-    return s;
-}
-
 DWORD Attributes(std::wstring_view path, bool wide) {
     return wide ? GetFileAttributesW(std::wstring(path).c_str())
-                : GetFileAttributesA(Narrow(path).c_str());
+                : GetFileAttributesA(text::AnsiFromWide(path).c_str());
 }
 
 // Normal + archive + system + hidden + read-only: opening for reading
@@ -42,7 +35,7 @@ bool RemoveFile(std::wstring_view path, bool useWide) {
         const std::wstring w(path);
         return SetFileAttributesW(w.c_str(), FILE_ATTRIBUTE_NORMAL) && DeleteFileW(w.c_str());
     }
-    const std::string a = Narrow(path);
+    const std::string a = text::AnsiFromWide(path);
     return SetFileAttributesA(a.c_str(), FILE_ATTRIBUTE_NORMAL) && DeleteFileA(a.c_str());
 }
 
@@ -65,34 +58,41 @@ HANDLE OpenFileHandle(std::wstring_view path, bool forReading, bool useWide) {
         return CreateFileW(std::wstring(path).c_str(), access, share, nullptr, disposition,
                            attributes, nullptr);
     }
-    return CreateFileA(Narrow(path).c_str(), access, share, nullptr, disposition, attributes,
+    return CreateFileA(text::AnsiFromWide(path).c_str(), access, share, nullptr, disposition, attributes,
                        nullptr);
+}
+
+IStream* StreamOverCopy(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return nullptr;
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    if (memory == nullptr) return nullptr;
+    {
+        scoped::GlobalLocked locked(memory);
+        if (locked.get() == nullptr) {
+            GlobalFree(memory);
+            return nullptr;
+        }
+        std::memcpy(locked.get(), bytes.data(), bytes.size());
+    }
+    IStream* stream = nullptr;
+    if (FAILED(CreateStreamOnHGlobal(memory, TRUE, &stream)) || stream == nullptr) {
+        GlobalFree(memory);
+        return nullptr;
+    }
+    return stream;
 }
 
 IPicture* PictureFromBytes(std::span<const std::uint8_t> bytes, std::size_t start,
                            std::size_t length) {
     if (length == 0 || start > bytes.size() || length > bytes.size() - start) return nullptr;
-    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, length);
-    if (mem == nullptr) return nullptr;
-    void* p = GlobalLock(mem);
-    if (p == nullptr) {
-        GlobalFree(mem);
-        return nullptr;
-    }
-    std::memcpy(p, bytes.data() + start, length);
-    GlobalUnlock(mem);
-    IStream* stream = nullptr;
-    if (FAILED(CreateStreamOnHGlobal(mem, TRUE, &stream)) || stream == nullptr) {
-        GlobalFree(mem);
-        return nullptr;
-    }
+    scoped::Com<IStream> stream(StreamOverCopy(bytes.subspan(start, length)));
+    if (!stream.get()) return nullptr;
     IPicture* picture = nullptr;
-    if (FAILED(
-            OleLoadPicture(stream, 0, FALSE, IID_IPicture, reinterpret_cast<void**>(&picture)))) {
+    if (FAILED(OleLoadPicture(stream.get(), 0, FALSE, IID_IPicture,
+                              reinterpret_cast<void**>(&picture)))) {
         picture = nullptr;
     }
-    stream->Release();  // frees the memory block with it
-    return picture;
+    return picture;  // the stream, released here, frees the memory block with it
 }
 
 IPicture* PictureFromHandle(HANDLE handle, short pictureType) {

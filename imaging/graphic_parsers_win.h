@@ -22,6 +22,10 @@ bool RemoveFile(std::wstring_view path, bool useWide);
 // attributes, read and write access, no sharing.
 HANDLE OpenFileHandle(std::wstring_view path, bool forReading, bool useWide);
 
+// A stream over a copy of `bytes` in a movable memory block that the stream
+// frees when released; null on failure. The caller releases it.
+IStream* StreamOverCopy(std::span<const std::uint8_t> bytes);
+
 // The system's OLE picture decoder on `length` bytes from `start`; the
 // caller owns the returned reference. Null on any failure.
 IPicture* PictureFromBytes(std::span<const std::uint8_t> bytes, std::size_t start,

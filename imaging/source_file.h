@@ -30,7 +30,3 @@ class SourceFile {
     // The whole file, 0-based; False when it cannot be read.
     bool ReadAll(std::vector<std::uint8_t>& out);
 };
-
-// Platform text conversions at the file-name boundary.
-std::wstring WideFromUtf8(std::string_view text);
-std::string Utf8FromWide(std::wstring_view text);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "imaging/source_file.h"
+#include "util/text.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ class StdioFile final : public SourceFile {
 }  // namespace
 
 std::unique_ptr<SourceFile> SourceFile::Open(std::wstring_view path, Mode mode, bool /*useWide*/) {
-    std::FILE* f = std::fopen(Utf8FromWide(path).c_str(), mode == Mode::Read ? "rb" : "wb");
+    std::FILE* f = std::fopen(text::Utf8FromWide(path).c_str(), mode == Mode::Read ? "rb" : "wb");
     if (f == nullptr) return nullptr;
     return std::make_unique<StdioFile>(f);
 }

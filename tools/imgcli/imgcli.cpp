@@ -15,6 +15,7 @@
 #include "imaging/gif_parser.h"
 #include "imaging/source_file.h"
 #include "tools/imgcli/operations.h"
+#include "util/text.h"
 
 namespace imgcli {
 
@@ -28,7 +29,8 @@ const char kUsageText[] =
     "usage: imgcli info FILE\n"
     "       imgcli dump FILE OUT\n"
     "       imgcli convert IN OUT [--format png|bmp|tga|gif|jpg] [--keep32] [--fill RRGGBB]\n"
-    "                      [--palette exact|adaptive|fixed] [--tolerance 0-255] [--rle]\n"
+    "                      [--quality 1-100] [--palette exact|adaptive|fixed]\n"
+    "                      [--tolerance 0-255] [--rle]\n"
     "                      [--reduce] [operations]\n"
     "       imgcli --help\n";
 
@@ -44,7 +46,7 @@ int BadArgument(std::FILE* err, const std::string& message) {
 }
 
 int Fail(std::FILE* err, const char* what, std::wstring_view name) {
-    std::fprintf(err, "imgcli: %s: %s\n", what, Utf8FromWide(name).c_str());
+    std::fprintf(err, "imgcli: %s: %s\n", what, text::Utf8FromWide(name).c_str());
     return kFailed;
 }
 
@@ -53,7 +55,7 @@ bool Load(cAlphaDIB& dib, const std::wstring& name) {
     const bool loaded = dib.LoadPicture_File(name, 256, 256, false, 32);
     if (!dib.LoadErrorMessage().empty()) {
         std::fprintf(stderr, "imgcli: %s: %s\n", dib.LoadErrorMessage().c_str(),
-                     Utf8FromWide(name).c_str());
+                     text::Utf8FromWide(name).c_str());
     }
     return loaded;
 }
@@ -110,6 +112,7 @@ int Convert(const std::vector<std::wstring>& args, std::FILE* err) {
     std::int32_t fill = 0xFFFFFF;  // white, as 0x00BBGGRR
     std::wstring palette = L"adaptive";
     int tolerance = 128;
+    int quality = 80;
     bool rle = false;
     bool reduce = false;
     std::vector<Operation> operations;
@@ -117,9 +120,10 @@ int Convert(const std::vector<std::wstring>& args, std::FILE* err) {
     for (std::size_t i = 3; i < args.size(); ++i) {
         const std::wstring& a = args[i];
         std::string message;
-        if ((a == L"--format" || a == L"--fill" || a == L"--palette" || a == L"--tolerance") &&
+        if ((a == L"--format" || a == L"--fill" || a == L"--palette" || a == L"--tolerance" ||
+             a == L"--quality") &&
             i + 1 == args.size()) {
-            return BadArgument(err, "imgcli: " + Utf8FromWide(a) + ": needs a value");
+            return BadArgument(err, "imgcli: " + text::Utf8FromWide(a) + ": needs a value");
         } else if (a == L"--format") {
             format = Lower(args[++i]);
         } else if (a == L"--keep32") {
@@ -135,6 +139,13 @@ int Convert(const std::vector<std::wstring>& args, std::FILE* err) {
             if (v.empty() || *end != L'\0' || t < 0 || t > 255)
                 return BadArgument(err, "imgcli: --tolerance: needs a number from 0 to 255");
             tolerance = static_cast<int>(t);
+        } else if (a == L"--quality") {
+            const std::wstring& v = args[++i];
+            wchar_t* end = nullptr;
+            const long q = std::wcstol(v.c_str(), &end, 10);
+            if (v.empty() || *end != L'\0' || q < 1 || q > 100)
+                return BadArgument(err, "imgcli: --quality: needs a number from 1 to 100");
+            quality = static_cast<int>(q);
         } else if (a == L"--rle") {
             rle = true;
         } else if (a == L"--reduce") {
@@ -146,14 +157,14 @@ int Convert(const std::vector<std::wstring>& args, std::FILE* err) {
             const Parsed p = reader.Read(args, i, operations, message);
             if (p == Parsed::BadValue) return BadArgument(err, message);
             if (p == Parsed::NotAnOperation)
-                return BadArgument(
-                    err, "imgcli: unknown option " + Utf8FromWide(a) + " (see imgcli --help)");
+                return BadArgument(err, "imgcli: unknown option " + text::Utf8FromWide(a) +
+                                            " (see imgcli --help)");
         }
     }
     const bool knownFormat = format == L"png" || format == L"bmp" || format == L"tga" ||
                              format == L"gif" || format == L"jpg" || format == L"jpeg";
     if (!knownFormat)
-        return BadArgument(err, "imgcli: unknown output format " + Utf8FromWide(format));
+        return BadArgument(err, "imgcli: unknown output format " + text::Utf8FromWide(format));
     // Loads the picture and applies the operations; false after reporting.
     auto loadAndChange = [&](cAlphaDIB& dib) {
         if (!Load(dib, in)) {
@@ -199,10 +210,13 @@ int Convert(const std::vector<std::wstring>& args, std::FILE* err) {
             return Fail(err, "cannot write", outName);
         return kDone;
     }
-    if (format != L"bmp") {
-        std::fprintf(err, "imgcli: the %s writer is not part of the engine yet\n",
-                     Utf8FromWide(format).c_str());
-        return kFailed;
+    if (format == L"jpg" || format == L"jpeg") {
+        // GDI+ where it is present, the engine's own writer otherwise;
+        // transparent parts over the fill colour.
+        cAlphaDIB dib;
+        if (!loadAndChange(dib)) return kFailed;
+        if (!dib.SaveToFile_JPG(outName, quality, fill)) return Fail(err, "cannot write", outName);
+        return kDone;
     }
     cAlphaDIB dib;
     if (!loadAndChange(dib)) return kFailed;

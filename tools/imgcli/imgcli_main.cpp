@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "imaging/source_file.h"
 #include "tools/imgcli/imgcli.h"
+#include "util/text.h"
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {
@@ -14,7 +14,7 @@ int wmain(int argc, wchar_t** argv) {
 #else
 int main(int argc, char** argv) {
     std::vector<std::wstring> args;
-    for (int i = 1; i < argc; ++i) args.push_back(WideFromUtf8(argv[i]));
+    for (int i = 1; i < argc; ++i) args.push_back(text::WideFromUtf8(argv[i]));
     return imgcli::Run(args, stdout, stderr);
 }
 #endif

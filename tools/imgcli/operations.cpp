@@ -11,8 +11,8 @@
 
 #include "imaging/alpha_dib.h"
 #include "imaging/graphic_parsers.h"
-#include "imaging/source_file.h"
 #include "tools/imgcli/gdi_operations.h"
+#include "util/text.h"
 
 namespace imgcli {
 
@@ -204,7 +204,7 @@ Parsed OperationReader::Read(const std::vector<std::wstring>& args, std::size_t&
     const bool hasValue = i + 1 < args.size();
     if (hasValue) value = args[i + 1];
     auto bad = [&](const char* what) {
-        message = "imgcli: " + Utf8FromWide(name) + ": " + what;
+        message = "imgcli: " + text::Utf8FromWide(name) + ": " + what;
         return Parsed::BadValue;
     };
     auto take = [&] { ++i; };

@@ -86,7 +86,9 @@ TEST(IconHandles, ConvertstdPicTo32bpp) {
         EXPECT_EQ(reader.IconCount(), 1) << c.name;
         EXPECT_EQ(Pixel(dib, 0, 0), c.topLeft) << c.name;
         EXPECT_EQ(Pixel(dib, 1, 0), c.second) << c.name;
-        if (c.alpha) EXPECT_EQ(Pixel(dib, 1, 1), 0x80400000u) << c.name;
+        if (c.alpha) {
+            EXPECT_EQ(Pixel(dib, 1, 1), 0x80400000u) << c.name;
+        }
         DestroyIcon(handle);
     }
     cAlphaDIB dib;

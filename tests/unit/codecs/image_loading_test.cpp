@@ -9,6 +9,7 @@
 #include "tests/unit/codecs/bmp_test_util.h"
 #include "tests/unit/codecs/png_builder.h"
 #include "tests/unit/codecs/test_paths.h"
+#include "util/text.h"
 
 namespace {
 
@@ -40,12 +41,12 @@ TEST(LoadPictureFile, ShortFilesKeepThePreviousPicture) {
     cAlphaDIB dib;
     ASSERT_TRUE(dib.InitializeDIB(4, 4));
     const std::string p56 = WriteTemp("load56.bin", Bytes(56, 1));
-    EXPECT_FALSE(dib.LoadPicture_File(WideFromUtf8(p56)));
+    EXPECT_FALSE(dib.LoadPicture_File(text::WideFromUtf8(p56)));
     EXPECT_EQ(dib.Width(), 4) << "56 bytes: refused before anything is dropped";
     EXPECT_FALSE(dib.LoadPicture_File(L"no such file here.png"));
     EXPECT_EQ(dib.Width(), 4);
     const std::string p57 = WriteTemp("load57.bin", Bytes(57, 1));
-    EXPECT_FALSE(dib.LoadPicture_File(WideFromUtf8(p57)));
+    EXPECT_FALSE(dib.LoadPicture_File(text::WideFromUtf8(p57)));
     EXPECT_EQ(dib.Handle(), nullptr) << "57 bytes nobody takes: the image is empty";
     std::remove(p56.c_str());
     std::remove(p57.c_str());
@@ -60,12 +61,12 @@ TEST(LoadPictureFile, SaveFormatKeepsTheFileBytes) {
     for (const Case& c : cases) {
         const std::string path = WriteTemp(c.name, c.bytes);
         cAlphaDIB dib;
-        ASSERT_TRUE(dib.LoadPicture_File(WideFromUtf8(path), 256, 256, true, 32)) << c.name;
+        ASSERT_TRUE(dib.LoadPicture_File(text::WideFromUtf8(path), 256, 256, true, 32)) << c.name;
         EXPECT_EQ(dib.ImageType(), c.type);
         Bytes kept;
         EXPECT_TRUE(dib.GetOrginalFormat(kept));
         EXPECT_EQ(kept, c.bytes) << c.name;
-        ASSERT_TRUE(dib.LoadPicture_File(WideFromUtf8(path))) << c.name;
+        ASSERT_TRUE(dib.LoadPicture_File(text::WideFromUtf8(path))) << c.name;
         EXPECT_FALSE(dib.GetOrginalFormat(kept)) << "SaveFormat False keeps nothing";
         std::remove(path.c_str());
     }
@@ -77,7 +78,7 @@ TEST(LoadPictureFile, DamagedPngIsNotOfferedToLaterReaders) {
     const std::string path = WriteTemp("damaged.png", png);
     cAlphaDIB dib;
     ASSERT_TRUE(dib.InitializeDIB(2, 2));
-    EXPECT_FALSE(dib.LoadPicture_File(WideFromUtf8(path)));
+    EXPECT_FALSE(dib.LoadPicture_File(text::WideFromUtf8(path)));
     EXPECT_EQ(dib.Handle(), nullptr);
     std::remove(path.c_str());
 }
@@ -130,7 +131,7 @@ TEST(LoadPictureFile, TheLastLoadSaysWhyItGaveNoPicture) {
     for (const Case& c : cases) {
         const std::string path = WriteTemp(c.name, c.bytes);
         cAlphaDIB dib;
-        EXPECT_EQ(dib.LoadPicture_File(WideFromUtf8(path)), *c.reason == '\0') << c.name;
+        EXPECT_EQ(dib.LoadPicture_File(text::WideFromUtf8(path)), *c.reason == '\0') << c.name;
         EXPECT_EQ(dib.LastLoadError().rfind(c.reason, 0), 0u)
             << c.name << ": " << dib.LastLoadError();
         if (*c.reason == '\0') {

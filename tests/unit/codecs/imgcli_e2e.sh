@@ -70,5 +70,17 @@ expect 0 "" convert "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/h.o
 expect 0 "32x32 alpha=1 type=9" info "$(path "$work/h.out")"
 expect 2 "" convert "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/i.gif")" --palette many
 expect 2 "" convert "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/c.bmp")" --fill nothex
+# JPEG: written by the engine's own writer (GDI+ is missing for this test);
+# where the platform's picture decoder reads JPEG it must take the file back.
+expect 0 "" convert "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/j.jpg")" --quality 90 --fill 00FF00
+if [ "$(head -c 2 "$work/j.jpg" | od -An -tx1 | tr -d ' ')" != ffd8 ] ||
+   [ "$(tail -c 2 "$work/j.jpg" | od -An -tx1 | tr -d ' ')" != ffd9 ]; then
+  echo "FAIL: j.jpg is not a JPEG file"; fails=$((fails + 1))
+fi
+if [ -n "$runner" ]; then expect 0 "32x32 alpha=0 type=1" info "$(path "$work/j.jpg")"; fi
+expect 0 "" convert "$(path "$corpus/bmpsuite/g/pal8rle.bmp")" "$(path "$work/k.out")" --format jpg
+expect 2 "" convert "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/l.jpg")" --quality 0
+expect 2 "" convert "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/l.jpg")" --quality
+if [ -e "$work/l.jpg" ]; then echo "FAIL: l.jpg written after a refused command"; fails=$((fails + 1)); fi
 echo "imgcli e2e: $fails failure(s)"
 [ "$fails" = 0 ]

@@ -12,6 +12,7 @@
 #include "imaging/png_parser.h"
 #include "tests/unit/codecs/png_builder.h"
 #include "tests/unit/codecs/test_paths.h"
+#include "util/text.h"
 
 using pngtest::Build;
 using pngtest::Bytes;
@@ -500,7 +501,7 @@ TEST(PngLoadFile, ReadsChunkByChunkFromTheFile) {
     std::fwrite(kTinyRgba.data(), 1, kTinyRgba.size(), f);
     std::fclose(f);
     cAlphaDIB dib;
-    ASSERT_TRUE(dib.LoadPicture_File(WideFromUtf8(path)));
+    ASSERT_TRUE(dib.LoadPicture_File(text::WideFromUtf8(path)));
     EXPECT_EQ(dib.Width(), 2);
     EXPECT_EQ(dib.ImageType(), Png);
     EXPECT_EQ(Decode(kTinyRgba).pixels[3], [&] {

@@ -6,35 +6,11 @@
 #include <cstring>
 
 #include "imaging/alpha_dib.h"
+#include "tests/unit/imaging/dc_surface_win.h"
 
 namespace {
 
-struct DcSurface {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ previous = nullptr;
-    std::uint32_t* bits = nullptr;
-    int w, h;
-    DcSurface(int width, int height, std::uint32_t fill) : w(width), h(height) {
-        BITMAPINFO bi{};
-        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void* p = nullptr;
-        bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-        bits = static_cast<std::uint32_t*>(p);
-        for (int i = 0; i < w * h; ++i) bits[i] = fill;
-        dc = CreateCompatibleDC(nullptr);
-        previous = SelectObject(dc, bitmap);
-    }
-    ~DcSurface() {
-        SelectObject(dc, previous);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-    std::uint32_t At(int x, int y) {
-        GdiFlush();
-        return bits[(h - 1 - y) * w + x];
-    }
-};
+using test_win::DcSurface;
 
 void Fill(cAlphaDIB& dib, int w, int h, std::uint32_t px) {
     ASSERT_TRUE(dib.InitializeDIB(w, h));

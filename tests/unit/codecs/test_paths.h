@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "imaging/source_file.h"
+#include "util/text.h"
 
 namespace testpaths {
 
@@ -20,7 +20,7 @@ inline std::string Native(std::string unixPath) {
 }
 
 inline std::wstring Wide(const std::string& unixPath) {
-    return WideFromUtf8(Native(unixPath));
+    return text::WideFromUtf8(Native(unixPath));
 }
 
 inline std::string Corpus(const std::string& sub) {

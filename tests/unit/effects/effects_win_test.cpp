@@ -12,6 +12,7 @@
 #include "imaging/alpha_dib.h"
 #include "imaging/alpha_shapes.h"
 #include "imaging/region_win.h"
+#include "tests/unit/imaging/dc_surface_win.h"
 #include "pictures.h"
 
 namespace {
@@ -21,35 +22,7 @@ using pictures::Fill;
 using pictures::Pixels;
 using pictures::Px;
 
-// A 32-bit DIB section selected into a memory DC, filled with one value.
-struct Surface {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ previous = nullptr;
-    std::uint32_t* bits = nullptr;
-    int w, h;
-    Surface(int width, int height, std::uint32_t fill) : w(width), h(height) {
-        BITMAPINFO bi{};
-        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void* p = nullptr;
-        bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-        bits = static_cast<std::uint32_t*>(p);
-        for (int i = 0; i < w * h; ++i) bits[i] = fill;
-        dc = CreateCompatibleDC(nullptr);
-        previous = SelectObject(dc, bitmap);
-    }
-    ~Surface() {
-        SelectObject(dc, previous);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-    Surface(const Surface&) = delete;
-    Surface& operator=(const Surface&) = delete;
-    std::uint32_t At(int x, int y) const {
-        GdiFlush();
-        return bits[(h - 1 - y) * w + x];
-    }
-};
+using Surface = test_win::DcSurface;
 
 struct Font {
     HFONT h;

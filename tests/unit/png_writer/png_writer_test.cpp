@@ -604,17 +604,6 @@ TEST(PngSaving, StreamHoldsExactlyThePngWithTheOptions) {
     EXPECT_EQ(again, out);
 }
 
-TEST(PngSaving, FormatsWithoutWriterSaveNothing) {
-    cAlphaDIB image;
-    ASSERT_TRUE(Fill(image, Photo(4, 4), NoAlpha));
-    const auto dir = FreshFolder("no_writer");
-    std::vector<std::uint8_t> out;
-    EXPECT_FALSE(image.SaveToFile_JPG((dir / "a.jpg").wstring()));
-    EXPECT_FALSE(image.SaveToStream_JPG(out));
-    // GIF and TGA have their writers now (their own tests save through them).
-    EXPECT_TRUE(Listing(dir).empty());
-}
-
 TEST(PngSaving, FileIsCreatedOrReplacedWithNothingLeftBeside) {
     const auto dir = FreshFolder("replace");
     const auto target = dir / "slot.png";
