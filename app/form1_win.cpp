@@ -23,6 +23,7 @@
 #include "app/single_instance_win.h"
 #include "app/window_host_win.h"
 #include "imaging/alpha_dib.h"
+#include "pennaway_version.h"
 #include "util/MString.h"
 #include "workflow/step_machine_win.h"
 
@@ -216,7 +217,7 @@ void Load(Form1& f) {
     f.programFolder = paths::ProgramFolder();
     f.lp = paths::GameRoot(f.programFolder);
     f.settingsSection = L"PWY";
-    f.vr = L"1.0";
+    f.vr = PW_VERSION_TEXT;
     f.build = L"August 18th 2009";
 
     if (!single_instance::Claim()) {

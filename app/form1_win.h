@@ -33,7 +33,7 @@ struct Form1 {
     // Hidden values kept for the whole run.
     std::wstring lp;             // game root, ends in a backslash
     std::wstring programFolder;  // no trailing backslash
-    std::wstring vr = L"1.0";
+    std::wstring vr;  // the version text, from the build
     std::wstring build = L"August 18th 2009";
     std::wstring settingsSection = L"PWY";
 
