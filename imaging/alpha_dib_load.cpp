@@ -1,7 +1,7 @@
 // cAlphaDIB loading from files and byte arrays: the common loader offers the
 // data to the readers in a fixed order (PNG, GIF, ICO, BMP, GDI+, TGA) and
-// keeps the source bytes when asked. Readers that are not part of the engine
-// yet (GIF, ICO, TGA, and GDI+ through its bridge) are passed over.
+// keeps the source bytes when asked. GDI+ is passed over until its bridge is
+// part of the engine.
 #include <algorithm>
 
 #include "imaging/alpha_dib.h"
@@ -9,6 +9,9 @@
 #include "imaging/bmp_parser.h"
 #include "imaging/codecs/bmp_decode.h"
 #include "imaging/codecs/png_decode.h"
+#include "imaging/gif_parser.h"
+#include "imaging/ico_parser.h"
+#include "imaging/tga_parser.h"
 #include "imaging/png_parser.h"
 #include "imaging/gdiplus_gate.h"
 #include "imaging/source_file.h"
@@ -76,9 +79,6 @@ bool cAlphaDIB::LoadFromSource(SourceFile* file, std::wstring_view fileName,
     iconCx = std::max(iconCx, 0);
     iconCy = std::max(iconCy, 0);
     if (iconBitDepth < 0 || iconBitDepth > 32) iconBitDepth = 32;
-    (void)iconCx;
-    (void)iconCy;
-    (void)iconBitDepth;
 
     std::vector<std::uint8_t> fileBytes;  // the file's bytes, once a reader needs them
     bool recognised = false;
@@ -110,7 +110,22 @@ bool cAlphaDIB::LoadFromSource(SourceFile* file, std::wstring_view fileName,
                 offset = length = 0;
             }
         }
-        // GIF and ICO readers join here, in that order, before the BMP reader.
+        cGIFparser gif;
+        recognised = gif.LoadStream(bytes, *this, offset, length);
+        if (recognised && Handle() == nullptr)
+            reason = std::string("GIF: ") + gif::ErrorName(gif.LastError());
+    }
+    if (!recognised) {
+        cICOparser ico;
+        recognised =
+            ico.LoadStream(bytes, iconCx, iconCy, this, offset, length, iconBitDepth, gdiToken_);
+        if (recognised && Handle() == nullptr) {
+            reason = ico.LastPngError() != png::Error::None
+                         ? std::string("ICO: PNG entry: ") + png::ErrorName(ico.LastPngError())
+                         : std::string("ICO: ") + ico::ErrorName(ico.LastError());
+        }
+    }
+    if (!recognised) {
         cBMPparser bmp;
         recognised = bmp.LoadStream(bytes, *this, offset, length);
         if (Handle() == nullptr && bmp.LastError() != bmp::Error::None &&
@@ -136,7 +151,13 @@ bool cAlphaDIB::LoadFromSource(SourceFile* file, std::wstring_view fileName,
             recognised = true;
         }
     }
-    // The TGA reader joins here, for data nothing above recognised.
+    if (!recognised) {
+        // TGA has no signature: only data nothing above recognised.
+        cTGAparser tga;
+        recognised = tga.LoadStream(bytes, *this, offset, length);
+        if (!recognised && tga.Recognised())
+            reason = std::string("TGA: ") + tga::ErrorName(tga.LastError());
+    }
     if (Handle() == nullptr) {
         lastLoadError_ = reason.empty() ? "not a picture any reader takes" : reason;
         return false;

@@ -1,7 +1,6 @@
 // cAlphaDIB loading from Windows sources: resources, OLE picture objects, GDI
 // handles, the clipboard, and files pasted or dropped; and the loaders'
-// message box. Icons and cursors go to the icon reader, which is not part of
-// the engine yet: until it is, they are not loaded.
+// message box. Icons and cursors go to the icon reader.
 #include <windows.h>
 #include <olectl.h>
 #include <shlobj.h>
@@ -13,6 +12,7 @@
 #include "imaging/alpha_dib_load.h"
 #include "imaging/bmp_parser.h"
 #include "imaging/graphic_parsers_win.h"
+#include "imaging/ico_parser.h"
 
 namespace load_ui {
 
@@ -157,8 +157,11 @@ bool cAlphaDIB::LoadPicture_StdPicture(IPicture* Picture) {
     if (FAILED(Picture->get_Type(&type))) return false;
     cBMPparser bmp;
     if (type == PICTYPE_ICON) {
-        // The icon reader's conversion joins here.
-        return false;
+        OLE_HANDLE handle = 0;
+        if (FAILED(Picture->get_Handle(&handle))) return false;
+        cICOparser ico;
+        ico.ConvertstdPicTo32bpp(reinterpret_cast<HICON>(static_cast<UINT_PTR>(handle)), *this);
+        return Handle() != nullptr;
     }
     if (type == PICTYPE_BITMAP) {
         OLE_HANDLE handle = 0;
@@ -193,7 +196,8 @@ bool cAlphaDIB::LoadPicture_ByHandle(void* Handle) {
     if (GetIconInfo(static_cast<HICON>(Handle), &info)) {
         if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
         if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
-        // The icon reader's conversion joins here.
+        cICOparser ico;
+        return ico.ConvertstdPicTo32bpp(Handle, *this);
     }
     return false;
 }

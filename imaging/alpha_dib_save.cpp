@@ -5,7 +5,9 @@
 #include "imaging/alpha_dib.h"
 #include "imaging/alpha_dib_save_file.h"
 #include "imaging/bmp_parser.h"
+#include "imaging/gif_parser.h"
 #include "imaging/png_writer.h"
+#include "imaging/tga_parser.h"
 
 namespace {
 
@@ -84,28 +86,41 @@ bool cAlphaDIB::SaveToStream_JPG(std::vector<std::uint8_t>& outStream, std::int3
     return GdiPlusSaveToJPG(*this, {}, outStream, Quality, 0);
 }
 
-// The GIF and TGA writers are not part of the engine yet.
-bool cAlphaDIB::SaveToFile_GIF(std::wstring_view /*FileName*/, bool /*UseAdaptivePalette*/,
-                               std::uint8_t /*OpaquenessTolerance*/, bool /*PromptOverwrite*/) {
-    return false;
+bool cAlphaDIB::SaveToFile_GIF(std::wstring_view FileName, bool UseAdaptivePalette,
+                               std::uint8_t OpaquenessTolerance, bool /*PromptOverwrite*/) {
+    return SaveThroughTemporary(*this, FileName, [&](std::wstring_view temporary) {
+        cGIFparser writer;
+        std::vector<std::uint8_t> unused;
+        bool adaptive = UseAdaptivePalette;
+        return writer.SaveAsGIF(*this, temporary, unused, adaptive, OpaquenessTolerance);
+    });
 }
 
-bool cAlphaDIB::SaveToStream_GIF(std::vector<std::uint8_t>& /*outStream*/,
-                                 bool /*UseAdaptivePalette*/, std::uint8_t /*OpaquenessTolerance*/,
+bool cAlphaDIB::SaveToStream_GIF(std::vector<std::uint8_t>& outStream, bool UseAdaptivePalette,
+                                 std::uint8_t OpaquenessTolerance, bool /*PromptOverwrite*/) {
+    if (Handle() == nullptr) return false;
+    cGIFparser writer;
+    bool adaptive = UseAdaptivePalette;
+    return writer.SaveAsGIF(*this, {}, outStream, adaptive, OpaquenessTolerance);
+}
+
+bool cAlphaDIB::SaveToFile_TGA(std::wstring_view FileName, bool Compress, bool ReduceBitDepth,
+                               bool AllowPreMultipliedPixels, bool /*PromptOverwrite*/) {
+    return SaveThroughTemporary(*this, FileName, [&](std::wstring_view temporary) {
+        cTGAparser writer;
+        std::vector<std::uint8_t> unused;
+        return writer.SaveAsTGA(temporary, unused, *this, AllowPreMultipliedPixels, Compress,
+                                ReduceBitDepth);
+    });
+}
+
+bool cAlphaDIB::SaveToStream_TGA(std::vector<std::uint8_t>& outStream, bool Compress,
+                                 bool ReduceBitDepth, bool AllowPreMultipliedPixels,
                                  bool /*PromptOverwrite*/) {
-    return false;
-}
-
-bool cAlphaDIB::SaveToFile_TGA(std::wstring_view /*FileName*/, bool /*Compress*/,
-                               bool /*ReduceBitDepth*/, bool /*AllowPreMultipliedPixels*/,
-                               bool /*PromptOverwrite*/) {
-    return false;
-}
-
-bool cAlphaDIB::SaveToStream_TGA(std::vector<std::uint8_t>& /*outStream*/, bool /*Compress*/,
-                                 bool /*ReduceBitDepth*/, bool /*AllowPreMultipliedPixels*/,
-                                 bool /*PromptOverwrite*/) {
-    return false;
+    if (Handle() == nullptr) return false;
+    cTGAparser writer;
+    return writer.SaveAsTGA({}, outStream, *this, AllowPreMultipliedPixels, Compress,
+                            ReduceBitDepth);
 }
 
 bool cAlphaDIB::PngPropertySet(std::int32_t PropertyID,

@@ -1,8 +1,13 @@
-// Until the ICO reader is part of the engine no bytes are taken as an icon
-// or cursor file; the reader replaces this definition with its own.
+// The entries of an icon or cursor file, as the ICO reader's check lists them.
 #include "imaging/icon_entries.h"
 
-bool ListIconEntries(std::span<const std::uint8_t> /*bytes*/, std::vector<IconEntry>& entries) {
+#include "imaging/ico_parser.h"
+
+bool ListIconEntries(std::span<const std::uint8_t> bytes, std::vector<IconEntry>& entries) {
     entries.clear();
-    return false;
+    cICOparser reader;
+    if (!reader.LoadStream(bytes, 32, 32, nullptr, 0, bytes.size(), 32, 0)) return false;
+    for (std::int32_t i = 1; i <= reader.IconCount(); ++i)
+        entries.push_back({reader.Width(i), reader.Height(i), reader.bitDepth(i)});
+    return true;
 }

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "imaging/codecs/png_writer_encode.h"
+#include "imaging/codecs/straight_alpha.h"
 #include "imaging/codecs/sorted_list.h"
 
 namespace png_write {
@@ -31,22 +32,7 @@ inline std::uint8_t Channel(std::int32_t value, int shift) {
     return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> shift);
 }
 
-// ceil(2^32 / a): for n below 2^16, (n x that) >> 32 is exactly n \ a, since
-// n x (a x ceil(2^32 / a) - 2^32) stays below 2^32.
-constexpr std::array<std::uint64_t, 256> kReciprocal = [] {
-    std::array<std::uint64_t, 256> r{};
-    for (std::uint64_t a = 1; a < 256; ++a) r[a] = ((std::uint64_t{1} << 32) + a - 1) / a;
-    return r;
-}();
-
-// Straight colour of a premultiplied component: (c x 255 + a - 1) \ a (a
-// from 1 to 254, so the dividend stays below 2^16); false when the component
-// exceeds its alpha (the quotient would not fit a byte).
-inline bool Unpremultiply(std::uint8_t c, std::uint8_t a, std::uint8_t& out) {
-    if (c > a) return false;
-    out = static_cast<std::uint8_t>(((c * 255u + a - 1) * kReciprocal[a]) >> 32);
-    return true;
-}
+using straight_alpha::Unpremultiply;
 
 struct Palette {
     std::array<std::int32_t, kMaxEntries> values{};  // ascending as signed values

@@ -12,7 +12,6 @@
 
 #include <set>
 
-
 using namespace driver;
 
 namespace {
@@ -77,7 +76,7 @@ size_t PreviewColours(HWND form) {
 }
 
 class Intake : public FreshInstallTest {
-protected:
+   protected:
     void SetUp() override {
         FreshInstallTest::SetUp();
         stored_ = prog_ + L"\\bg_main.png";
@@ -137,6 +136,36 @@ TEST_F(Intake, BmpIsStoredAsPngOfTheSamePixels) {
     const auto pixels = Pixels(picture);
     ASSERT_EQ(pixels.size(), 2048u * 768u * 4u);
     EXPECT_TRUE(Pixels(stored_) == pixels);
+}
+
+// GIF and TGA pictures (no filter lists them, a typed name takes them) are
+// stored as PNGs of the pixels the engine reads from them.
+TEST_F(Intake, GifAndTgaOfTheSlotSizeAreStoredAsPng) {
+    cAlphaDIB source;
+    ASSERT_TRUE(source.InitializeDIB(2048, 768));
+    for (int y = 0; y < 768; y += 3)
+        for (int x = 0; x < 2048; x += 2)
+            source.SetPixel(x, y, RGB(x % 256, y % 256, (x + y) % 200));
+    const std::wstring gif = root_ + L"\\picture.gif";
+    const std::wstring tga = root_ + L"\\picture.tga";
+    ASSERT_TRUE(source.SaveToFile_GIF(gif));
+    ASSERT_TRUE(source.SaveToFile_TGA(tga, true));
+    HWND form = Start();
+    ASSERT_TRUE(form);
+    for (const std::wstring& picture : {gif, tga}) {
+        DeleteFileW(stored_.c_str());
+        Load(form, picture);
+        ASSERT_TRUE(WaitText(Control(form, ids::LSize), L"2048x768"));
+        // The size reads the same after the first load: wait for the file.
+        for (int i = 0; i < 200 && !Exists(stored_); ++i) Sleep(50);
+        EXPECT_FALSE(app_->WaitMessageBox(500ms));
+        const auto bytes = ReadFileBytes(stored_);
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(bytes->substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+        const auto pixels = Pixels(picture);
+        ASSERT_EQ(pixels.size(), 2048u * 768u * 4u);
+        EXPECT_TRUE(Pixels(stored_) == pixels);
+    }
 }
 
 TEST_F(Intake, WrongSizeIsRefusedAndChangesNothing) {

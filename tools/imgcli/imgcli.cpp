@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <cwctype>
 #include <string_view>
 
 #include "imaging/alpha_dib.h"
 #include "imaging/bmp_parser.h"
+#include "imaging/gif_parser.h"
 #include "imaging/source_file.h"
 #include "tools/imgcli/operations.h"
 
@@ -26,7 +28,8 @@ const char kUsageText[] =
     "usage: imgcli info FILE\n"
     "       imgcli dump FILE OUT\n"
     "       imgcli convert IN OUT [--format png|bmp|tga|gif|jpg] [--keep32] [--fill RRGGBB]\n"
-    "                      [operations]\n"
+    "                      [--palette exact|adaptive|fixed] [--tolerance 0-255] [--rle]\n"
+    "                      [--reduce] [operations]\n"
     "       imgcli --help\n";
 
 int Usage(std::FILE* err) {
@@ -105,17 +108,37 @@ int Convert(const std::vector<std::wstring>& args, std::FILE* err) {
     std::wstring format = ExtensionOf(outName);
     bool keep32 = false;
     std::int32_t fill = 0xFFFFFF;  // white, as 0x00BBGGRR
+    std::wstring palette = L"adaptive";
+    int tolerance = 128;
+    bool rle = false;
+    bool reduce = false;
     std::vector<Operation> operations;
     OperationReader reader;
     for (std::size_t i = 3; i < args.size(); ++i) {
         const std::wstring& a = args[i];
         std::string message;
-        if ((a == L"--format" || a == L"--fill") && i + 1 == args.size()) {
+        if ((a == L"--format" || a == L"--fill" || a == L"--palette" || a == L"--tolerance") &&
+            i + 1 == args.size()) {
             return BadArgument(err, "imgcli: " + Utf8FromWide(a) + ": needs a value");
         } else if (a == L"--format") {
             format = Lower(args[++i]);
         } else if (a == L"--keep32") {
             keep32 = true;
+        } else if (a == L"--palette") {
+            palette = Lower(args[++i]);
+            if (palette != L"exact" && palette != L"adaptive" && palette != L"fixed")
+                return BadArgument(err, "imgcli: --palette: exact, adaptive or fixed");
+        } else if (a == L"--tolerance") {
+            const std::wstring& v = args[++i];
+            wchar_t* end = nullptr;
+            const long t = std::wcstol(v.c_str(), &end, 10);
+            if (v.empty() || *end != L'\0' || t < 0 || t > 255)
+                return BadArgument(err, "imgcli: --tolerance: needs a number from 0 to 255");
+            tolerance = static_cast<int>(t);
+        } else if (a == L"--rle") {
+            rle = true;
+        } else if (a == L"--reduce") {
+            reduce = true;
         } else if (a == L"--fill") {
             if (!ParseColor(args[++i], fill))
                 return BadArgument(err, "imgcli: --fill: needs a colour RRGGBB");
@@ -151,6 +174,29 @@ int Convert(const std::vector<std::wstring>& args, std::FILE* err) {
         cAlphaDIB dib;
         if (!loadAndChange(dib)) return kFailed;
         if (!dib.SaveToFile_PNG(outName)) return Fail(err, "cannot write", outName);
+        return kDone;
+    }
+    if (format == L"gif") {
+        cAlphaDIB dib;
+        if (!loadAndChange(dib)) return kFailed;
+        if (palette == L"exact") {
+            // Refused when the colours do not fit a palette of their own.
+            bool adaptive = true;
+            std::vector<std::uint8_t> probe;
+            cGIFparser writer;
+            if (!writer.SaveAsGIF(dib, {}, probe, adaptive, static_cast<std::uint8_t>(tolerance)))
+                return Fail(err, "cannot write", outName);
+            if (adaptive) return Fail(err, "more colours than a GIF palette holds", outName);
+        }
+        if (!dib.SaveToFile_GIF(outName, palette != L"fixed", static_cast<std::uint8_t>(tolerance)))
+            return Fail(err, "cannot write", outName);
+        return kDone;
+    }
+    if (format == L"tga") {
+        cAlphaDIB dib;
+        if (!loadAndChange(dib)) return kFailed;
+        if (!dib.SaveToFile_TGA(outName, rle, reduce, keep32))
+            return Fail(err, "cannot write", outName);
         return kDone;
     }
     if (format != L"bmp") {

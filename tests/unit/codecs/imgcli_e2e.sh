@@ -56,7 +56,19 @@ expect 0 "" convert "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/c.p
 expect 0 "32x32 alpha=2 type=10" info "$(path "$work/c.png")"
 expect 0 "" convert "$(path "$corpus/bmpsuite/g/pal8rle.bmp")" "$(path "$work/d.out")" --format png
 expect 0 "127x64 alpha=0 type=10" info "$(path "$work/d.out")"
-expect 1 "" convert "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/e.tga")"
+if [ -d "$corpus/gif" ] && [ -d "$corpus/tga" ] && [ -d "$corpus/ico" ]; then
+  expect 0 "2x2 alpha=1 type=9" info "$(path "$corpus/gif/pygif/transparent.gif")"
+  expect 0 "200x32 alpha=2 type=128" info "$(path "$corpus/tga/pillow-common/200x32_rgba_tl_rle.tga")"
+  expect 0 "48x48 alpha=2 type=8" info "$(path "$corpus/ico/pillow/python.ico")"
+fi
+expect 0 "" convert "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/e.tga")" --rle --keep32
+expect 0 "32x32 alpha=2 type=128" info "$(path "$work/e.tga")"
+expect 0 "" convert "$(path "$corpus/pngsuite/basi3p02.png")" "$(path "$work/f.gif")" --palette exact
+expect 0 "32x32 alpha=0 type=9" info "$(path "$work/f.gif")"
+expect 1 "" convert "$(path "$corpus/pngsuite/basn2c08.png")" "$(path "$work/g.gif")" --palette exact
+expect 0 "" convert "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/h.out")" --format gif --tolerance 200
+expect 0 "32x32 alpha=1 type=9" info "$(path "$work/h.out")"
+expect 2 "" convert "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/i.gif")" --palette many
 expect 2 "" convert "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/c.bmp")" --fill nothex
 echo "imgcli e2e: $fails failure(s)"
 [ "$fails" = 0 ]

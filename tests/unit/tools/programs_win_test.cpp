@@ -88,8 +88,9 @@ Ran RunTool(const std::wstring& tool, const std::wstring& params, const fs::path
     CloseHandle(err);
     const Bytes text = ReadAll(errFile);
     ran.err.assign(text.begin(), text.end());
-    std::error_code ec; fs::remove(errFile, ec);
-    if (ec) { fwprintf(stderr, L"DBG remove failed after %ls%ls\n", tool.c_str(), params.c_str()); Sleep(500); fs::remove(errFile, ec); fwprintf(stderr, L"DBG after 500ms: %d\n", (int)!!ec); }
+    // The tool's process may still hold the file for a moment after it ends.
+    std::error_code ec;
+    for (int i = 0; i < 10 && !fs::remove(errFile, ec) && ec; ++i) Sleep(50);
     return ran;
 }
 
