@@ -1,7 +1,10 @@
 // libFuzzer harness for the TGA reader: cTGAparser over the input (a
 // picture implies premultiplied pixels), then a write with the options the
-// last byte chooses and a read-back that must give the same pixels. Small
-// limits (2^18 pixels) keep every run quick.
+// last byte chooses and a read-back that must give the same alpha, and the
+// same pixels when they were written as they are (premultiplied, or opaque).
+// Straight pixels written from translucent ones are rounded, and read back a
+// reader cannot tell them from premultiplied ones when no colour exceeds its
+// alpha. Small limits (2^18 pixels) keep every run quick.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -31,9 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cAlphaDIB back;
     cTGAparser reader;
     if (!reader.LoadStream(out, back, 0, out.size()) || back.Width() != dib.Width() ||
-        back.Height() != dib.Height() ||
-        std::memcmp(back.BitsPointer(), dib.BitsPointer(), n * 4) != 0) {
+        back.Height() != dib.Height()) {
         __builtin_trap();
     }
+    const std::uint8_t* a = dib.BitsPointer();
+    const std::uint8_t* b = back.BitsPointer();
+    bool translucent = false;
+    for (std::size_t i = 0; i < n * 4; i += 4) {
+        if (a[i + 3] != b[i + 3]) __builtin_trap();
+        translucent |= a[i + 3] != 255;
+    }
+    if ((!translucent || (options & 1)) && std::memcmp(a, b, n * 4) != 0) __builtin_trap();
     return 0;
 }
