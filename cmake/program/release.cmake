@@ -33,3 +33,25 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 include(CPack)
+
+# The end-to-end test's install: the zip as scripts/release makes it, unpacked
+# into a stand-in game folder that has no TOLV (release-test/FIFA 10).
+set(_release_test ${CMAKE_BINARY_DIR}/release-test)
+set(_release_zip ${_release_test}/zip/Pennaway-${PROJECT_VERSION}-win64.zip)
+add_custom_command(
+  OUTPUT ${_release_test}/stamp
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${_release_test}/zip
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_release_test}/zip
+  COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP -B ${_release_test}/zip > ${_release_test}/zip/cpack.log
+  COMMAND ${CMAKE_SOURCE_DIR}/demo/make-release-install ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+          ${_release_zip} ${_release_test}
+  COMMAND ${CMAKE_COMMAND} -E touch ${_release_test}/stamp
+  DEPENDS Pennaway glazier stower peeker pw_placeholder demo_data
+          ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/demo-data.stamp ${_ini} ${_files}/readme.txt
+          ${CMAKE_SOURCE_DIR}/demo/make-game ${CMAKE_SOURCE_DIR}/demo/make-release-install
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  COMMENT "Packing the release and installing it into a stand-in game")
+add_custom_target(release_install DEPENDS ${_release_test}/stamp)
+if(TARGET e2e_tests)
+  add_dependencies(e2e_tests release_install)
+endif()
