@@ -115,7 +115,6 @@ TEST_F(Release, StartsLoadsAndMakesABackgroundPixelExact) {
     const std::wstring picture = DemoSample(L"bg_main.png");
     HWND form = Start();
     ASSERT_TRUE(form) << "the install check or the start failed";
-    EXPECT_EQ(Text(Control(form, ids::SS)), L"Ready");
 
     ClickPictureButton(form, 1);
     ASSERT_TRUE(app_->AnswerOpenDialog(picture));

@@ -611,10 +611,7 @@ TEST(PngSaving, FormatsWithoutWriterSaveNothing) {
     std::vector<std::uint8_t> out;
     EXPECT_FALSE(image.SaveToFile_JPG((dir / "a.jpg").wstring()));
     EXPECT_FALSE(image.SaveToStream_JPG(out));
-    EXPECT_FALSE(image.SaveToFile_GIF((dir / "a.gif").wstring()));
-    EXPECT_FALSE(image.SaveToStream_GIF(out));
-    EXPECT_FALSE(image.SaveToFile_TGA((dir / "a.tga").wstring()));
-    EXPECT_FALSE(image.SaveToStream_TGA(out));
+    // GIF and TGA have writers of their own now (their tests).
     EXPECT_TRUE(Listing(dir).empty());
 }
 
