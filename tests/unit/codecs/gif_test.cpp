@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <random>
+#include <string_view>
 
 #include "imaging/alpha_dib.h"
 #include "imaging/codecs/gif_decode.h"
@@ -26,7 +27,8 @@ struct GifBuilder {
     explicit GifBuilder(const char* signature = "GIF89a", unsigned w = 2, unsigned h = 2,
                         std::vector<std::uint32_t> global = {0xFF0000, 0x00FF00, 0x0000FF,
                                                              0xFFFFFF}) {
-        b.assign(signature, signature + 6);
+        const std::string_view sig(signature);  // six letters, or fewer for a cut one
+        b.assign(sig.begin(), sig.end());
         Put16(b, w);
         Put16(b, h);
         b.push_back(global.empty() ? 0 : static_cast<std::uint8_t>(0x80 | Bits(global.size())));
