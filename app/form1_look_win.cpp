@@ -4,6 +4,7 @@
 #include "app/form1_look_win.h"
 
 #include "app/canvas_win.h"
+#include "pennaway_version.h"
 #include "util/scoped_win.h"
 
 #include <cmath>
@@ -310,8 +311,8 @@ HBITMAP DrawBackground(int width, int height) {
             return Mix({16, 88, 84}, {26, 52, 98}, (x - 6) / (visible - 12));
         });
     c.Line(12, 546.5f, visible - 12.0f, 546.5f, 1, kWhite, 0.18f);
-    c.TextIn(L"Pennaway 1.0", {250, 546, visible - 14, 571}, DT_RIGHT | DT_VCENTER | DT_SINGLELINE,
-             11, FW_NORMAL, {150, 196, 206});
+    c.TextIn(L"Pennaway " PW_VERSION_TEXT, {250, 546, visible - 14, 571},
+             DT_RIGHT | DT_VCENTER | DT_SINGLELINE, 11, FW_NORMAL, {150, 196, 206});
 
     // A tag in front of the advert panel.
     c.RoundRectGradient(8, 576, 34, 16, 4, kAmberLight, kAmberDeep);

@@ -23,6 +23,7 @@
 #include "app/single_instance_win.h"
 #include "app/window_host_win.h"
 #include "imaging/alpha_dib.h"
+#include "pennaway_version.h"
 #include "util/MString.h"
 #include "workflow/step_machine_win.h"
 
@@ -216,7 +217,7 @@ void Load(Form1& f) {
     f.programFolder = paths::ProgramFolder();
     f.lp = paths::GameRoot(f.programFolder);
     f.settingsSection = L"PWY";
-    f.vr = L"1.0";
+    f.vr = PW_VERSION_TEXT;
     f.build = L"August 18th 2009";
 
     if (!single_instance::Claim()) {
@@ -232,8 +233,7 @@ void Load(Form1& f) {
     RestoreSettings(f);
     StartupPreview(f);
     PrepareHover(f);
-    showcase::StartCommunity(f);
-    showcase::StartAdvert(f);
+    showcase::StartLater(f);
 }
 
 void Unload(Form1& f) {
@@ -377,6 +377,10 @@ LRESULT CALLBACK PictureProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 }  // namespace
 
+void EnterCom(Form1& f) {
+    if (!f.com) f.com.emplace(COINIT_APARTMENTTHREADED);
+}
+
 bool RegisterForm1(HINSTANCE instance) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
@@ -402,14 +406,15 @@ HWND CreateForm1(HINSTANCE instance, int showCommand) {
     const int x = (GetSystemMetrics(SM_CXSCREEN) - kWidth) / 2;
     const int y = (GetSystemMetrics(SM_CYSCREEN) - kHeight) / 2;
     Form1* f = form.release();  // owned by the window from WM_NCCREATE to WM_NCDESTROY
-    HWND h = CreateWindowExW(WS_EX_APPWINDOW, ids::kForm1Class, ids::kCaption,
+    // Files may be dropped on it (the style DragAcceptFiles would set,
+    // without loading the shell at start-up).
+    HWND h = CreateWindowExW(WS_EX_APPWINDOW | WS_EX_ACCEPTFILES, ids::kForm1Class, ids::kCaption,
                              WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX, x, y, kWidth,
                              kHeight, nullptr, nullptr, instance, f);
     if (!h) return nullptr;
     CreateResources(*f);
     CreateControls(*f);
     Load(*f);
-    DragAcceptFiles(h, TRUE);
     ShowWindow(h, showCommand);
     UpdateWindow(h);
     return h;

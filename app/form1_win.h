@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ class StepMachine;
 }
 
 struct Form1 {
+    // The thread's COM apartment, entered at the first need (EnterCom);
+    // first, so that it is left after everything else has gone.
+    std::optional<scoped::ComApartment> com;
     Form1();
     ~Form1();
     Form1(const Form1&) = delete;
@@ -33,7 +37,7 @@ struct Form1 {
     // Hidden values kept for the whole run.
     std::wstring lp;             // game root, ends in a backslash
     std::wstring programFolder;  // no trailing backslash
-    std::wstring vr = L"1.0";
+    std::wstring vr;             // the version text, from the build
     std::wstring build = L"August 18th 2009";
     std::wstring settingsSection = L"PWY";
 
@@ -101,6 +105,11 @@ void chk(Form1& form);
 
 // Modal message with the program's caption.
 int ShowMessage(HWND owner, const std::wstring& text, UINT iconAndButtons);
+
+// Enters the thread's COM apartment unless it is in already. The image engine
+// reads some formats (the showcase's JPG pictures, BMP variants) through the
+// platform's COM picture objects; the start does not wait for COM.
+void EnterCom(Form1& form);
 
 // Steps of the load and unload sequences that belong to the picture intake
 // and to the overlay; they run at fixed places of those sequences.

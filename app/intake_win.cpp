@@ -86,6 +86,7 @@ void StartupPreview(Form1& f) {
 
 void LoadPicture(Form1& f, const std::wstring& path) {
     if (!f.entrySelected || !f.image) return;
+    EnterCom(f);
     // A picture that is refused or cannot be stored leaves the preview and
     // LSize as they were, so they never show what MAKE would not build.
     if (workflow::TakePicture(*f.image, path, f.Selection(), f.Place(), *f.host)) DrawPreview(f);

@@ -7,7 +7,6 @@
 
 #include "app/command_line_win.h"
 #include "app/form1_win.h"
-#include "util/scoped_win.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     if (__argc > 1) return command_line::Run(__argc, __wargv);
@@ -15,9 +14,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     icc.dwSize = sizeof(icc);
     icc.dwICC = ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES;
     InitCommonControlsEx(&icc);
-    // The image engine reads some formats (the showcase's JPG pictures among
-    // them) through the platform's COM picture objects.
-    scoped::ComApartment com(COINIT_APARTMENTTHREADED);
+    // COM is entered when first needed (EnterCom), after the first paint.
     if (!RegisterForm1(instance)) return 1;
     if (!CreateForm1(instance, showCommand)) return 1;
     MSG msg;

@@ -85,3 +85,18 @@ function(pw_add_gtest)
     set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK ${T_LOCK})
   endif()
 endfunction()
+
+# pw_add_fuzz_test(TARGET [SEED_DIR ...]): the test command's short run of the
+# harness fuzz_TARGET. It reads the campaign's minimised corpus
+# (tests/fuzz/corpus/TARGET, kept by scripts/fuzz) and the seed folders, and
+# writes its own finds into the build folder, never into the source tree.
+function(pw_add_fuzz_test target)
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/found_${target})
+  file(MAKE_DIRECTORY ${work})
+  set(corpus ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${target})
+  if(NOT EXISTS ${corpus})
+    set(corpus)
+  endif()
+  add_test(NAME fuzz_${target}
+           COMMAND fuzz_${target} -max_total_time=15 -rss_limit_mb=1024 ${work} ${corpus} ${ARGN})
+endfunction()

@@ -1,5 +1,5 @@
-// Windows pixel storage: a DIB section created on the screen DC, and memory
-// DCs to select it into for GDI drawing.
+// Windows pixel storage: a DIB section, and memory DCs to select it into for
+// GDI drawing.
 #include <windows.h>
 
 #include "imaging/dib_storage.h"
@@ -16,10 +16,11 @@ Section Create(std::int32_t width, std::int32_t height) {
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
     bi.bmiHeader.biSizeImage = static_cast<DWORD>(width) * static_cast<DWORD>(height) * 4;
-    HDC screen = GetDC(nullptr);
+    // No device context: with RGB colours the section needs none, and
+    // asking for the screen's would connect a program that never draws to
+    // the display (under Wine a good part of a tool's run).
     void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (screen) ReleaseDC(nullptr, screen);
+    HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (bmp == nullptr || bits == nullptr) {
         if (bmp) DeleteObject(bmp);
         return {};
@@ -33,10 +34,8 @@ void Destroy(Section& section) {
 }
 
 Dc CreateMemoryDc() {
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    if (screen) ReleaseDC(nullptr, screen);
-    return dc;
+    // A null DC stands for the screen's, without connecting to the display.
+    return CreateCompatibleDC(nullptr);
 }
 
 void DeleteMemoryDc(Dc dc) {

@@ -2,6 +2,7 @@
 // the writer's header. Every offset read is tested against the data first.
 #include "imaging/codecs/bmp_decode.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -249,6 +250,13 @@ void DecodeRle(std::span<const std::uint8_t> d, const Layout& l, std::uint8_t* p
         }
         ++x;
     };
+    // How many of the next `n` indexes land inside the picture: the rest only
+    // move the position, so a file of long runs past the row's end costs no
+    // more than its picture.
+    auto inside = [&](std::uint32_t n) -> std::uint32_t {
+        if (x >= w || y >= h) return 0;
+        return static_cast<std::uint32_t>(std::min<std::uint64_t>(n, w - x));
+    };
     std::size_t pos = l.dataOffset;
     const std::size_t end = d.size();
     while (end - pos >= 2 && y < h) {
@@ -256,9 +264,11 @@ void DecodeRle(std::span<const std::uint8_t> d, const Layout& l, std::uint8_t* p
         const std::uint8_t value = d[pos + 1];
         pos += 2;
         if (count != 0) {
-            for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint32_t n = inside(count);
+            for (std::uint32_t i = 0; i < n; ++i) {
                 put(four ? (i % 2 == 0 ? value >> 4 : value & 15) : value);
             }
+            x += count - n;
             continue;
         }
         if (value == 0) {  // end of line
@@ -274,10 +284,12 @@ void DecodeRle(std::span<const std::uint8_t> d, const Layout& l, std::uint8_t* p
         } else {  // absolute run of `value` indexes, padded to 16 bits
             const std::size_t bytes = four ? (value + 1u) / 2 : value;
             if (bytes > end - pos) break;
-            for (std::uint32_t i = 0; i < value; ++i) {
+            const std::uint32_t n = inside(value);
+            for (std::uint32_t i = 0; i < n; ++i) {
                 const std::uint8_t b = d[pos + (four ? i / 2 : i)];
                 put(four ? (i % 2 == 0 ? b >> 4 : b & 15) : b);
             }
+            x += value - n;
             pos += bytes + (bytes & 1);
             if (pos > end) pos = end;
         }

@@ -89,13 +89,19 @@ class StringTable {
     std::uint16_t codes_[kSlots];
 };
 
-// A small cache of nearest-entry answers: photographs repeat colours.
+// A small cache of nearest-entry answers: photographs repeat colours. It has
+// no more slots than the picture has pixels (at least 256, at most 2^16), so
+// a small picture does not pay for a large table.
 class NearestCache {
    public:
-    NearestCache(std::span<const std::int32_t> palette, std::size_t count)
-        : palette_(palette), count_(count), keys_(kSize, -1), values_(kSize) {}
+    NearestCache(std::span<const std::int32_t> palette, std::size_t count, std::size_t pixels)
+        : palette_(palette),
+          count_(count),
+          bits_(Bits(pixels)),
+          keys_(std::size_t{1} << bits_, -1),
+          values_(std::size_t{1} << bits_) {}
     std::uint8_t Index(std::int32_t colour) {
-        const std::size_t slot = (static_cast<std::uint32_t>(colour) * 2654435761u) >> (32 - kBits);
+        const std::size_t slot = (static_cast<std::uint32_t>(colour) * 2654435761u) >> (32 - bits_);
         if (keys_[slot] != colour) {
             keys_[slot] = colour;
             values_[slot] = static_cast<std::uint8_t>(NearestIndex(palette_, count_, colour));
@@ -104,10 +110,14 @@ class NearestCache {
     }
 
    private:
-    static constexpr int kBits = 16;
-    static constexpr std::size_t kSize = std::size_t{1} << kBits;
+    static int Bits(std::size_t pixels) {
+        int bits = 8;
+        while (bits < 16 && (std::size_t{1} << bits) < pixels) ++bits;
+        return bits;
+    }
     std::span<const std::int32_t> palette_;
     std::size_t count_;
+    int bits_;
     std::vector<std::int32_t> keys_;
     std::vector<std::uint8_t> values_;
 };
@@ -233,7 +243,7 @@ Error EncodeGif(const Picture& picture, bool& adaptivePalette, std::uint8_t opaq
 
         // Indices from the top row down.
         std::vector<std::uint8_t> indices(std::size_t{width} * height);
-        NearestCache nearest(palette, colours);
+        NearestCache nearest(palette, colours, std::size_t{width} * height);
         std::int32_t lastColour = kTransparent;
         std::uint8_t lastIndex = transparentIndex;
         for (std::uint32_t y = 0; y < height; ++y) {

@@ -556,14 +556,22 @@ TEST_P(Advert, ClickFollowsTheNamesLink) {
     HWND form = app.WaitMainWindow();
     ASSERT_TRUE(form);
     HWND panel = Control(form, ids::PShow2);
-    const RECT r = PlaceIn(form, panel);
+    // The panels start after the first paint: the name sets the width then.
+    RECT r{};
+    EXPECT_TRUE(WaitUntil(3s, [&] {
+        r = PlaceIn(form, panel);
+        return r.right - r.left == a.width;
+    }));
     EXPECT_EQ(r.left, 47);
     EXPECT_EQ(r.top, 574);
     EXPECT_EQ(r.right - r.left, a.width);
     EXPECT_EQ(r.bottom - r.top, 20);
-    // After the first fade the panel shows the picture, not the window colour.
-    EXPECT_TRUE(
-        WaitUntil(3s, [&] { return ScreenPixel(panel, 8, 10) != GetSysColor(COLOR_WINDOW); }));
+    // After the first fade the panel shows the picture (its amber tag at the
+    // left end), and the name's link is set.
+    EXPECT_TRUE(WaitUntil(3s, [&] {
+        const COLORREF c = ScreenPixel(panel, 8, 10);
+        return GetRValue(c) > 200 && GetGValue(c) > 130 && GetBValue(c) < 90;
+    }));
 
     Click(panel);
     if (a.address) {
@@ -609,7 +617,12 @@ TEST(Showcase, OnePictureFadesToItselfEveryPick) {
     HWND form = app.WaitMainWindow();
     ASSERT_TRUE(form);
     HWND panel = Control(form, ids::PShow);
-    RECT r = PlaceIn(form, panel);
+    // The panels start after the first paint: the name sets the width then.
+    RECT r{};
+    EXPECT_TRUE(WaitUntil(3s, [&] {
+        r = PlaceIn(form, panel);
+        return r.right - r.left == 180;
+    }));
     EXPECT_EQ(r.left, 187);
     EXPECT_EQ(r.top, 521);
     EXPECT_EQ(r.right - r.left, 180);

@@ -93,8 +93,8 @@ std::vector<COLORREF> Render(LPCWSTR iconId, int w, int h, COLORREF background) 
         bmp = scoped::Bitmap(CreateCompatibleBitmap(sdc.get(), w, h));
     }
     scoped::Selection target(mem.get(), bmp.get());
-    scoped::Brush brush(CreateSolidBrush(RGB(GetBValue(background), GetGValue(background),
-                                             GetRValue(background))));
+    scoped::Brush brush(
+        CreateSolidBrush(RGB(GetBValue(background), GetGValue(background), GetRValue(background))));
     RECT rc{0, 0, w, h};
     FillRect(mem.get(), &rc, brush.get());
     DrawIconEx(mem.get(), 0, 0, LoadIconW(nullptr, iconId), w, h, 0, nullptr, DI_NORMAL);
@@ -121,9 +121,9 @@ Icon IconOf(HWND box) {
     };
     Icon best = Icon::Unknown;
     size_t bestDiff = shown.size() / 20;  // at most 5 % of the pixels may differ
-    for (Known k : {Known{IDI_HAND, Icon::Stop}, Known{IDI_QUESTION, Icon::Question},
-                    Known{IDI_EXCLAMATION, Icon::Exclamation},
-                    Known{IDI_ASTERISK, Icon::Information}}) {
+    for (Known k :
+         {Known{IDI_HAND, Icon::Stop}, Known{IDI_QUESTION, Icon::Question},
+          Known{IDI_EXCLAMATION, Icon::Exclamation}, Known{IDI_ASTERISK, Icon::Information}}) {
         const auto drawn = Render(k.id, rc.right - rc.left, rc.bottom - rc.top, background);
         size_t diff = 0;
         for (size_t i = 0; i < shown.size(); ++i) diff += shown[i] != drawn[i];
@@ -137,22 +137,30 @@ Icon IconOf(HWND box) {
 
 }  // namespace
 
-std::wstring DemoTemplate() { return FromUnix(PW_BINARY_DIR "/demo-install/FIFA 10"); }
+std::wstring DemoTemplate() {
+    return FromUnix(PW_BINARY_DIR "/demo-install/FIFA 10");
+}
 
-std::wstring ProgramFolder(const std::wstring& gameRoot) { return gameRoot + L"\\TOLV\\PNWY"; }
+std::wstring ReleaseTemplate() {
+    return FromUnix(PW_BINARY_DIR "/release-test/FIFA 10");
+}
+
+std::wstring ProgramFolder(const std::wstring& gameRoot) {
+    return gameRoot + L"\\TOLV\\PNWY";
+}
 
 std::wstring AppExe(const std::wstring& gameRoot) {
     return ProgramFolder(gameRoot) + L"\\Pennaway.exe";
 }
 
-std::wstring FreshInstall(const std::wstring& testName) {
+std::wstring FreshInstall(const std::wstring& testName, const std::wstring& from) {
     const std::wstring base = FromUnix(PW_BINARY_DIR "/e2e");
     CreateDirectoryW(base.c_str(), nullptr);
     const std::wstring dir = base + L"\\" + testName;
     DeleteTree(dir);
     CreateDirectoryW(dir.c_str(), nullptr);
     const std::wstring root = dir + L"\\FIFA 10";
-    CopyTree(DemoTemplate(), root);
+    CopyTree(from, root);
     ClearSettings();
     return root;
 }
@@ -222,7 +230,9 @@ App::App(const std::wstring& exePath, const std::vector<std::wstring>& extraEnv)
     pid_ = pi.dwProcessId;
 }
 
-std::wstring StandInTool() { return FromUnix(PW_BINARY_DIR "/bin/pw_standin.exe"); }
+std::wstring StandInTool() {
+    return FromUnix(PW_BINARY_DIR "/bin/pw_standin.exe");
+}
 
 // calls.log holds a line "program|command line|working folder" per run.
 std::vector<StandInCall> StandInCalls(const std::wstring& folder) {
@@ -353,8 +363,7 @@ bool App::AnswerOpenDialog(const std::wstring& path, Millis timeout) {
 
 std::optional<DWORD> App::WaitExit(Millis timeout) {
     if (!process_.get()) return std::nullopt;
-    if (WaitForSingleObject(process_.get(), static_cast<DWORD>(timeout.count())) !=
-        WAIT_OBJECT_0)
+    if (WaitForSingleObject(process_.get(), static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0)
         return std::nullopt;
     DWORD code = 0;
     GetExitCodeProcess(process_.get(), &code);
@@ -388,7 +397,8 @@ bool App::DropFiles(HWND window, const std::vector<std::wstring>& files) {
     void* remote = VirtualAllocEx(target.get(), nullptr, block.size(), MEM_COMMIT | MEM_RESERVE,
                                   PAGE_READWRITE);
     SIZE_T written = 0;
-    if (!remote || !WriteProcessMemory(target.get(), remote, block.data(), block.size(), &written) ||
+    if (!remote ||
+        !WriteProcessMemory(target.get(), remote, block.data(), block.size(), &written) ||
         written != block.size())
         return false;
     return PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0) != 0;
@@ -440,7 +450,9 @@ std::optional<CommandResult> RunCommand(const std::wstring& exe, const std::wstr
     return result;
 }
 
-HWND Control(HWND form, int id) { return GetDlgItem(form, id); }
+HWND Control(HWND form, int id) {
+    return GetDlgItem(form, id);
+}
 
 std::wstring Text(HWND control) {
     if (!control) return {};
@@ -463,8 +475,7 @@ int ComboCount(HWND form) {
 
 std::wstring ComboItem(HWND form, int index) {
     wchar_t buffer[512] = {};
-    SendMessageW(Control(form, ids::Combo1), CB_GETLBTEXT, index,
-                 reinterpret_cast<LPARAM>(buffer));
+    SendMessageW(Control(form, ids::Combo1), CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(buffer));
     return buffer;
 }
 
@@ -483,13 +494,15 @@ void ClickPictureButton(HWND form, int index) {
     PostMessageW(form, WM_COMMAND, MAKEWPARAM(ids::FbuBase + index, BN_CLICKED), 0);
 }
 
-void ClickCheck(HWND form) { SendMessageW(Control(form, ids::Check1), BM_CLICK, 0, 0); }
+void ClickCheck(HWND form) {
+    SendMessageW(Control(form, ids::Check1), BM_CLICK, 0, 0);
+}
 
 std::optional<std::wstring> Setting(const std::wstring& key) {
     wchar_t buffer[256] = {};
     DWORD bytes = sizeof(buffer);
-    if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\TOLV\\PWY", key.c_str(), RRF_RT_REG_SZ,
-                     nullptr, buffer, &bytes) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\TOLV\\PWY", key.c_str(), RRF_RT_REG_SZ, nullptr,
+                     buffer, &bytes) != ERROR_SUCCESS)
         return std::nullopt;
     return std::wstring(buffer);
 }
@@ -499,7 +512,9 @@ void SetSetting(const std::wstring& key, const std::wstring& value) {
                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 
-void ClearSettings() { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\TOLV\\PWY"); }
+void ClearSettings() {
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\TOLV\\PWY");
+}
 
 std::wstring DemoSample(const wchar_t* name) {
     std::wstring dir = DemoTemplate();  // BUILD\demo-install\FIFA 10
@@ -525,9 +540,9 @@ void EndProcesses(const wchar_t* exeName, const std::wstring& folder) {
     for (BOOL ok = Process32FirstW(snapshot.get(), &e); ok;
          ok = Process32NextW(snapshot.get(), &e)) {
         if (lstrcmpiW(e.szExeFile, exeName) != 0) continue;
-        scoped::Handle p(OpenProcess(
-            PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
-            e.th32ProcessID));
+        scoped::Handle p(
+            OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                        e.th32ProcessID));
         if (p.get() && RunsFrom(p.get(), exeName, folder)) {
             TerminateProcess(p.get(), 1);
             WaitForSingleObject(p.get(), 5000);

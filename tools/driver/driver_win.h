@@ -19,9 +19,12 @@ using Millis = std::chrono::milliseconds;
 
 // The demo install the build laid out, and a fresh copy of it per test.
 std::wstring DemoTemplate();
-// Copies the demo install to a folder of the test's own; returns the game root
-// (no trailing backslash). Clears the program's stored settings too.
-std::wstring FreshInstall(const std::wstring& testName);
+// The release's zip unpacked into a stand-in game folder (release_install).
+std::wstring ReleaseTemplate();
+// Copies the demo install (or `from`) to a folder of the test's own; returns
+// the game root (no trailing backslash). Clears the program's stored settings
+// too.
+std::wstring FreshInstall(const std::wstring& testName, const std::wstring& from = DemoTemplate());
 std::wstring ProgramFolder(const std::wstring& gameRoot);  // gameRoot\TOLV\PNWY
 
 bool CopyTree(const std::wstring& from, const std::wstring& to);
@@ -55,12 +58,12 @@ struct MessageBoxInfo {
     std::wstring caption;
     std::wstring text;
     Icon icon = Icon::None;
-    std::vector<std::wstring> buttons;  // in the order the dialog holds them
+    std::vector<std::wstring> buttons;              // in the order the dialog holds them
     std::chrono::steady_clock::time_point foundAt;  // when the box was first seen
 };
 
 class App {
-public:
+   public:
     // Starts exe (by default gameRoot\TOLV\PNWY\Pennaway.exe) with its own
     // folder as working directory.
     explicit App(const std::wstring& exePath, const std::vector<std::wstring>& extraEnv = {});
@@ -91,7 +94,7 @@ public:
     // Lets the program run on after this object has gone.
     void Detach();
 
-private:
+   private:
     scoped::Handle process_;
     DWORD pid_ = 0;
 };

@@ -31,6 +31,11 @@ fsh::Picture FromPremultipliedBottomUp(uint32_t width, uint32_t height,
         uint8_t* dst = out.bgra.data() + size_t{y} * row;
         for (size_t i = 0; i < row; i += 4) {
             const unsigned a = src[i + 3];
+            // Opaque pixels (most of a background) are the same both ways.
+            if (a == 255) {
+                std::copy_n(src + i, 4, dst + i);
+                continue;
+            }
             if (a == 0) {
                 std::fill_n(dst + i, 4, uint8_t{0});
                 continue;

@@ -1,7 +1,8 @@
-// libFuzzer harness for the GIF reader: cGIFparser over the input, then a
-// write of what was decoded and a read-back of the written file, which must
-// give the same size. Small limits (2^18 pixels) keep every run quick;
-// pictures beyond them are refused before anything large is allocated.
+// libFuzzer harness for the GIF reader: cGIFparser over the input, then, for
+// pictures up to 2^14 pixels, a write of what was decoded and a read-back of
+// the written file, which must give the same size. Small limits (2^18
+// pixels) keep every run quick; pictures beyond them are refused before
+// anything large is allocated.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -24,6 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();  // no picture needs a reason
     }
     if (dib.Handle() == nullptr) return 0;
+    // The writer's paths do not depend on the size: a few bytes that announce
+    // a large screen would otherwise cost a palette search and an encoding of
+    // every one of its pixels per input.
+    if (std::uint64_t{static_cast<std::uint32_t>(dib.Width())} *
+            static_cast<std::uint32_t>(dib.Height()) >
+        (std::uint64_t{1} << 14))
+        return 0;
     std::vector<std::uint8_t> out;
     bool adaptive = (size & 1) != 0;
     if (!parser.SaveAsGIF(dib, L"", out, adaptive, data[size - 1])) __builtin_trap();

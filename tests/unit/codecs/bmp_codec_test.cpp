@@ -124,6 +124,14 @@ TEST(BmpVariants, DecodedOpaque) {
         {"RLE4 absolute run",
          MakeBmp(3, 1, 4, 2, pal4, {0, 3, 0x30, 0x30, 0, 1}),
          {0xFF00C800, 0xFF000000, 0xFF00C800}},
+        // Runs past the row's end are dropped (and cost nothing: a fuzzer's
+        // file of long runs once took a millisecond per input).
+        {"RLE8 run past the row's end",
+         MakeBmp(2, 1, 8, 1, pal2, {255, 1, 255, 0, 0, 1}),
+         {0xFF0000FF, 0xFF0000FF}},
+        {"RLE4 absolute run past the row's end",
+         MakeBmp(3, 1, 4, 2, pal4, {0, 5, 0x30, 0x30, 0x30, 0, 0, 1}),
+         {0xFF00C800, 0xFF000000, 0xFF00C800}},
     };
     for (const Case& c : cases) {
         cAlphaDIB dib;

@@ -265,20 +265,20 @@ TEST(Programs, BadInputIsRefusedWithOneLineAndTouchesNothing) {
     }
 }
 
-// An error of the compression binding inside glazier's load (the zlib it
-// chose cannot be loaded again) shows no message box that would hold the
-// hidden tool: the run ends at once with its one line. (Wine takes the
-// zlib1.dll beside each program for this test, see CMakeLists.txt.)
-TEST(Programs, GlazierEndsAtOnceWhenTheCompressionBindingFails) {
+// glazier reads PNG pictures with the engine's own inflater and CRC, never
+// through the compression binding (under Wine, loading a zlib brings the
+// window system along): a broken zlib beside it neither stops nor holds it.
+// (Wine takes the zlib1.dll beside each program for this test, see
+// CMakeLists.txt.)
+TEST(Programs, GlazierReadsPngWithoutTheCompressionBinding) {
     Install install("binding");
     const DWORD started = GetTickCount();
     const Ran ran = RunTool(L"glazier.exe", L" -c main.fsh out.fsh an1.png \"1   \"",
                             install.program, kBin + L"\\glazier_binding_error");
     EXPECT_LT(GetTickCount() - started, 20000u) << "waited on a message box";
-    EXPECT_EQ(ran.code, 1u) << ran.err;
-    EXPECT_EQ(ran.err.rfind("glazier: ", 0), 0u) << ran.err;
-    EXPECT_NE(ran.err.find("DLL failed load"), std::string::npos) << ran.err;
-    EXPECT_EQ(ran.err.find('\n'), ran.err.size() - 1) << ran.err;
+    EXPECT_EQ(ran.code, 0u) << ran.err;
+    EXPECT_TRUE(ran.err.empty()) << ran.err;
+    EXPECT_TRUE(std::filesystem::exists(install.program / "out.fsh"));
 }
 
 // The viewer: a window titled after the archive whose client area is the
