@@ -100,3 +100,26 @@ function(pw_add_fuzz_test target)
   add_test(NAME fuzz_${target}
            COMMAND fuzz_${target} -max_total_time=15 -rss_limit_mb=1024 ${work} ${corpus} ${ARGN})
 endfunction()
+
+# pw_add_image_fuzzer(TARGET SOURCE [SEED_GLOB ...]): the harness fuzz_TARGET
+# over the image engine, with its short test run. Files matching the seed
+# globs (under the shared corpus, when it lies beside the repository) are
+# copied into a seed folder in the build tree for that run.
+function(pw_add_image_fuzzer target source)
+  add_executable(fuzz_${target} ${source})
+  target_link_libraries(fuzz_${target} PRIVATE pw_imaging)
+  target_compile_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
+  target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
+  if(NOT ARGN)
+    pw_add_fuzz_test(${target})
+    return()
+  endif()
+  set(seed_dir ${CMAKE_CURRENT_BINARY_DIR}/corpus)
+  file(MAKE_DIRECTORY ${seed_dir})
+  list(TRANSFORM ARGN PREPEND ${CMAKE_SOURCE_DIR}/../shared/corpus/ OUTPUT_VARIABLE globs)
+  file(GLOB_RECURSE seeds ${globs})
+  if(seeds)
+    file(COPY ${seeds} DESTINATION ${seed_dir})
+  endif()
+  pw_add_fuzz_test(${target} ${seed_dir})
+endfunction()
