@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace look {
 namespace {
 
 uint8_t Lerp(uint8_t a, uint8_t b, float t) {
-    return static_cast<uint8_t>(std::lround(a + (b - a) * std::clamp(t, 0.0f, 1.0f)));
+    // Rounded to the nearest level; the value is never negative.
+    return static_cast<uint8_t>(a + (b - a) * std::clamp(t, 0.0f, 1.0f) + 0.5f);
+}
+
+float Length(float dx, float dy) {
+    return std::sqrt(dx * dx + dy * dy);
 }
 
 HFONT MakeFont(int heightPx, int weight, const wchar_t* face) {
@@ -44,8 +50,9 @@ float RoundRectDistance(float px, float py, float x, float y, float w, float h, 
     const float hw = w / 2, hh = h / 2;
     const float qx = std::fabs(px - (x + hw)) - (hw - radius);
     const float qy = std::fabs(py - (y + hh)) - (hh - radius);
-    const float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
-    return outside + std::min(std::max(qx, qy), 0.0f) - radius;
+    // Inside the straight edges no corner is near: no square root needed.
+    if (qx <= 0 || qy <= 0) return std::max(qx, qy) - radius;
+    return std::sqrt(qx * qx + qy * qy) - radius;
 }
 
 Canvas::Canvas(int width, int height) : width_(width), height_(height) {
@@ -72,37 +79,37 @@ Rgb Canvas::Get(int x, int y) const {
     return {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)};
 }
 
-void Canvas::Blend(int x, int y, Rgb c, float alpha) {
-    if (!bits_ || x < 0 || y < 0 || x >= width_ || y >= height_ || alpha <= 0) return;
-    const Rgb d = alpha >= 1 ? c : Mix(Get(x, y), c, alpha);
-    bits_[static_cast<size_t>(y) * width_ + x] =
-        (uint32_t{d.r} << 16) | (uint32_t{d.g} << 8) | uint32_t{d.b};
+RECT Canvas::Clip(RECT b) const {
+    RECT r{std::max<LONG>(0, b.left), std::max<LONG>(0, b.top), std::min<LONG>(width_, b.right),
+           std::min<LONG>(height_, b.bottom)};
+    if (r.right < r.left) r.right = r.left;
+    if (r.bottom < r.top) r.bottom = r.top;
+    return r;
 }
 
-void Canvas::Fill(RECT bounds, const Distance& distance, const Paint& paint, float alpha) {
-    GdiFlush();  // GDI may still be drawing into the pixels
-    const int x0 = std::max<int>(0, bounds.left), y0 = std::max<int>(0, bounds.top);
-    const int x1 = std::min<int>(width_, bounds.right), y1 = std::min<int>(height_, bounds.bottom);
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const float px = x + 0.5f, py = y + 0.5f;
-            const float coverage = std::clamp(0.5f - distance(px, py), 0.0f, 1.0f);
-            if (coverage > 0) Blend(x, y, paint(px, py), coverage * alpha);
-        }
-}
-
+// Gradients fill whole rows or columns of one colour: computed once each.
 void Canvas::VerticalGradient(RECT rc, Rgb top, Rgb bottom) {
+    if (!bits_) return;
+    GdiFlush();
     const float h = static_cast<float>(std::max<LONG>(1, rc.bottom - rc.top - 1));
-    Fill(
-        rc, [](float, float) { return -1.0f; },
-        [&](float, float y) { return Mix(top, bottom, (y - 0.5f - rc.top) / h); });
+    const RECT r = Clip(rc);
+    for (int y = r.top; y < r.bottom; ++y) {
+        const uint32_t c = Pack(Mix(top, bottom, (y - rc.top) / h));
+        std::fill(bits_ + static_cast<size_t>(y) * width_ + r.left,
+                  bits_ + static_cast<size_t>(y) * width_ + r.right, c);
+    }
 }
 
 void Canvas::HorizontalGradient(RECT rc, Rgb left, Rgb right) {
+    if (!bits_) return;
+    GdiFlush();
     const float w = static_cast<float>(std::max<LONG>(1, rc.right - rc.left - 1));
-    Fill(
-        rc, [](float, float) { return -1.0f; },
-        [&](float x, float) { return Mix(left, right, (x - 0.5f - rc.left) / w); });
+    const RECT r = Clip(rc);
+    if (r.right <= r.left) return;
+    std::vector<uint32_t> colours;
+    for (int x = r.left; x < r.right; ++x) colours.push_back(Pack(Mix(left, right, (x - rc.left) / w)));
+    for (int y = r.top; y < r.bottom; ++y)
+        std::copy(colours.begin(), colours.end(), bits_ + static_cast<size_t>(y) * width_ + r.left);
 }
 
 void Canvas::RoundRect(float x, float y, float w, float h, float radius, Rgb c, float alpha) {
@@ -138,7 +145,7 @@ void Canvas::Circle(float cx, float cy, float radius, Rgb c, float alpha) {
     const RECT bounds{static_cast<LONG>(cx - radius - 1), static_cast<LONG>(cy - radius - 1),
                       static_cast<LONG>(cx + radius + 2), static_cast<LONG>(cy + radius + 2)};
     Fill(
-        bounds, [=](float px, float py) { return std::hypot(px - cx, py - cy) - radius; },
+        bounds, [=](float px, float py) { return Length(px - cx, py - cy) - radius; },
         [=](float, float) { return c; }, alpha);
 }
 
@@ -148,7 +155,7 @@ void Canvas::Ring(float cx, float cy, float radius, float thickness, Rgb c, floa
     Fill(
         bounds,
         [=](float px, float py) {
-            return std::fabs(std::hypot(px - cx, py - cy) - (radius - thickness / 2)) -
+            return std::fabs(Length(px - cx, py - cy) - (radius - thickness / 2)) -
                    thickness / 2;
         },
         [=](float, float) { return c; }, alpha);
@@ -165,7 +172,7 @@ void Canvas::Line(float x0, float y0, float x1, float y1, float width, Rgb c, fl
         bounds,
         [=](float px, float py) {
             const float t = std::clamp(((px - x0) * dx + (py - y0) * dy) / len2, 0.0f, 1.0f);
-            return std::hypot(px - (x0 + t * dx), py - (y0 + t * dy)) - width / 2;
+            return Length(px - (x0 + t * dx), py - (y0 + t * dy)) - width / 2;
         },
         [=](float, float) { return c; }, alpha);
 }
@@ -180,7 +187,7 @@ void Canvas::Ellipse(float cx, float cy, float rx, float ry, float angle, Rgb c,
         [=](float px, float py) {
             const float dx = px - cx, dy = py - cy;
             const float u = (dx * cs + dy * sn) / rx, v = (-dx * sn + dy * cs) / ry;
-            return (std::hypot(u, v) - 1) * std::min(rx, ry);
+            return (Length(u, v) - 1) * std::min(rx, ry);
         },
         [=](float, float) { return c; }, alpha);
 }
@@ -200,23 +207,33 @@ void Canvas::Arc(float cx, float cy, float radius, float thickness, float a0, fl
             float a = std::atan2(py - cy, px - cx);
             while (a < a0) a += kTurn;
             while (a > a0 + kTurn) a -= kTurn;
-            if (a <= a1) return std::fabs(std::hypot(px - cx, py - cy) - radius) - thickness / 2;
-            const float d0 = std::hypot(px - ex0, py - ey0), d1 = std::hypot(px - ex1, py - ey1);
+            if (a <= a1) return std::fabs(Length(px - cx, py - cy) - radius) - thickness / 2;
+            const float d0 = Length(px - ex0, py - ey0), d1 = Length(px - ex1, py - ey1);
             return std::min(d0, d1) - thickness / 2;
         },
         [=](float, float) { return c; }, alpha);
 }
 
 void Canvas::Glow(float cx, float cy, float radius, Rgb c, float alpha) {
+    if (!bits_ || radius <= 0) return;
     GdiFlush();
-    const int x0 = static_cast<int>(cx - radius), x1 = static_cast<int>(cx + radius) + 1;
-    const int y0 = static_cast<int>(cy - radius), y1 = static_cast<int>(cy + radius) + 1;
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) {
-            const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy) / radius;
+    const RECT r = Clip({static_cast<LONG>(cx - radius), static_cast<LONG>(cy - radius),
+                         static_cast<LONG>(cx + radius) + 2, static_cast<LONG>(cy + radius) + 2});
+    for (int y = r.top; y < r.bottom; ++y) {
+        uint32_t* row = bits_ + static_cast<size_t>(y) * width_;
+        const float dy = y + 0.5f - cy;
+        if (dy * dy >= radius * radius) continue;
+        // Only the columns inside the circle on this row.
+        const float half = std::sqrt(radius * radius - dy * dy);
+        const int x0 = std::max<int>(r.left, static_cast<int>(std::floor(cx - half - 0.5f)));
+        const int x1 = std::min<int>(r.right, static_cast<int>(std::ceil(cx + half + 0.5f)));
+        for (int x = x0; x < x1; ++x) {
+            const float dx = x + 0.5f - cx;
+            const float d = std::sqrt(dx * dx + dy * dy) / radius;
             if (d >= 1) continue;
-            Blend(x, y, c, alpha * (1 - d) * (1 - d));
+            BlendAt(row[x], c, alpha * (1 - d) * (1 - d));
         }
+    }
 }
 
 void Canvas::Text(const wchar_t* text, int x, int y, int heightPx, int weight, Rgb c,

@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 #include "util/scoped_win.h"
@@ -38,13 +37,16 @@ class Canvas {
 
     Rgb Get(int x, int y) const;
     // Blends one pixel: alpha 0 keeps it, 1 replaces it.
-    void Blend(int x, int y, Rgb c, float alpha);
+    void Blend(int x, int y, Rgb c, float alpha) {
+        if (bits_ && x >= 0 && y >= 0 && x < width_ && y < height_ && alpha > 0)
+            BlendAt(bits_[static_cast<size_t>(y) * width_ + x], c, alpha);
+    }
 
     // Fills by a shape's signed distance (negative inside) with a colour per
-    // pixel; the edge gets a one-pixel soft ramp.
-    using Distance = std::function<float(float x, float y)>;
-    using Paint = std::function<Rgb(float x, float y)>;
-    void Fill(RECT bounds, const Distance& distance, const Paint& paint, float alpha = 1.0f);
+    // pixel; the edge gets a one-pixel soft ramp. Both are called per pixel
+    // centre: float(float x, float y) and Rgb(float x, float y).
+    template <class Distance, class Paint>
+    void Fill(RECT bounds, Distance distance, Paint paint, float alpha = 1.0f);
 
     void VerticalGradient(RECT rc, Rgb top, Rgb bottom);
     void HorizontalGradient(RECT rc, Rgb left, Rgb right);
@@ -82,6 +84,24 @@ class Canvas {
     HBITMAP Release();
 
    private:
+    static uint32_t Pack(Rgb c) { return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b; }
+    // In fixed point: alpha in 256ths, each channel rounded to the nearest level.
+    static void BlendAt(uint32_t& pixel, Rgb c, float alpha) {
+        if (alpha >= 1) {
+            pixel = Pack(c);
+            return;
+        }
+        const int a = static_cast<int>(alpha * 256 + 0.5f);
+        auto channel = [a](uint32_t d, int to) {
+            const int from = static_cast<int>(d & 0xFF);
+            return static_cast<uint32_t>(from + (((to - from) * a + 128) >> 8));
+        };
+        pixel = (channel(pixel >> 16, c.r) << 16) | (channel(pixel >> 8, c.g) << 8) |
+                channel(pixel, c.b);
+    }
+    // The area of the canvas inside bounds; empty when they do not meet.
+    RECT Clip(RECT bounds) const;
+
     int width_, height_;
     // Destroyed in reverse: the bitmap leaves the DC, the DC goes, then the bitmap.
     scoped::Bitmap bitmap_;
@@ -89,6 +109,24 @@ class Canvas {
     std::optional<scoped::Selection> selected_;
     uint32_t* bits_ = nullptr;
 };
+
+template <class Distance, class Paint>
+void Canvas::Fill(RECT bounds, Distance distance, Paint paint, float alpha) {
+    if (!bits_) return;
+    GdiFlush();  // GDI may still be drawing into the pixels
+    const RECT r = Clip(bounds);
+    for (int y = r.top; y < r.bottom; ++y) {
+        uint32_t* row = bits_ + static_cast<size_t>(y) * width_;
+        const float py = y + 0.5f;
+        for (int x = r.left; x < r.right; ++x) {
+            const float px = x + 0.5f;
+            const float d = 0.5f - distance(px, py);
+            if (d <= 0) continue;
+            const float coverage = d < 1 ? d : 1.0f;
+            if (coverage * alpha > 0) BlendAt(row[x], paint(px, py), coverage * alpha);
+        }
+    }
+}
 
 // Signed distance of a point to a rounded rectangle (negative inside).
 float RoundRectDistance(float px, float py, float x, float y, float w, float h, float radius);

@@ -20,6 +20,9 @@ inline constexpr unsigned kLinkGetColor = 0x0400 + 1;  // WM_USER + 1: a link's 
 inline constexpr unsigned kLinkSetColor = 0x0400 + 2;  // WM_USER + 2, wParam the colour
 // Notification a picture button or link sends in WM_COMMAND when the mouse is over it.
 inline constexpr unsigned kNotifyHover = 0x7F01;
+// The main window's timer that finishes the start once the window has been
+// painted (a timer's tick comes only when no paint is pending).
+inline constexpr UINT_PTR kFinishStartTimer = 206;
 
 enum : int {
     Combo1 = 1001,

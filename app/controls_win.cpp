@@ -228,9 +228,10 @@ HBITMAP Picture(HWND control) {
 }
 
 HWND MakeLink(HWND parent, int id, RECT place, const wchar_t* text, HFONT font,
-              HBITMAP background) {
+              HBITMAP background, COLORREF color) {
     HWND h = Make(ids::kLinkClass, parent, id, place, 0, text);
     if (!h) return nullptr;
+    SetWindowLongPtrW(h, kColorSlot, static_cast<LONG_PTR>(color));
     SetWindowLongPtrW(h, kFontSlot, reinterpret_cast<LONG_PTR>(font));
     SetWindowLongPtrW(h, kBackSlot, reinterpret_cast<LONG_PTR>(background));
     return h;

@@ -24,8 +24,10 @@ HWND MakePictureButton(HWND parent, int id, RECT place, HBITMAP picture, bool ha
 void SetPicture(HWND control, HBITMAP picture);
 HBITMAP Picture(HWND control);
 
-// A link label drawn over `background` (the parent's background picture).
-HWND MakeLink(HWND parent, int id, RECT place, const wchar_t* text, HFONT font, HBITMAP background);
+// A link label drawn over `background` (the parent's background picture), in
+// `color` until told otherwise.
+HWND MakeLink(HWND parent, int id, RECT place, const wchar_t* text, HFONT font, HBITMAP background,
+              COLORREF color);
 void SetLinkColor(HWND link, COLORREF color);
 COLORREF LinkColor(HWND link);
 

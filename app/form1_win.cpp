@@ -70,19 +70,32 @@ constexpr ButtonPlace kButtons[] = {
 };
 
 void CreatePictureButtons(Form1& f) {
+    for (const ButtonPlace& b : kButtons) {
+        HBITMAP normal = look::DrawPictureButton(f.background.get(), b.index, b.place, false);
+        f.buttonPictures.emplace_back(normal);
+        HWND button =
+            controls::MakePictureButton(f.hwnd, ids::FbuBase + b.index, b.place, normal, b.hand);
+        if (!button) continue;
+        // Remembered as the normal picture for hovering.
+        f.NBU[b.index] = normal;
+        f.pictureButtons.emplace_back(b.index, button);
+    }
+}
+
+// What only hovering needs, made once the window has been painted: the
+// buttons' hover pictures and the tool tips.
+void PrepareHovering(Form1& f) {
     f.tooltips =
         CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                         WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
                         CW_USEDEFAULT, CW_USEDEFAULT, f.hwnd, nullptr, f.instance, nullptr);
     for (const ButtonPlace& b : kButtons) {
-        HBITMAP normal = look::DrawPictureButton(f.background.get(), b.index, b.place, false);
+        HWND button = GetDlgItem(f.hwnd, ids::FbuBase + b.index);
+        if (!button) continue;
         HBITMAP hover = look::DrawPictureButton(f.background.get(), b.index, b.place, true);
-        f.buttonPictures.emplace_back(normal);
         f.buttonPictures.emplace_back(hover);
         f.HBU[b.index] = hover;
-        HWND button =
-            controls::MakePictureButton(f.hwnd, ids::FbuBase + b.index, b.place, normal, b.hand);
-        if (b.tip && button && f.tooltips) {
+        if (b.tip && f.tooltips) {
             TOOLINFOW ti{};
             ti.cbSize = sizeof(ti);
             ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -92,6 +105,13 @@ void CreatePictureButtons(Form1& f) {
             SendMessageW(f.tooltips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
         }
     }
+}
+
+// The rest of the start, once the window has been painted.
+void FinishStart(Form1& f) {
+    KillTimer(f.hwnd, ids::kFinishStartTimer);
+    PrepareHovering(f);
+    showcase::Start(f);
 }
 
 // The link row: caption, left edge and width; all at y 552, 17 high.
@@ -114,8 +134,11 @@ void CreateLinks(Form1& f) {
         SIZE text{};
         GetTextExtentPoint32W(dc.get(), l.caption, lstrlenW(l.caption), &text);
         const int width = std::max<int>(l.width, text.cx + 1);
-        controls::MakeLink(f.hwnd, ids::FlbBase + i, {l.x, 552, l.x + width, 552 + 17}, l.caption,
-                           f.linkFont.get(), f.background.get());
+        // Made in the normal link colour, ready for hovering.
+        if (HWND link = controls::MakeLink(f.hwnd, ids::FlbBase + i,
+                                           {l.x, 552, l.x + width, 552 + 17}, l.caption,
+                                           f.linkFont.get(), f.background.get(), kLinkNormal))
+            f.links.emplace_back(i, link);
     }
 }
 
@@ -168,21 +191,10 @@ void CreateResources(Form1& f) {
     f.preview = scoped::Bitmap(look::BlankPreview(367, 183));
 }
 
-// Start-up: remember each picture button's normal picture and give each link
-// its normal colour.
-void PrepareHover(Form1& f) {
-    for (int i = 0; i < Form1::kHoverIndices; ++i) {
-        if (HWND b = GetDlgItem(f.hwnd, ids::FbuBase + i)) f.NBU[i] = controls::Picture(b);
-        if (HWND l = GetDlgItem(f.hwnd, ids::FlbBase + i)) controls::SetLinkColor(l, kLinkNormal);
-    }
-}
-
 // The mouse crossed the background: every button and link back to normal.
 void ResetHover(Form1& f) {
-    for (int i = 0; i < Form1::kHoverIndices; ++i) {
-        if (HWND b = GetDlgItem(f.hwnd, ids::FbuBase + i)) controls::SetPicture(b, f.NBU[i]);
-        if (HWND l = GetDlgItem(f.hwnd, ids::FlbBase + i)) controls::SetLinkColor(l, kLinkNormal);
-    }
+    for (const auto& [index, button] : f.pictureButtons) controls::SetPicture(button, f.NBU[index]);
+    for (const auto& [index, link] : f.links) controls::SetLinkColor(link, kLinkNormal);
 }
 
 void RestoreSettings(Form1& f) {
@@ -227,13 +239,13 @@ void Load(Form1& f) {
     chk(f);
     f.host = std::make_unique<WindowHost>(f);
     f.machine = std::make_unique<workflow::StepMachine>(f.hwnd, *f.host);
-    ImageSetUp(f);
     catalogue::Load(f);
     catalogue::FillNames(f);
     RestoreSettings(f);
+    // The image is set up here only for a stored picture to preview.
     StartupPreview(f);
-    PrepareHover(f);
-    showcase::StartLater(f);
+    // Hovering and the showcase wait for the first paint.
+    SetTimer(f.hwnd, ids::kFinishStartTimer, USER_TIMER_MINIMUM, nullptr);
 }
 
 void Unload(Form1& f) {
@@ -330,6 +342,10 @@ LRESULT CALLBACK Form1Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
             OnCommand(*f, LOWORD(w), HIWORD(w), reinterpret_cast<HWND>(l));
             return 0;
         case WM_TIMER:
+            if (w == ids::kFinishStartTimer) {
+                FinishStart(*f);
+                return 0;
+            }
             if (!showcase::OnTimer(*f, w) && f->machine) f->machine->OnTimer(w);
             return 0;
         case WM_DROPFILES:

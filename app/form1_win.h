@@ -72,6 +72,9 @@ struct Form1 {
     static constexpr int kHoverIndices = 201;
     std::array<HBITMAP, kHoverIndices> NBU{}, HBU{};
     std::vector<scoped::Bitmap> buttonPictures;  // owns every NBU and HBU picture
+    // The picture buttons and link labels that exist, with their indices:
+    // hovering walks these rather than every index up to 200.
+    std::vector<std::pair<int, HWND>> pictureButtons, links;
     HWND tooltips = nullptr;
 
     // The showcase panels (P_SHOW, P_SHOW2) with their lists and pictures.
@@ -112,8 +115,11 @@ int ShowMessage(HWND owner, const std::wstring& text, UINT iconAndButtons);
 void EnterCom(Form1& form);
 
 // Steps of the load and unload sequences that belong to the picture intake
-// and to the overlay; they run at fixed places of those sequences.
-void ImageSetUp(Form1& form);
+// and to the overlay; they run at fixed places of those sequences. The image
+// is set up when first needed: at start-up only when a stored picture is to
+// be previewed (setting it up starts GDI+, which an empty preview does not
+// need), otherwise by the first LOAD.
+cAlphaDIB& ImageSetUp(Form1& form);
 void StartupPreview(Form1& form);
 void ImageRelease(Form1& form);
 void Check1Click(Form1& form);

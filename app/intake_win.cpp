@@ -20,7 +20,7 @@ namespace {
 using E = catalogue::BackgroundEntry;
 
 bool LoadIntoImage(Form1& f, const std::wstring& path) {
-    return f.image->LoadPicture_File(path, 256, 256, true, 32);
+    return ImageSetUp(f).LoadPicture_File(path, 256, 256, true, 32);
 }
 
 void DrawPreview(Form1& f) {
@@ -64,11 +64,14 @@ bool CD(Form1& f) {
 
 }  // namespace
 
-void ImageSetUp(Form1& f) {
-    f.image = std::make_unique<cAlphaDIB>();
-    f.image->isGDIplusEnabled(true);
-    // The window is there to show what the engine has to say about a file.
-    f.image->ShowLoadErrorMessages(true);
+cAlphaDIB& ImageSetUp(Form1& f) {
+    if (!f.image) {
+        f.image = std::make_unique<cAlphaDIB>();
+        f.image->isGDIplusEnabled(true);
+        // The window is there to show what the engine has to say about a file.
+        f.image->ShowLoadErrorMessages(true);
+    }
+    return *f.image;
 }
 
 void ImageRelease(Form1& f) {
@@ -76,7 +79,7 @@ void ImageRelease(Form1& f) {
 }
 
 void StartupPreview(Form1& f) {
-    if (!f.entrySelected || !f.image) return;
+    if (!f.entrySelected) return;
     const catalogue::Selection slot = f.Selection();
     const std::wstring stored = workflow::StoredPicture(slot, f.Place());
     if (!MString::IsPlainFile(stored)) return;
@@ -85,15 +88,16 @@ void StartupPreview(Form1& f) {
 }
 
 void LoadPicture(Form1& f, const std::wstring& path) {
-    if (!f.entrySelected || !f.image) return;
+    if (!f.entrySelected) return;
     EnterCom(f);
     // A picture that is refused or cannot be stored leaves the preview and
     // LSize as they were, so they never show what MAKE would not build.
-    if (workflow::TakePicture(*f.image, path, f.Selection(), f.Place(), *f.host)) DrawPreview(f);
+    if (workflow::TakePicture(ImageSetUp(f), path, f.Selection(), f.Place(), *f.host))
+        DrawPreview(f);
 }
 
 // LOAD. A cancelled dialog changes nothing.
 void Command1Click(Form1& f) {
-    if (!f.entrySelected || !f.image) return;
+    if (!f.entrySelected) return;
     if (CD(f)) LoadPicture(f, f.fname);
 }

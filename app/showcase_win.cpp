@@ -184,26 +184,23 @@ void StartAdvert(Form1& f) {
     Start(p);
 }
 
-void StartLater(Form1& f) {
-    // A timer's tick comes only when no paint is pending.
-    SetTimer(f.hwnd, TSTART, USER_TIMER_MINIMUM, nullptr);
+void Start(Form1& f) {
+    if (!f.showcase) return;
+    ShowcasePanels& s = Panels(f);
+    EnterCom(f);
+    StartCommunity(f);
+    StartAdvert(f);
+    // The first pictures fade in as a pick's do.
+    for (ShowcasePanel* p : {&s.community, &s.advert}) {
+        p->fade = 0;
+        SetTimer(f.hwnd, p->fadeTimer, 1, nullptr);
+    }
 }
 
 bool OnTimer(Form1& f, UINT_PTR id) {
     if (!f.showcase) return false;
     ShowcasePanels& s = Panels(f);
     switch (id) {
-        case TSTART:
-            KillTimer(f.hwnd, TSTART);
-            EnterCom(f);
-            StartCommunity(f);
-            StartAdvert(f);
-            // The first pictures fade in as a pick's do.
-            for (ShowcasePanel* p : {&s.community, &s.advert}) {
-                p->fade = 0;
-                SetTimer(f.hwnd, p->fadeTimer, 1, nullptr);
-            }
-            return true;
         case TCOM:
             Pick(f, s.community);
             return true;

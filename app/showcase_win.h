@@ -36,7 +36,7 @@ struct ShowcasePanels {
 namespace showcase {
 
 // Timers of the main window the panels use.
-enum Timer : UINT_PTR { TCOM = 201, TADV = 202, TA = 203, TA2 = 204, TSTART = 205 };
+enum Timer : UINT_PTR { TCOM = 201, TADV = 202, TA = 203, TA2 = 204 };
 
 // Creates the visible panels P_SHOW and P_SHOW2 and starts their timers; the
 // pick timers and the fade timers run from the moment the window exists.
@@ -44,9 +44,10 @@ void CreatePanels(Form1& form);
 // Start-up: fills the name lists from the folders and selects the first name.
 void StartCommunity(Form1& form);
 void StartAdvert(Form1& form);
-// Both starts, once the window has been painted: reading the pictures (and
-// entering COM for them) is work the first paint does not need.
-void StartLater(Form1& form);
+// Both starts, with the first pictures fading in; the window calls it once it
+// has been painted: reading the pictures (and entering COM for them) is work
+// the first paint does not need.
+void Start(Form1& form);
 // A tick of one of the four timers; false when the timer is none of theirs.
 bool OnTimer(Form1& form, UINT_PTR id);
 // A click on the advert panel.
