@@ -118,6 +118,19 @@ util::Result<File, Error> Read(std::span<const uint8_t> in, const Limits& limits
 // directory; RefPack again if the file came packed.
 util::Result<std::vector<uint8_t>, Error> Write(const File& file);
 
+// The plain (unpacked) file Write lays out, without assembling it: header and
+// directory, then pieces pointing at each block's rewritten link word, its
+// other bytes (valid while the file is) and zeros for the padding. Written
+// one after another they are the file.
+struct Layout {
+    std::vector<uint8_t> head;
+    std::vector<std::array<uint8_t, 4>> prefixes;  // what the pieces' links point at
+    std::vector<std::span<const uint8_t>> rest;
+    uint64_t size = 0;
+    std::vector<std::span<const uint8_t>> Pieces() const;
+};
+util::Result<Layout, Error> LayOut(const File& file);
+
 std::optional<size_t> FindEntry(const File& file, const Name& name);  // exact bytes
 // The first entry whose first block is a bitmap.
 std::optional<size_t> FirstBitmapEntry(const File& file);

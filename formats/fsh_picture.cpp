@@ -72,17 +72,27 @@ unsigned MipLevelsFor(unsigned templateLevels, uint32_t width, uint32_t height) 
 
 Block BuildBitmap(const PictureView& picture, std::array<uint16_t, 4> misc, unsigned mipLevels) {
     misc[3] = static_cast<uint16_t>((misc[3] & 0x0FFF) | (mipLevels << 12));
+    // Sized once: the block of a large picture is copied no more than once.
+    size_t total = 16;
+    for (uint32_t w = picture.width, h = picture.height, i = 0; i <= mipLevels; ++i) {
+        total += size_t{w} * h * 4;
+        w = std::max(1u, w / 2);
+        h = std::max(1u, h / 2);
+    }
     std::vector<uint8_t> bytes;
+    bytes.reserve((total + 15) & ~size_t{15});
     bytes.push_back(kArgb8888);
     util::PutLE(bytes, 0, 3);
     util::PutLE(bytes, picture.width, 2);
     util::PutLE(bytes, picture.height, 2);
     for (uint16_t m : misc) util::PutLE(bytes, m, 2);
     bytes.insert(bytes.end(), picture.bgra.begin(), picture.bgra.end());
-    std::vector<uint8_t> level(picture.bgra.begin(), picture.bgra.end());
+    std::vector<uint8_t> level;
+    std::span<const uint8_t> larger = picture.bgra;
     uint32_t w = picture.width, h = picture.height;
     for (unsigned i = 0; i < mipLevels; ++i) {
-        level = HalveBgra(w, h, level);
+        level = HalveBgra(w, h, larger);
+        larger = level;
         w = std::max(1u, w / 2);
         h = std::max(1u, h / 2);
         bytes.insert(bytes.end(), level.begin(), level.end());
