@@ -1,7 +1,9 @@
 #include "tools/suite/picture_file_win.h"
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "imaging/alpha_dib.h"
@@ -56,9 +58,17 @@ std::optional<fsh::Picture> ReadPng(const std::vector<std::uint8_t>& bytes, std:
         return std::nullopt;
     }
     const std::uint32_t width = info->header.width, height = info->header.height;
-    std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4);
+    // Zeroed as a vector would be, by the allocator: a large block comes
+    // from the system already zero, where a vector would write it again.
+    const std::size_t size = std::size_t{width} * height * 4;
+    const std::unique_ptr<std::uint8_t, decltype(&std::free)> pixels(
+        static_cast<std::uint8_t*>(std::calloc(size, 1)), &std::free);
+    if (!pixels) {
+        why = "picture too large";
+        return std::nullopt;
+    }
     const png::Error e =
-        png::Decode(source, *info, nullptr, limits, {pixels.data(), pixels.size(), width, height});
+        png::Decode(source, *info, nullptr, limits, {pixels.get(), size, width, height});
     if (e == png::Error::InflateFailed) {
         decided = false;  // zlib may take what the built-in inflater refused
         return std::nullopt;
@@ -67,7 +77,7 @@ std::optional<fsh::Picture> ReadPng(const std::vector<std::uint8_t>& bytes, std:
         why = std::string("not a picture the engine reads (PNG or BMP): PNG: ") + png::ErrorName(e);
         return std::nullopt;
     }
-    fsh::Picture picture = FromPremultipliedBottomUp(width, height, pixels);
+    fsh::Picture picture = FromPremultipliedBottomUp(width, height, {pixels.get(), size});
     if (picture.bgra.empty()) {
         why = "picture too large";
         return std::nullopt;

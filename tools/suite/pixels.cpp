@@ -25,23 +25,21 @@ fsh::Picture FromPremultipliedBottomUp(uint32_t width, uint32_t height,
     if (width == 0 || height == 0 || bgra.size() / row < height) return out;
     out.width = width;
     out.height = height;
-    out.bgra.resize(row * height);
+    // Each row copied whole, then its pixels that are not opaque (few in a
+    // background) mended: one pass, and no zeros written first.
+    out.bgra.reserve(row * height);
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* src = bgra.data() + size_t{height - 1 - y} * row;
+        out.bgra.insert(out.bgra.end(), src, src + row);
         uint8_t* dst = out.bgra.data() + size_t{y} * row;
         for (size_t i = 0; i < row; i += 4) {
-            const unsigned a = src[i + 3];
-            // Opaque pixels (most of a background) are the same both ways.
-            if (a == 255) {
-                std::copy_n(src + i, 4, dst + i);
-                continue;
-            }
+            const unsigned a = dst[i + 3];
+            if (a == 255) continue;  // the same both ways
             if (a == 0) {
-                std::fill_n(dst + i, 4, uint8_t{0});
+                std::fill_n(dst + i, 3, uint8_t{0});
                 continue;
             }
-            for (int c = 0; c < 3; ++c) dst[i + c] = Unpremultiply(src[i + c], a);
-            dst[i + 3] = static_cast<uint8_t>(a);
+            for (int c = 0; c < 3; ++c) dst[i + c] = Unpremultiply(dst[i + c], a);
         }
     }
     return out;
