@@ -70,6 +70,12 @@ constexpr Name kGimx = {'G', 'I', 'M', 'X'};
 // A name of up to four bytes, padded with 0x00; nothing for a longer one.
 std::optional<Name> MakeName(std::string_view text);
 
+// A bitmap block's header, before its pixels.
+constexpr size_t kBitmapHeaderBytes = 16;
+// Room a picture's buffer needs beyond its pixels to become a block in place
+// (the header, and padding to 16 bytes).
+constexpr size_t kBitmapSpareBytes = kBitmapHeaderBytes + 15;
+
 // Bitmap format codes (block id & 0x7F).
 enum Format : uint8_t {
     kArgb8888 = 0x7D,  // bytes B, G, R, A: what we write
@@ -190,5 +196,8 @@ std::vector<uint8_t> HalveBgra(uint32_t width, uint32_t height, std::span<const 
 // power-of-two size, else none; palette blocks are dropped and every other
 // attachment is kept byte for byte.
 Error ReplacePicture(File& file, const Name& name, const PictureView& picture);
+// The same with the picture's buffer taken over as the bitmap block's: no
+// copy of the pixels when it has kBitmapSpareBytes of capacity to spare.
+Error ReplacePictureAdopting(File& file, const Name& name, Picture&& picture);
 
 }  // namespace fsh

@@ -1,9 +1,8 @@
 #include "tools/suite/picture_file_win.h"
 
 #include <array>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <utility>
 #include <vector>
 
 #include "imaging/alpha_dib.h"
@@ -58,17 +57,14 @@ std::optional<fsh::Picture> ReadPng(const std::vector<std::uint8_t>& bytes, std:
         return std::nullopt;
     }
     const std::uint32_t width = info->header.width, height = info->header.height;
-    // Zeroed as a vector would be, by the allocator: a large block comes
-    // from the system already zero, where a vector would write it again.
+    // Room to spare: the picture's buffer can then become the FSH bitmap
+    // block in place (a 6 MB background is one buffer from here on).
     const std::size_t size = std::size_t{width} * height * 4;
-    const std::unique_ptr<std::uint8_t, decltype(&std::free)> pixels(
-        static_cast<std::uint8_t*>(std::calloc(size, 1)), &std::free);
-    if (!pixels) {
-        why = "picture too large";
-        return std::nullopt;
-    }
+    std::vector<std::uint8_t> pixels;
+    pixels.reserve(size + fsh::kBitmapSpareBytes);
+    pixels.resize(size);
     const png::Error e =
-        png::Decode(source, *info, nullptr, limits, {pixels.get(), size, width, height});
+        png::Decode(source, *info, nullptr, limits, {pixels.data(), size, width, height});
     if (e == png::Error::InflateFailed) {
         decided = false;  // zlib may take what the built-in inflater refused
         return std::nullopt;
@@ -77,7 +73,7 @@ std::optional<fsh::Picture> ReadPng(const std::vector<std::uint8_t>& bytes, std:
         why = std::string("not a picture the engine reads (PNG or BMP): PNG: ") + png::ErrorName(e);
         return std::nullopt;
     }
-    fsh::Picture picture = FromPremultipliedBottomUp(width, height, {pixels.get(), size});
+    fsh::Picture picture = FromPremultipliedBottomUpInPlace(width, height, std::move(pixels));
     if (picture.bgra.empty()) {
         why = "picture too large";
         return std::nullopt;

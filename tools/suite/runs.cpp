@@ -145,11 +145,12 @@ Step<std::vector<Frame>> ReadFrames(const char* tool, FileSystem& fs,
     return {std::move(frames), {}};
 }
 
-Outcome PutFrames(const char* tool, FileSystem& fs, fsh::File file,
-                  const std::vector<Frame>& frames, const std::string& out) {
-    for (const Frame& frame : frames) {
-        const fsh::PictureView view{frame.picture.width, frame.picture.height, frame.picture.bgra};
-        const fsh::Error e = fsh::ReplacePicture(file, frame.name, view);
+// The pictures' buffers become the bitmap blocks.
+Outcome PutFrames(const char* tool, FileSystem& fs, fsh::File file, std::vector<Frame> frames,
+                  const std::string& out) {
+    for (Frame& frame : frames) {
+        const fsh::Error e =
+            fsh::ReplacePictureAdopting(file, frame.name, std::move(frame.picture));
         if (e != fsh::Error::Ok)
             return Failed(tool, "cannot put picture " + Quoted(frame.source) +
                                     " into the container: " + fsh::ErrorName(e));
@@ -190,7 +191,7 @@ Outcome RunGlazier(const std::vector<std::string>& args, FileSystem& fs) {
             if (!frames.ok()) return frames.failure;
             auto file = LoadContainer(tool, fs, rest[0], "template");
             if (!file.ok()) return file.failure;
-            return PutFrames(tool, fs, std::move(*file.value), *frames.value, rest[1]);
+            return PutFrames(tool, fs, std::move(*file.value), std::move(*frames.value), rest[1]);
         }
         case 'r': {
             if (rest.size() < 3 || rest.size() % 2 != 1)
@@ -199,7 +200,7 @@ Outcome RunGlazier(const std::vector<std::string>& args, FileSystem& fs) {
             if (!file.ok()) return file.failure;
             auto frames = ReadFrames(tool, fs, {rest.begin() + 1, rest.end()});
             if (!frames.ok()) return frames.failure;
-            return PutFrames(tool, fs, std::move(*file.value), *frames.value, rest[0]);
+            return PutFrames(tool, fs, std::move(*file.value), std::move(*frames.value), rest[0]);
         }
         case 'p': {
             if (rest.size() < 2) return Usage(tool, "-p takes ARCHIVE and one or more FILE");
