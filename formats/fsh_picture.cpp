@@ -96,7 +96,7 @@ Block BuildBitmap(const PictureView& picture, std::array<uint16_t, 4> misc, unsi
             h = std::max(1u, h / 2);
         }
         bytes.reserve((total + 15) & ~size_t{15});
-        bytes = std::move(header);
+        bytes.insert(bytes.end(), header.begin(), header.end());
         bytes.insert(bytes.end(), picture.bgra.begin(), picture.bgra.end());
     }
     std::vector<uint8_t> level;
