@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/pieces.h"
 #include "util/result.h"
 
 namespace big {
@@ -146,13 +147,8 @@ util::Result<std::vector<uint8_t>, Error> Write(const Archive& archive);
 
 // Write's output without assembling it: the header, directory and tag, then
 // pieces pointing into the members' data (and at zeros for the gaps), valid
-// while the archive is. Written one after another they are the file.
-struct Layout {
-    std::vector<uint8_t> head;
-    std::vector<std::span<const uint8_t>> rest;
-    uint64_t size = 0;
-    // The head and the rest in file order.
-    std::vector<std::span<const uint8_t>> Pieces() const;
+// while the archive is.
+struct Layout : formats::Pieces {
     // True when `file` holds exactly these bytes.
     bool Matches(std::span<const uint8_t> file) const;
 };

@@ -82,18 +82,10 @@ util::Result<Layout, Error> Lay(const Archive& archive) {
 
 }  // namespace
 
-std::vector<std::span<const uint8_t>> Layout::Pieces() const {
-    std::vector<std::span<const uint8_t>> pieces;
-    pieces.reserve(rest.size() + 1);
-    pieces.emplace_back(head);
-    pieces.insert(pieces.end(), rest.begin(), rest.end());
-    return pieces;
-}
-
 bool Layout::Matches(std::span<const uint8_t> file) const {
     if (file.size() != size) return false;
     size_t at = 0;
-    for (const auto piece : Pieces()) {
+    for (const auto piece : All()) {
         // Data borrowed from this very file at this very place is equal.
         if (piece.data() != file.data() + at &&
             !std::equal(piece.begin(), piece.end(), file.begin() + static_cast<ptrdiff_t>(at)))
@@ -115,10 +107,7 @@ util::Result<std::vector<uint8_t>, Error> Write(const Archive& archive) {
     try {
         auto layout = Lay(archive);
         if (!layout) return layout.error();
-        std::vector<uint8_t> out;
-        out.reserve(static_cast<size_t>(layout->size));
-        for (const auto piece : layout->Pieces()) out.insert(out.end(), piece.begin(), piece.end());
-        return out;
+        return layout->Join();
     } catch (const std::bad_alloc&) {
         return Error::OutOfMemory;
     }

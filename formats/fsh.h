@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/pieces.h"
 #include "util/result.h"
 
 namespace fsh {
@@ -128,12 +129,12 @@ util::Result<std::vector<uint8_t>, Error> Write(const File& file);
 // directory, then pieces pointing at each block's rewritten link word, its
 // other bytes (valid while the file is) and zeros for the padding. Written
 // one after another they are the file.
-struct Layout {
-    std::vector<uint8_t> head;
+struct Layout : formats::Pieces {
     std::vector<std::array<uint8_t, 4>> prefixes;  // what the pieces' links point at
-    std::vector<std::span<const uint8_t>> rest;
-    uint64_t size = 0;
-    std::vector<std::span<const uint8_t>> Pieces() const;
+    // Moved only: a copy's pieces would still point at these prefixes.
+    Layout() = default;
+    Layout(Layout&&) = default;
+    Layout& operator=(Layout&&) = default;
 };
 util::Result<Layout, Error> LayOut(const File& file);
 

@@ -64,22 +64,7 @@ util::Result<Layout, Error> Lay(const File& file) {
     return layout;
 }
 
-std::vector<uint8_t> Join(const Layout& layout) {
-    std::vector<uint8_t> out;
-    out.reserve(static_cast<size_t>(layout.size));
-    for (const auto piece : layout.Pieces()) out.insert(out.end(), piece.begin(), piece.end());
-    return out;
-}
-
 }  // namespace
-
-std::vector<std::span<const uint8_t>> Layout::Pieces() const {
-    std::vector<std::span<const uint8_t>> pieces;
-    pieces.reserve(rest.size() + 1);
-    pieces.emplace_back(head);
-    pieces.insert(pieces.end(), rest.begin(), rest.end());
-    return pieces;
-}
 
 util::Result<Layout, Error> LayOut(const File& file) {
     try {
@@ -94,11 +79,11 @@ util::Result<std::vector<uint8_t>, Error> Write(const File& file) {
         auto layout = Lay(file);
         if (!layout) return layout.error();
         if (file.packing == Packing::RefPack) {
-            auto packed = refpack::Compress(Join(*layout));
+            auto packed = refpack::Compress(layout->Join());
             if (!packed) return Error::TooLarge;
             return std::move(packed.value());
         }
-        return Join(*layout);
+        return layout->Join();
     } catch (const std::bad_alloc&) {
         return Error::OutOfMemory;
     }

@@ -81,7 +81,7 @@ Outcome StoreArchive(const char* tool, FileSystem& fs, const std::string& path,
             tool, "cannot lay out archive " + Quoted(path) + ": " + big::ErrorName(layout.error()));
     if (whenSame == WhenSame::Leave && layout->Matches(loaded.file)) return {};
     std::string why;
-    if (!fs.ReplacePieces(path, layout->Pieces(), why))
+    if (!fs.ReplacePieces(path, layout->All(), why))
         return Failed(tool, "cannot write " + Quoted(path) + ": " + why);
     return {};
 }
@@ -108,7 +108,7 @@ Outcome StoreContainer(const char* tool, FileSystem& fs, const std::string& path
         if (!layout)
             return Failed(tool, "cannot lay out container " + Quoted(path) + ": " +
                                     fsh::ErrorName(layout.error()));
-        written = fs.ReplacePieces(path, layout->Pieces(), why);
+        written = fs.ReplacePieces(path, layout->All(), why);
     } else {
         auto bytes = fsh::Write(file);
         if (!bytes)

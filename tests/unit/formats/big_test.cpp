@@ -397,10 +397,7 @@ TEST(BigWrite, BorrowedPiecesAreWhatWriteGivesAndMatchTellsAnUnchangedFile) {
         const auto want = big::Write(*copied);
         const auto layout = big::LayOut(*borrowed);
         ASSERT_TRUE(want.ok() && layout.ok());
-        std::vector<uint8_t> joined;
-        for (const auto piece : layout->Pieces())
-            joined.insert(joined.end(), piece.begin(), piece.end());
-        EXPECT_EQ(joined, *want);
+        EXPECT_EQ(layout->Join(), *want);
         EXPECT_EQ(layout->size, want->size());
         EXPECT_EQ(layout->Matches(c.file), c.unchanged);
         EXPECT_TRUE(layout->Matches(*want));
