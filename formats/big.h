@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/pieces.h"
 #include "util/result.h"
 
 namespace big {
@@ -100,6 +101,12 @@ enum class Order {
 struct Member {
     std::string name;
     std::vector<uint8_t> data;  // as stored (RefPack stays RefPack)
+    // Set instead of `data` by LoadBorrowing: the stored bytes left in the
+    // loaded file, which must outlive the archive.
+    std::span<const uint8_t> borrowed = {};
+    std::span<const uint8_t> Stored() const {
+        return borrowed.empty() ? std::span<const uint8_t>(data) : borrowed;
+    }
 };
 
 struct Archive {
@@ -117,6 +124,10 @@ Archive NewArchive();
 // The archive as a template: magic, tag, alignment, names and order kept;
 // the data of every entry copied.
 util::Result<Archive, Error> Load(std::span<const uint8_t> file, const Limits& limits = {});
+// The same without the copies: every member borrows its bytes from `file`
+// until Put gives it new ones. The limits and errors are Load's.
+util::Result<Archive, Error> LoadBorrowing(std::span<const uint8_t> file,
+                                           const Limits& limits = {});
 
 // Index of the first member whose name equals `name` ignoring ASCII case.
 std::optional<size_t> FindMember(const Archive& archive, std::string_view name);
@@ -133,5 +144,14 @@ Error Remove(Archive& archive, std::string_view name);
 // The archive laid out afresh: H by the formula 16 + sum(8 + len + 1), the tag,
 // data aligned, total size little-endian and equal to the length.
 util::Result<std::vector<uint8_t>, Error> Write(const Archive& archive);
+
+// Write's output without assembling it: the header, directory and tag, then
+// pieces pointing into the members' data (and at zeros for the gaps), valid
+// while the archive is.
+struct Layout : formats::Pieces {
+    // True when `file` holds exactly these bytes.
+    bool Matches(std::span<const uint8_t> file) const;
+};
+util::Result<Layout, Error> LayOut(const Archive& archive);
 
 }  // namespace big

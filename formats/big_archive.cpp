@@ -13,7 +13,10 @@ Archive NewArchive() {
     return Archive{};
 }
 
-util::Result<Archive, Error> Load(std::span<const uint8_t> file, const Limits& limits) {
+namespace {
+
+util::Result<Archive, Error> LoadFrom(std::span<const uint8_t> file, const Limits& limits,
+                                      bool borrow) {
     auto dir = ReadDirectory(file, limits);
     if (!dir) return dir.error();
     uint64_t total = 0;
@@ -28,12 +31,25 @@ util::Result<Archive, Error> Load(std::span<const uint8_t> file, const Limits& l
         archive.members.reserve(dir->entries.size());
         for (Entry& e : dir->entries) {
             const auto data = EntryData(file, e);
-            archive.members.push_back(Member{std::move(e.name), {data.begin(), data.end()}});
+            if (borrow)
+                archive.members.push_back(Member{std::move(e.name), {}, data});
+            else
+                archive.members.push_back(Member{std::move(e.name), {data.begin(), data.end()}});
         }
         return archive;
     } catch (const std::bad_alloc&) {
         return Error::OutOfMemory;
     }
+}
+
+}  // namespace
+
+util::Result<Archive, Error> Load(std::span<const uint8_t> file, const Limits& limits) {
+    return LoadFrom(file, limits, /*borrow=*/false);
+}
+
+util::Result<Archive, Error> LoadBorrowing(std::span<const uint8_t> file, const Limits& limits) {
+    return LoadFrom(file, limits, /*borrow=*/true);
 }
 
 std::optional<size_t> FindMember(const Archive& archive, std::string_view name) {
@@ -84,12 +100,13 @@ Error Put(Archive& archive, std::string_view name, std::vector<uint8_t> data) {
         const std::string stored = WithArchiveSeparators(archive, name);
         if (auto index = FindMember(archive, stored)) {
             Member& m = archive.members[*index];
-            if (refpack::IsRefPack(m.data) && !refpack::IsRefPack(data)) {
+            if (refpack::IsRefPack(m.Stored()) && !refpack::IsRefPack(data)) {
                 auto packed = refpack::Compress(data);
                 if (!packed) return Error::CompressFailed;
                 data = std::move(packed.value());
             }
             m.data = std::move(data);
+            m.borrowed = {};
             return Error::Ok;
         }
         if (!IsPlainRelativeName(stored)) return Error::BadName;

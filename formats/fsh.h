@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/pieces.h"
 #include "util/result.h"
 
 namespace fsh {
@@ -70,6 +71,12 @@ constexpr Name kGimx = {'G', 'I', 'M', 'X'};
 // A name of up to four bytes, padded with 0x00; nothing for a longer one.
 std::optional<Name> MakeName(std::string_view text);
 
+// A bitmap block's header, before its pixels.
+constexpr size_t kBitmapHeaderBytes = 16;
+// Room a picture's buffer needs beyond its pixels to become a block in place
+// (the header, and padding to 16 bytes).
+constexpr size_t kBitmapSpareBytes = kBitmapHeaderBytes + 15;
+
 // Bitmap format codes (block id & 0x7F).
 enum Format : uint8_t {
     kArgb8888 = 0x7D,  // bytes B, G, R, A: what we write
@@ -117,6 +124,19 @@ util::Result<File, Error> Read(std::span<const uint8_t> in, const Limits& limits
 // Blocks padded to 16, `next` and offsets recomputed, "Buy ERTS" after an odd
 // directory; RefPack again if the file came packed.
 util::Result<std::vector<uint8_t>, Error> Write(const File& file);
+
+// The plain (unpacked) file Write lays out, without assembling it: header and
+// directory, then pieces pointing at each block's rewritten link word, its
+// other bytes (valid while the file is) and zeros for the padding. Written
+// one after another they are the file.
+struct Layout : formats::Pieces {
+    std::vector<std::array<uint8_t, 4>> prefixes;  // what the pieces' links point at
+    // Moved only: a copy's pieces would still point at these prefixes.
+    Layout() = default;
+    Layout(Layout&&) = default;
+    Layout& operator=(Layout&&) = default;
+};
+util::Result<Layout, Error> LayOut(const File& file);
 
 std::optional<size_t> FindEntry(const File& file, const Name& name);  // exact bytes
 // The first entry whose first block is a bitmap.
@@ -177,5 +197,8 @@ std::vector<uint8_t> HalveBgra(uint32_t width, uint32_t height, std::span<const 
 // power-of-two size, else none; palette blocks are dropped and every other
 // attachment is kept byte for byte.
 Error ReplacePicture(File& file, const Name& name, const PictureView& picture);
+// The same with the picture's buffer taken over as the bitmap block's: no
+// copy of the pixels when it has kBitmapSpareBytes of capacity to spare.
+Error ReplacePictureAdopting(File& file, const Name& name, Picture&& picture);
 
 }  // namespace fsh

@@ -70,19 +70,42 @@ unsigned MipLevelsFor(unsigned templateLevels, uint32_t width, uint32_t height) 
     return std::min(templateLevels, deepest);
 }
 
-Block BuildBitmap(const PictureView& picture, std::array<uint16_t, 4> misc, unsigned mipLevels) {
+// The bitmap block of `picture`. Given the picture's own buffer (`own`,
+// holding the same pixels) the block takes it over, shifted in place when it
+// has room, instead of copying the pixels into a new one.
+Block BuildBitmap(const PictureView& picture, std::array<uint16_t, 4> misc, unsigned mipLevels,
+                  std::vector<uint8_t>* own) {
     misc[3] = static_cast<uint16_t>((misc[3] & 0x0FFF) | (mipLevels << 12));
+    std::vector<uint8_t> header;
+    header.push_back(kArgb8888);
+    util::PutLE(header, 0, 3);
+    util::PutLE(header, picture.width, 2);
+    util::PutLE(header, picture.height, 2);
+    for (uint16_t m : misc) util::PutLE(header, m, 2);
+
     std::vector<uint8_t> bytes;
-    bytes.push_back(kArgb8888);
-    util::PutLE(bytes, 0, 3);
-    util::PutLE(bytes, picture.width, 2);
-    util::PutLE(bytes, picture.height, 2);
-    for (uint16_t m : misc) util::PutLE(bytes, m, 2);
-    bytes.insert(bytes.end(), picture.bgra.begin(), picture.bgra.end());
-    std::vector<uint8_t> level(picture.bgra.begin(), picture.bgra.end());
+    if (own) {
+        bytes = std::move(*own);
+        bytes.insert(bytes.begin(), header.begin(), header.end());
+    } else {
+        // Sized once: the block of a large picture is copied no more than once.
+        size_t total = header.size();
+        for (uint32_t w = picture.width, h = picture.height, i = 0; i <= mipLevels; ++i) {
+            total += size_t{w} * h * 4;
+            w = std::max(1u, w / 2);
+            h = std::max(1u, h / 2);
+        }
+        bytes.reserve((total + 15) & ~size_t{15});
+        bytes.insert(bytes.end(), header.begin(), header.end());
+        bytes.insert(bytes.end(), picture.bgra.begin(), picture.bgra.end());
+    }
+    std::vector<uint8_t> level;
     uint32_t w = picture.width, h = picture.height;
+    std::span<const uint8_t> larger =
+        std::span(bytes).subspan(kBitmapHeaderBytes, size_t{w} * h * 4);
     for (unsigned i = 0; i < mipLevels; ++i) {
-        level = HalveBgra(w, h, level);
+        level = HalveBgra(w, h, larger);  // before the insert, which may move `bytes`
+        larger = level;
         w = std::max(1u, w / 2);
         h = std::max(1u, h / 2);
         bytes.insert(bytes.end(), level.begin(), level.end());
@@ -91,7 +114,7 @@ Block BuildBitmap(const PictureView& picture, std::array<uint16_t, 4> misc, unsi
     return Block{std::move(bytes)};
 }
 
-Error Replace(File& file, const Name& name, const PictureView& picture) {
+Error Replace(File& file, const Name& name, const PictureView& picture, std::vector<uint8_t>* own) {
     if (picture.width == 0 || picture.height == 0 || picture.width > 0xFFFF ||
         picture.height > 0xFFFF ||
         picture.bgra.size() != size_t{picture.width} * picture.height * 4)
@@ -119,8 +142,8 @@ Error Replace(File& file, const Name& name, const PictureView& picture) {
     }
 
     std::vector<Block> blocks;
-    blocks.push_back(
-        BuildBitmap(picture, misc, MipLevelsFor(templateLevels, picture.width, picture.height)));
+    blocks.push_back(BuildBitmap(picture, misc,
+                                 MipLevelsFor(templateLevels, picture.width, picture.height), own));
     // A 32-bit picture needs no palette; every other attachment stays as it was.
     for (size_t i = keepFrom; i < entry.blocks.size(); ++i)
         if (Classify(entry.blocks[i].Id()) != BlockKind::Palette)
@@ -141,7 +164,16 @@ util::Result<Picture, Error> DecodeEntry(const File& file, size_t index, const L
 
 Error ReplacePicture(File& file, const Name& name, const PictureView& picture) {
     try {
-        return Replace(file, name, picture);
+        return Replace(file, name, picture, nullptr);
+    } catch (const std::bad_alloc&) {
+        return Error::OutOfMemory;
+    }
+}
+
+Error ReplacePictureAdopting(File& file, const Name& name, Picture&& picture) {
+    try {
+        const PictureView view{picture.width, picture.height, picture.bgra};
+        return Replace(file, name, view, &picture.bgra);
     } catch (const std::bad_alloc&) {
         return Error::OutOfMemory;
     }

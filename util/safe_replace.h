@@ -28,6 +28,10 @@ bool Remove(std::wstring_view path);
 // The bytes as the whole of `target`. On failure `why`, when given, holds
 // the system's reason.
 bool Write(std::wstring_view target, std::span<const uint8_t> bytes, std::wstring* why = nullptr);
+// The same for content given in pieces, written one after another: a large
+// product need not be assembled in memory first.
+bool WritePieces(std::wstring_view target, std::span<const std::span<const uint8_t>> pieces,
+                 std::wstring* why = nullptr);
 
 // `from` byte for byte as `target`.
 bool Copy(std::wstring_view from, std::wstring_view target, std::wstring* why = nullptr);

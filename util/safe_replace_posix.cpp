@@ -20,13 +20,15 @@ void Note(std::wstring* why) {
     if (why) *why = system_error::LastText();
 }
 
-bool WriteWhole(int fd, std::span<const uint8_t> bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        done += static_cast<size_t>(put);
+bool WriteWhole(int fd, std::span<const std::span<const uint8_t>> pieces) {
+    for (const auto bytes : pieces) {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) return false;
+            done += static_cast<size_t>(put);
+        }
     }
     return ::fsync(fd) == 0;
 }
@@ -66,6 +68,12 @@ bool Remove(std::wstring_view path) {
 }
 
 bool Write(std::wstring_view target, std::span<const uint8_t> bytes, std::wstring* why) {
+    const std::span<const uint8_t> whole[] = {bytes};
+    return WritePieces(target, whole, why);
+}
+
+bool WritePieces(std::wstring_view target, std::span<const std::span<const uint8_t>> pieces,
+                 std::wstring* why) {
     const std::wstring temporary = CreateTemporaryBeside(target);
     if (temporary.empty()) {
         Note(why);
@@ -75,7 +83,7 @@ bool Write(std::wstring_view target, std::span<const uint8_t> bytes, std::wstrin
     const int fd = ::open(name.c_str(), O_WRONLY | O_TRUNC);
     // mkstemps makes the file private; the product is an ordinary file.
     if (fd >= 0) ::fchmod(fd, 0644);
-    const bool written = fd >= 0 && WriteWhole(fd, bytes);
+    const bool written = fd >= 0 && WriteWhole(fd, pieces);
     if (!written) Note(why);
     if (fd >= 0) ::close(fd);
     if (written && MoveOver(temporary, target)) return true;

@@ -28,13 +28,16 @@ void Note(std::wstring* why, const std::wstring& text) {
     if (why) *why = text;
 }
 
-bool WriteWhole(HANDLE file, std::span<const uint8_t> bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
-        DWORD put = 0;
-        if (!WriteFile(file, bytes.data() + done, want, &put, nullptr) || put != want) return false;
-        done += put;
+bool WriteWhole(HANDLE file, std::span<const std::span<const uint8_t>> pieces) {
+    for (const auto bytes : pieces) {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+            DWORD put = 0;
+            if (!WriteFile(file, bytes.data() + done, want, &put, nullptr) || put != want)
+                return false;
+            done += put;
+        }
     }
     return FlushFileBuffers(file) != 0;
 }
@@ -84,6 +87,12 @@ bool Remove(std::wstring_view path) {
 }
 
 bool Write(std::wstring_view target, std::span<const uint8_t> bytes, std::wstring* why) {
+    const std::span<const uint8_t> whole[] = {bytes};
+    return WritePieces(target, whole, why);
+}
+
+bool WritePieces(std::wstring_view target, std::span<const std::span<const uint8_t>> pieces,
+                 std::wstring* why) {
     const std::wstring temporary = CreateTemporaryBeside(target);
     if (temporary.empty()) {
         Note(why, system_error::LastText());
@@ -93,7 +102,7 @@ bool Write(std::wstring_view target, std::span<const uint8_t> bytes, std::wstrin
     {
         scoped::File file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-        written = file.get() != INVALID_HANDLE_VALUE && WriteWhole(file.get(), bytes);
+        written = file.get() != INVALID_HANDLE_VALUE && WriteWhole(file.get(), pieces);
         if (!written) Note(why, system_error::LastText());
     }  // closed before it is moved or removed
     if (!written) {

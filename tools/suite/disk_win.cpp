@@ -57,8 +57,15 @@ std::optional<std::vector<uint8_t>> DiskFileSystem::Read(const std::string& path
 
 bool DiskFileSystem::Replace(const std::string& path, std::span<const uint8_t> bytes,
                              std::string& why) {
+    const std::span<const uint8_t> whole[] = {bytes};
+    return ReplacePieces(path, whole, why);
+}
+
+bool DiskFileSystem::ReplacePieces(const std::string& path,
+                                   std::span<const std::span<const uint8_t>> pieces,
+                                   std::string& why) {
     std::wstring reason;
-    if (safe_replace::Write(text::WideFromUtf8(path), bytes, &reason)) return true;
+    if (safe_replace::WritePieces(text::WideFromUtf8(path), pieces, &reason)) return true;
     why = text::Utf8FromWide(reason);
     return false;
 }

@@ -24,6 +24,10 @@ class FileSystem {
     // complete: on failure the old file stays and no temporary is left behind.
     virtual bool Replace(const std::string& path, std::span<const uint8_t> bytes,
                          std::string& why) = 0;
+    // The same for a file given in pieces, one after another; by default
+    // they are joined first.
+    virtual bool ReplacePieces(const std::string& path,
+                               std::span<const std::span<const uint8_t>> pieces, std::string& why);
     // A picture file (PNG or BMP) as straight 8-bit BGRA, rows top first.
     virtual std::optional<fsh::Picture> ReadPicture(const std::string& path, std::string& why) = 0;
 };
@@ -42,6 +46,8 @@ class DiskFileSystem : public FileSystem {
     std::optional<std::vector<uint8_t>> Read(const std::string& path, std::string& why) override;
     bool Replace(const std::string& path, std::span<const uint8_t> bytes,
                  std::string& why) override;
+    bool ReplacePieces(const std::string& path, std::span<const std::span<const uint8_t>> pieces,
+                       std::string& why) override;
     std::optional<fsh::Picture> ReadPicture(const std::string& path, std::string& why) override {
         if (pictures_) return pictures_(path, why);
         why = "this tool reads no picture files";

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "imaging/alpha_dib.h"
@@ -56,9 +57,14 @@ std::optional<fsh::Picture> ReadPng(const std::vector<std::uint8_t>& bytes, std:
         return std::nullopt;
     }
     const std::uint32_t width = info->header.width, height = info->header.height;
-    std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4);
+    // Room to spare: the picture's buffer can then become the FSH bitmap
+    // block in place (a 6 MB background is one buffer from here on).
+    const std::size_t size = std::size_t{width} * height * 4;
+    std::vector<std::uint8_t> pixels;
+    pixels.reserve(size + fsh::kBitmapSpareBytes);
+    pixels.resize(size);
     const png::Error e =
-        png::Decode(source, *info, nullptr, limits, {pixels.data(), pixels.size(), width, height});
+        png::Decode(source, *info, nullptr, limits, {pixels.data(), size, width, height});
     if (e == png::Error::InflateFailed) {
         decided = false;  // zlib may take what the built-in inflater refused
         return std::nullopt;
@@ -67,7 +73,7 @@ std::optional<fsh::Picture> ReadPng(const std::vector<std::uint8_t>& bytes, std:
         why = std::string("not a picture the engine reads (PNG or BMP): PNG: ") + png::ErrorName(e);
         return std::nullopt;
     }
-    fsh::Picture picture = FromPremultipliedBottomUp(width, height, pixels);
+    fsh::Picture picture = FromPremultipliedBottomUpInPlace(width, height, std::move(pixels));
     if (picture.bgra.empty()) {
         why = "picture too large";
         return std::nullopt;

@@ -21,6 +21,11 @@ uint8_t Unpremultiply(uint8_t p, uint8_t a);
 fsh::Picture FromPremultipliedBottomUp(uint32_t width, uint32_t height,
                                        std::span<const uint8_t> bgra);
 
+// The same in place: `bgra` becomes the picture's buffer, with whatever
+// capacity it has to spare.
+fsh::Picture FromPremultipliedBottomUpInPlace(uint32_t width, uint32_t height,
+                                              std::vector<uint8_t>&& bgra);
+
 // The way back, for drawing a picture with the engine.
 std::vector<uint8_t> ToPremultipliedBottomUp(const fsh::PictureView& picture);
 

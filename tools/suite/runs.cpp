@@ -47,27 +47,41 @@ Step<Bytes> ReadFile(const char* tool, FileSystem& fs, const std::string& path, 
     return {std::move(bytes), {}};
 }
 
-Step<big::Archive> LoadArchive(const char* tool, FileSystem& fs, const std::string& path,
-                               bool createWhenMissing) {
-    if (createWhenMissing && !fs.Exists(path)) return {big::NewArchive(), {}};
+// An archive whose members borrow their bytes from the file read: moving
+// the file keeps its buffer, and with it what the members point at.
+struct LoadedArchive {
+    Bytes file;
+    big::Archive archive;
+};
+
+Step<LoadedArchive> LoadArchive(const char* tool, FileSystem& fs, const std::string& path,
+                                bool createWhenMissing) {
+    if (createWhenMissing && !fs.Exists(path)) return {LoadedArchive{{}, big::NewArchive()}, {}};
     auto bytes = ReadFile(tool, fs, path, "archive");
     if (!bytes.ok()) return {std::nullopt, bytes.failure};
-    auto archive = big::Load(*bytes.value);
+    LoadedArchive loaded{std::move(*bytes.value), {}};
+    auto archive = big::LoadBorrowing(loaded.file);
     if (!archive)
         return {std::nullopt,
                 Failed(tool, "archive " + Quoted(path) +
                                  " is not a usable BIG file: " + big::ErrorName(archive.error()))};
-    return {std::move(archive).value(), {}};
+    loaded.archive = std::move(archive).value();
+    return {std::move(loaded), {}};
 }
 
+enum class WhenSame { Write, Leave };
+
+// Written in pieces, straight from the members' bytes. An archive that
+// would come out byte for byte as it is may be left alone.
 Outcome StoreArchive(const char* tool, FileSystem& fs, const std::string& path,
-                     const big::Archive& archive) {
-    auto bytes = big::Write(archive);
-    if (!bytes)
+                     const LoadedArchive& loaded, WhenSame whenSame = WhenSame::Write) {
+    auto layout = big::LayOut(loaded.archive);
+    if (!layout)
         return Failed(
-            tool, "cannot lay out archive " + Quoted(path) + ": " + big::ErrorName(bytes.error()));
+            tool, "cannot lay out archive " + Quoted(path) + ": " + big::ErrorName(layout.error()));
+    if (whenSame == WhenSame::Leave && layout->Matches(loaded.file)) return {};
     std::string why;
-    if (!fs.Replace(path, *bytes, why))
+    if (!fs.ReplacePieces(path, layout->All(), why))
         return Failed(tool, "cannot write " + Quoted(path) + ": " + why);
     return {};
 }
@@ -86,13 +100,23 @@ Step<fsh::File> LoadContainer(const char* tool, FileSystem& fs, const std::strin
 
 Outcome StoreContainer(const char* tool, FileSystem& fs, const std::string& path,
                        const fsh::File& file) {
-    auto bytes = fsh::Write(file);
-    if (!bytes)
-        return Failed(tool, "cannot lay out container " + Quoted(path) + ": " +
-                                fsh::ErrorName(bytes.error()));
     std::string why;
-    if (!fs.Replace(path, *bytes, why))
-        return Failed(tool, "cannot write " + Quoted(path) + ": " + why);
+    bool written = false;
+    if (file.packing == fsh::Packing::Plain) {
+        // Written in pieces, straight from the blocks.
+        auto layout = fsh::LayOut(file);
+        if (!layout)
+            return Failed(tool, "cannot lay out container " + Quoted(path) + ": " +
+                                    fsh::ErrorName(layout.error()));
+        written = fs.ReplacePieces(path, layout->All(), why);
+    } else {
+        auto bytes = fsh::Write(file);
+        if (!bytes)
+            return Failed(tool, "cannot lay out container " + Quoted(path) + ": " +
+                                    fsh::ErrorName(bytes.error()));
+        written = fs.Replace(path, *bytes, why);
+    }
+    if (!written) return Failed(tool, "cannot write " + Quoted(path) + ": " + why);
     return {};
 }
 
@@ -121,11 +145,12 @@ Step<std::vector<Frame>> ReadFrames(const char* tool, FileSystem& fs,
     return {std::move(frames), {}};
 }
 
-Outcome PutFrames(const char* tool, FileSystem& fs, fsh::File file,
-                  const std::vector<Frame>& frames, const std::string& out) {
-    for (const Frame& frame : frames) {
-        const fsh::PictureView view{frame.picture.width, frame.picture.height, frame.picture.bgra};
-        const fsh::Error e = fsh::ReplacePicture(file, frame.name, view);
+// The pictures' buffers become the bitmap blocks.
+Outcome PutFrames(const char* tool, FileSystem& fs, fsh::File file, std::vector<Frame> frames,
+                  const std::string& out) {
+    for (Frame& frame : frames) {
+        const fsh::Error e =
+            fsh::ReplacePictureAdopting(file, frame.name, std::move(frame.picture));
         if (e != fsh::Error::Ok)
             return Failed(tool, "cannot put picture " + Quoted(frame.source) +
                                     " into the container: " + fsh::ErrorName(e));
@@ -140,6 +165,13 @@ constexpr const char* kStowerUsage =
     "usage: stower /i ARCHIVE FILE NAME | /r ARCHIVE | /e ARCHIVE NAME OUT";
 
 }  // namespace
+
+bool FileSystem::ReplacePieces(const std::string& path,
+                               std::span<const std::span<const uint8_t>> pieces, std::string& why) {
+    Bytes whole;
+    for (const auto piece : pieces) whole.insert(whole.end(), piece.begin(), piece.end());
+    return Replace(path, whole, why);
+}
 
 std::string BaseName(const std::string& path) {
     const size_t cut = path.find_last_of("\\/:");
@@ -159,7 +191,7 @@ Outcome RunGlazier(const std::vector<std::string>& args, FileSystem& fs) {
             if (!frames.ok()) return frames.failure;
             auto file = LoadContainer(tool, fs, rest[0], "template");
             if (!file.ok()) return file.failure;
-            return PutFrames(tool, fs, std::move(*file.value), *frames.value, rest[1]);
+            return PutFrames(tool, fs, std::move(*file.value), std::move(*frames.value), rest[1]);
         }
         case 'r': {
             if (rest.size() < 3 || rest.size() % 2 != 1)
@@ -168,7 +200,7 @@ Outcome RunGlazier(const std::vector<std::string>& args, FileSystem& fs) {
             if (!file.ok()) return file.failure;
             auto frames = ReadFrames(tool, fs, {rest.begin() + 1, rest.end()});
             if (!frames.ok()) return frames.failure;
-            return PutFrames(tool, fs, std::move(*file.value), *frames.value, rest[0]);
+            return PutFrames(tool, fs, std::move(*file.value), std::move(*frames.value), rest[0]);
         }
         case 'p': {
             if (rest.size() < 2) return Usage(tool, "-p takes ARCHIVE and one or more FILE");
@@ -178,7 +210,7 @@ Outcome RunGlazier(const std::vector<std::string>& args, FileSystem& fs) {
                 auto data = ReadFile(tool, fs, rest[i], "file");
                 if (!data.ok()) return data.failure;
                 const std::string name = BaseName(rest[i]);
-                const big::Error e = big::Put(*archive.value, name, std::move(*data.value));
+                const big::Error e = big::Put(archive.value->archive, name, std::move(*data.value));
                 if (e != big::Error::Ok)
                     return Failed(tool, "cannot pack " + Quoted(name) + ": " + big::ErrorName(e));
             }
@@ -189,7 +221,7 @@ Outcome RunGlazier(const std::vector<std::string>& args, FileSystem& fs) {
             auto archive = LoadArchive(tool, fs, rest[0], /*createWhenMissing=*/false);
             if (!archive.ok()) return archive.failure;
             for (size_t i = 1; i < rest.size(); ++i) {
-                const big::Error e = big::Remove(*archive.value, rest[i]);
+                const big::Error e = big::Remove(archive.value->archive, rest[i]);
                 if (e == big::Error::NotFound)
                     return Failed(
                         tool, "archive " + Quoted(rest[0]) + " holds no entry " + Quoted(rest[i]));
@@ -217,7 +249,7 @@ Outcome RunStower(const std::vector<std::string>& args, FileSystem& fs) {
             if (!archive.ok()) return archive.failure;
             auto data = ReadFile(tool, fs, rest[1], "file");
             if (!data.ok()) return data.failure;
-            const big::Error e = big::Put(*archive.value, rest[2], std::move(*data.value));
+            const big::Error e = big::Put(archive.value->archive, rest[2], std::move(*data.value));
             if (e != big::Error::Ok)
                 return Failed(tool, "cannot import " + Quoted(rest[2]) + ": " + big::ErrorName(e));
             return StoreArchive(tool, fs, rest[0], *archive.value);
@@ -226,7 +258,8 @@ Outcome RunStower(const std::vector<std::string>& args, FileSystem& fs) {
             if (rest.size() != 1) return Usage(tool, "/r takes ARCHIVE");
             auto archive = LoadArchive(tool, fs, rest[0], /*createWhenMissing=*/false);
             if (!archive.ok()) return archive.failure;
-            return StoreArchive(tool, fs, rest[0], *archive.value);
+            // The last run of a build, usually on an archive already in order.
+            return StoreArchive(tool, fs, rest[0], *archive.value, WhenSame::Leave);
         }
         case 'e': {
             if (rest.size() != 3) return Usage(tool, "/e takes ARCHIVE NAME OUT");

@@ -5,6 +5,7 @@
 // clang-format off
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "fixture_bytes.h"
@@ -357,6 +358,50 @@ TEST(BigWrite, AlignmentOneAndTemplateOrderAreHonoured) {
     auto dir = big::ReadDirectory(*out);
     ASSERT_TRUE(dir.ok());
     EXPECT_EQ(dir->alignment, 2u);  // 36 and 38: the largest power of two dividing both
+}
+
+// The tools load archives borrowing every member's bytes from the file read,
+// write them in pieces, and leave alone one that would come out as it is.
+TEST(BigWrite, BorrowedPiecesAreWhatWriteGivesAndMatchTellsAnUnchangedFile) {
+    std::vector<uint8_t> wrongSize = TwoFileExample();
+    wrongSize[4] ^= 1;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        std::function<void(big::Archive&)> edit;
+        bool unchanged;
+    };
+    const Case cases[] = {
+        {"canonical", TwoFileExample(), [](big::Archive&) {}, true},
+        {"game template", GameTemplate(), [](big::Archive&) {}, true},
+        {"wrong size field", wrongSize, [](big::Archive&) {}, false},
+        {"same length, new bytes", TwoFileExample(),
+         [](big::Archive& a) { ASSERT_EQ(big::Put(a, "A.TXT", Text("XYZ")), Error::Ok); }, false},
+        {"compressed entry replaced", GameTemplate(),
+         [](big::Archive& a) {
+             ASSERT_EQ(big::Put(a, "data\\gui\\pk.bin", Text("new")), Error::Ok);
+         },
+         false},
+        {"entry removed", GameTemplate(),
+         [](big::Archive& a) { ASSERT_EQ(big::Remove(a, "data\\gui\\j.apt"), Error::Ok); }, false},
+        {"entry added", TwoFileExample(),
+         [](big::Archive& a) { ASSERT_EQ(big::Put(a, "c.bin", {9}), Error::Ok); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto copied = big::Load(c.file);
+        auto borrowed = big::LoadBorrowing(c.file);
+        ASSERT_TRUE(copied.ok() && borrowed.ok());
+        c.edit(*copied);
+        c.edit(*borrowed);
+        const auto want = big::Write(*copied);
+        const auto layout = big::LayOut(*borrowed);
+        ASSERT_TRUE(want.ok() && layout.ok());
+        EXPECT_EQ(layout->Join(), *want);
+        EXPECT_EQ(layout->size, want->size());
+        EXPECT_EQ(layout->Matches(c.file), c.unchanged);
+        EXPECT_TRUE(layout->Matches(*want));
+    }
 }
 
 }  // namespace

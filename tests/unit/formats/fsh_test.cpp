@@ -468,6 +468,32 @@ TEST(FshReplace, MipCountFollowsThePictureSize) {
     }
 }
 
+TEST(FshReplace, AdoptingThePicturesBufferBuildsTheSameBlock) {
+    struct Case {
+        uint32_t w, h;
+        size_t spare;
+    };
+    // With mip levels and without, padded and not, with room to spare and without.
+    const Case cases[] = {
+        {8, 8, fsh::kBitmapSpareBytes}, {8, 8, 0}, {6, 4, fsh::kBitmapSpareBytes},
+        {6, 4, 0}, {3, 5, fsh::kBitmapSpareBytes}, {3, 5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " spare " << c.spare);
+        auto byView = fsh::Read(FrameTemplate()).value();
+        ASSERT_EQ(fsh::ReplacePicture(byView, N("1   "), {c.w, c.h, Gradient(c.w, c.h)}),
+                  Error::Ok);
+        auto adopted = fsh::Read(FrameTemplate()).value();
+        fsh::Picture picture{c.w, c.h, Gradient(c.w, c.h), 0};
+        picture.bgra.reserve(picture.bgra.size() + c.spare);
+        ASSERT_EQ(fsh::ReplacePictureAdopting(adopted, N("1   "), std::move(picture)), Error::Ok);
+        EXPECT_EQ(fsh::Write(adopted).value(), fsh::Write(byView).value());
+    }
+    auto file = fsh::Read(FrameTemplate()).value();
+    EXPECT_EQ(fsh::ReplacePictureAdopting(file, N("1   "), fsh::Picture{2, 2, {1, 2, 3}, 0}),
+              Error::BadPicture);
+}
+
 TEST(FshReplace, AMissingNameIsAppended) {
     auto file = fsh::Read(FrameTemplate()).value();
     const auto pixels = Gradient(3, 5);

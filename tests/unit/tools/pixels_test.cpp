@@ -36,6 +36,25 @@ TEST(Pixels, ConversionFlipsRowsAndUndoesAlpha) {
     EXPECT_TRUE(suite::FromPremultipliedBottomUp(2, 3, engine).bgra.empty());
 }
 
+TEST(Pixels, InPlaceConversionGivesTheSamePicture) {
+    // Even and odd heights: an odd one has a middle row that stays where it is.
+    for (uint32_t h : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(h);
+        std::vector<uint8_t> engine(size_t{3} * h * 4);
+        for (size_t i = 0; i < engine.size(); ++i) engine[i] = uint8_t(i * 53 + 7);
+        const uint8_t alphas[] = {255, 0, 128, 1};
+        for (size_t i = 3; i < engine.size(); i += 4) engine[i] = alphas[(i / 4) % 4];
+        const fsh::Picture want = suite::FromPremultipliedBottomUp(3, h, engine);
+        std::vector<uint8_t> buffer = engine;
+        const fsh::Picture got = suite::FromPremultipliedBottomUpInPlace(3, h, std::move(buffer));
+        EXPECT_EQ(got.width, 3u);
+        EXPECT_EQ(got.height, h);
+        EXPECT_EQ(got.bgra, want.bgra);
+    }
+    EXPECT_TRUE(
+        suite::FromPremultipliedBottomUpInPlace(2, 3, std::vector<uint8_t>(16)).bgra.empty());
+}
+
 TEST(View, FitInsideScalesDownKeepingProportions) {
     struct Case {
         suite::Extent picture, room, want;

@@ -139,6 +139,17 @@ TEST(Stower, FinishRewritesALooseArchiveCompact) {
     EXPECT_LT(out.size(), loose.size());
 }
 
+TEST(Stower, FinishLeavesAnArchiveAlreadyInOrderAlone) {
+    Fixture f;
+    // An import's product is in order: the build's last run need not write it.
+    ASSERT_EQ(RunStower({"/i", "big.big", "fe_x.apt", "fe_x.apt"}, f.fs).code, suite::kOk);
+    const Bytes built = f.fs.At("big.big");
+    const int writes = f.fs.writes;
+    ASSERT_EQ(RunStower({"/r", "big.big"}, f.fs).code, suite::kOk);
+    EXPECT_EQ(f.fs.writes, writes);
+    EXPECT_EQ(f.fs.At("big.big"), built);
+}
+
 TEST(Stower, ExportWritesTheEntryOut) {
     Fixture f;
     const Bytes inner = Archive({{"fe_x.fsh", Container({"1   "})}});
