@@ -107,7 +107,8 @@ void Canvas::HorizontalGradient(RECT rc, Rgb left, Rgb right) {
     const RECT r = Clip(rc);
     if (r.right <= r.left) return;
     std::vector<uint32_t> colours;
-    for (int x = r.left; x < r.right; ++x) colours.push_back(Pack(Mix(left, right, (x - rc.left) / w)));
+    for (int x = r.left; x < r.right; ++x)
+        colours.push_back(Pack(Mix(left, right, (x - rc.left) / w)));
     for (int y = r.top; y < r.bottom; ++y)
         std::copy(colours.begin(), colours.end(), bits_ + static_cast<size_t>(y) * width_ + r.left);
 }
@@ -155,8 +156,7 @@ void Canvas::Ring(float cx, float cy, float radius, float thickness, Rgb c, floa
     Fill(
         bounds,
         [=](float px, float py) {
-            return std::fabs(Length(px - cx, py - cy) - (radius - thickness / 2)) -
-                   thickness / 2;
+            return std::fabs(Length(px - cx, py - cy) - (radius - thickness / 2)) - thickness / 2;
         },
         [=](float, float) { return c; }, alpha);
 }

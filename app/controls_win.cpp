@@ -227,8 +227,8 @@ HBITMAP Picture(HWND control) {
     return reinterpret_cast<HBITMAP>(SendMessageW(control, STM_GETIMAGE, IMAGE_BITMAP, 0));
 }
 
-HWND MakeLink(HWND parent, int id, RECT place, const wchar_t* text, HFONT font,
-              HBITMAP background, COLORREF color) {
+HWND MakeLink(HWND parent, int id, RECT place, const wchar_t* text, HFONT font, HBITMAP background,
+              COLORREF color) {
     HWND h = Make(ids::kLinkClass, parent, id, place, 0, text);
     if (!h) return nullptr;
     SetWindowLongPtrW(h, kColorSlot, static_cast<LONG_PTR>(color));

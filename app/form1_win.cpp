@@ -135,9 +135,9 @@ void CreateLinks(Form1& f) {
         GetTextExtentPoint32W(dc.get(), l.caption, lstrlenW(l.caption), &text);
         const int width = std::max<int>(l.width, text.cx + 1);
         // Made in the normal link colour, ready for hovering.
-        if (HWND link = controls::MakeLink(f.hwnd, ids::FlbBase + i,
-                                           {l.x, 552, l.x + width, 552 + 17}, l.caption,
-                                           f.linkFont.get(), f.background.get(), kLinkNormal))
+        if (HWND link =
+                controls::MakeLink(f.hwnd, ids::FlbBase + i, {l.x, 552, l.x + width, 552 + 17},
+                                   l.caption, f.linkFont.get(), f.background.get(), kLinkNormal))
             f.links.emplace_back(i, link);
     }
 }
