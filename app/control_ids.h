@@ -7,21 +7,32 @@ namespace ids {
 inline constexpr wchar_t kForm1Class[] = L"PennawayForm1";
 inline constexpr wchar_t kPictureClass[] = L"PennawayPicture";
 inline constexpr wchar_t kCaption[] = L"Pennaway";
-inline constexpr wchar_t kButtonClass[] = L"PennawayButton";  // picture buttons FBU
-inline constexpr wchar_t kLinkClass[] = L"PennawayLink";      // link labels FLB
 inline constexpr wchar_t kImageClass[] = L"PennawayImage";    // fixed pictures, showcase panels
 inline constexpr wchar_t kAboutClass[] = L"PennawayAbout";    // the about box AB
 inline constexpr wchar_t kOptionClass[] = L"PennawayOption";  // the explanation window Form2
 inline constexpr wchar_t kAboutCaptionEnd[] = L" | ABOUT";
 
 // Messages the window's own controls understand besides the standard ones.
-// Picture buttons and image boxes answer STM_GETIMAGE / STM_SETIMAGE.
-inline constexpr unsigned kLinkGetColor = 0x0400 + 1;  // WM_USER + 1: a link's colour
-inline constexpr unsigned kLinkSetColor = 0x0400 + 2;  // WM_USER + 2, wParam the colour
-// Notification a picture button or link sends in WM_COMMAND when the mouse is over it.
+// Image boxes answer STM_GETIMAGE / STM_SETIMAGE.
+// The picture buttons FBU and link labels FLB are drawn by the main window,
+// which answers for them, wParam the control's id (0 for no such control):
+inline constexpr unsigned kLinkGetColor = 0x0400 + 1;     // WM_USER + 1: a link's colour
+inline constexpr unsigned kButtonGetImage = 0x0400 + 2;   // WM_USER + 2: a button's picture
+inline constexpr unsigned kControlGetPlace = 0x0400 + 3;  // WM_USER + 3: PackPlace of its place
+// A place as one message result: left, top, right and bottom in 16 bits each.
+constexpr long long PackPlace(long left, long top, long right, long bottom) {
+    return static_cast<long long>(static_cast<unsigned long long>(left & 0xFFFF) |
+                                  static_cast<unsigned long long>(top & 0xFFFF) << 16 |
+                                  static_cast<unsigned long long>(right & 0xFFFF) << 32 |
+                                  static_cast<unsigned long long>(bottom & 0xFFFF) << 48);
+}
+constexpr long UnpackPlace(long long packed, int which) {  // 0 left, 1 top, 2 right, 3 bottom
+    return static_cast<short>((static_cast<unsigned long long>(packed) >> (16 * which)) & 0xFFFF);
+}
+// Notification a control sends in WM_COMMAND when the mouse is over it.
 inline constexpr unsigned kNotifyHover = 0x7F01;
 // The main window's timer that finishes the start once the window has been
-// painted (a timer's tick comes only when no paint is pending).
+// painted: set after the first paint, it ticks once the queue has run dry.
 inline constexpr UINT_PTR kFinishStartTimer = 206;
 
 enum : int {

@@ -9,13 +9,10 @@
 namespace controls {
 namespace {
 
-// Extra bytes of each control.
-constexpr int kPictureSlot = 0;                       // HBITMAP shown (not owned)
-constexpr int kCursorSlot = sizeof(LONG_PTR);         // non-zero: hand cursor
-constexpr int kColorSlot = sizeof(LONG_PTR);          // link colour
-constexpr int kFontSlot = 2 * sizeof(LONG_PTR);       // link font (not owned)
-constexpr int kBackSlot = 3 * sizeof(LONG_PTR);       // link: the parent's background (not owned)
-constexpr int kImageBackSlot = 2 * sizeof(LONG_PTR);  // image box: the same
+// Extra bytes of each image box.
+constexpr int kPictureSlot = 0;                  // HBITMAP shown (not owned)
+constexpr int kCursorSlot = sizeof(LONG_PTR);    // non-zero: hand cursor
+constexpr int kBackSlot = 2 * sizeof(LONG_PTR);  // the parent's background (not owned)
 
 LONG_PTR Slot(HWND h, int slot) {
     return GetWindowLongPtrW(h, slot);
@@ -50,89 +47,6 @@ LRESULT SetImage(HWND h, LPARAM l) {
     return old;
 }
 
-LRESULT CALLBACK ButtonProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    switch (m) {
-        case STM_SETIMAGE:
-            return SetImage(h, l);
-        case STM_GETIMAGE:
-            return Slot(h, kPictureSlot);
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_PAINT: {
-            scoped::Painting paint(h);
-            RECT rc;
-            GetClientRect(h, &rc);
-            DrawBitmap(paint.get(), reinterpret_cast<HBITMAP>(Slot(h, kPictureSlot)), 0, 0,
-                       rc.right, rc.bottom, 0, 0);
-            return 0;
-        }
-        case WM_SETCURSOR:
-            SetCursor(LoadCursorW(nullptr, Slot(h, kCursorSlot) ? IDC_HAND : IDC_ARROW));
-            return TRUE;
-        case WM_MOUSEMOVE:
-            Notify(h, ids::kNotifyHover);
-            return 0;
-        case WM_LBUTTONDOWN:
-            SetCapture(h);
-            return 0;
-        case WM_LBUTTONUP:
-            if (ClickEnds(h, l)) Notify(h, BN_CLICKED);
-            return 0;
-    }
-    return DefWindowProcW(h, m, w, l);
-}
-
-LRESULT CALLBACK LinkProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    switch (m) {
-        case ids::kLinkGetColor:
-            return Slot(h, kColorSlot);
-        case ids::kLinkSetColor:
-            if (static_cast<WPARAM>(Slot(h, kColorSlot)) != w) {
-                SetWindowLongPtrW(h, kColorSlot, static_cast<LONG_PTR>(w));
-                InvalidateRect(h, nullptr, FALSE);
-            }
-            return 0;
-        case WM_SETTEXT: {
-            const LRESULT r = DefWindowProcW(h, m, w, l);
-            InvalidateRect(h, nullptr, FALSE);
-            return r;
-        }
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_PAINT: {
-            scoped::Painting paint(h);
-            const HDC dc = paint.get();
-            RECT rc;
-            GetClientRect(h, &rc);
-            // The background picture shows through: copy the part under the label.
-            RECT place = rc;
-            MapWindowPoints(h, GetParent(h), reinterpret_cast<POINT*>(&place), 2);
-            DrawBitmap(dc, reinterpret_cast<HBITMAP>(Slot(h, kBackSlot)), 0, 0, rc.right, rc.bottom,
-                       place.left, place.top);
-            wchar_t text[128] = {};
-            GetWindowTextW(h, text, 128);
-            scoped::Selection font(dc, reinterpret_cast<HFONT>(Slot(h, kFontSlot)));
-            SetBkMode(dc, TRANSPARENT);
-            SetTextColor(dc, static_cast<COLORREF>(Slot(h, kColorSlot)));
-            DrawTextW(dc, text, -1, &rc, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-            return 0;
-        }
-        case WM_SETCURSOR:
-            SetCursor(LoadCursorW(nullptr, IDC_HAND));
-            return TRUE;
-        case WM_MOUSEMOVE:
-            Notify(h, ids::kNotifyHover);
-            return 0;
-        case WM_LBUTTONDOWN:
-            SetCapture(h);
-            return 0;
-        case WM_LBUTTONUP:
-            if (ClickEnds(h, l)) Notify(h, STN_CLICKED);
-            return 0;
-    }
-    return DefWindowProcW(h, m, w, l);
-}
-
 LRESULT CALLBACK ImageProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     switch (m) {
         case STM_SETIMAGE:
@@ -147,7 +61,7 @@ LRESULT CALLBACK ImageProc(HWND h, UINT m, WPARAM w, LPARAM l) {
             RECT rc;
             GetClientRect(h, &rc);
             const auto picture = reinterpret_cast<HBITMAP>(Slot(h, kPictureSlot));
-            const auto background = reinterpret_cast<HBITMAP>(Slot(h, kImageBackSlot));
+            const auto background = reinterpret_cast<HBITMAP>(Slot(h, kBackSlot));
             const SIZE size = BitmapSize(picture);
             if (background) {
                 // A see-through box: the parent's picture under it.
@@ -206,17 +120,7 @@ void SetLabel(HWND label, const std::wstring& text) {
 }
 
 bool Register(HINSTANCE instance) {
-    return RegisterOne(instance, ids::kButtonClass, ButtonProc, 2 * sizeof(LONG_PTR)) &&
-           RegisterOne(instance, ids::kLinkClass, LinkProc, 4 * sizeof(LONG_PTR)) &&
-           RegisterOne(instance, ids::kImageClass, ImageProc, 3 * sizeof(LONG_PTR));
-}
-
-HWND MakePictureButton(HWND parent, int id, RECT place, HBITMAP picture, bool hand) {
-    HWND h = Make(ids::kButtonClass, parent, id, place, 0, L"");
-    if (!h) return nullptr;
-    SetWindowLongPtrW(h, kPictureSlot, reinterpret_cast<LONG_PTR>(picture));
-    SetWindowLongPtrW(h, kCursorSlot, hand ? 1 : 0);
-    return h;
+    return RegisterOne(instance, ids::kImageClass, ImageProc, 3 * sizeof(LONG_PTR));
 }
 
 void SetPicture(HWND control, HBITMAP picture) {
@@ -225,24 +129,6 @@ void SetPicture(HWND control, HBITMAP picture) {
 
 HBITMAP Picture(HWND control) {
     return reinterpret_cast<HBITMAP>(SendMessageW(control, STM_GETIMAGE, IMAGE_BITMAP, 0));
-}
-
-HWND MakeLink(HWND parent, int id, RECT place, const wchar_t* text, HFONT font, HBITMAP background,
-              COLORREF color) {
-    HWND h = Make(ids::kLinkClass, parent, id, place, 0, text);
-    if (!h) return nullptr;
-    SetWindowLongPtrW(h, kColorSlot, static_cast<LONG_PTR>(color));
-    SetWindowLongPtrW(h, kFontSlot, reinterpret_cast<LONG_PTR>(font));
-    SetWindowLongPtrW(h, kBackSlot, reinterpret_cast<LONG_PTR>(background));
-    return h;
-}
-
-void SetLinkColor(HWND link, COLORREF color) {
-    SendMessageW(link, ids::kLinkSetColor, color, 0);
-}
-
-COLORREF LinkColor(HWND link) {
-    return static_cast<COLORREF>(SendMessageW(link, ids::kLinkGetColor, 0, 0));
 }
 
 HWND MakeImageBox(HWND parent, int id, RECT place, HBITMAP picture, bool border) {
@@ -255,12 +141,130 @@ HWND MakeImageBox(HWND parent, int id, RECT place, HBITMAP picture, bool border)
 }
 
 void SetBackground(HWND imageBox, HBITMAP background) {
-    SetWindowLongPtrW(imageBox, kImageBackSlot, reinterpret_cast<LONG_PTR>(background));
+    SetWindowLongPtrW(imageBox, kBackSlot, reinterpret_cast<LONG_PTR>(background));
     InvalidateRect(imageBox, nullptr, FALSE);
 }
 
 void SetHandCursor(HWND imageBox, bool hand) {
     SetWindowLongPtrW(imageBox, kCursorSlot, hand ? 1 : 0);
+}
+
+// --- Drawn controls ---------------------------------------------------------------------
+
+void DrawnControls::AddButton(int id, RECT place, HBITMAP picture, bool hand) {
+    controls_.push_back({id, place, false, picture, hand, {}, nullptr, 0});
+}
+
+void DrawnControls::AddLink(int id, RECT place, std::wstring text, HFONT font, COLORREF color) {
+    controls_.push_back({id, place, true, nullptr, true, std::move(text), font, color});
+}
+
+DrawnControls::Control* DrawnControls::Find(int id) {
+    for (Control& c : controls_)
+        if (c.id == id) return &c;
+    return nullptr;
+}
+
+const DrawnControls::Control* DrawnControls::Find(int id) const {
+    return const_cast<DrawnControls*>(this)->Find(id);
+}
+
+const DrawnControls::Control* DrawnControls::At(POINT p) const {
+    for (const Control& c : controls_)
+        if (PtInRect(&c.place, p)) return &c;
+    return nullptr;
+}
+
+void DrawnControls::SetPicture(HWND window, int id, HBITMAP picture) {
+    Control* c = Find(id);
+    if (!c || c->link || c->picture == picture) return;
+    c->picture = picture;
+    InvalidateRect(window, &c->place, FALSE);
+}
+
+void DrawnControls::SetLinkColor(HWND window, int id, COLORREF color) {
+    Control* c = Find(id);
+    if (!c || !c->link || c->color == color) return;
+    c->color = color;
+    InvalidateRect(window, &c->place, FALSE);
+}
+
+HBITMAP DrawnControls::Picture(int id) const {
+    const Control* c = Find(id);
+    return c ? c->picture : nullptr;
+}
+
+COLORREF DrawnControls::LinkColor(int id) const {
+    const Control* c = Find(id);
+    return c ? c->color : 0;
+}
+
+const RECT* DrawnControls::Place(int id) const {
+    const Control* c = Find(id);
+    return c ? &c->place : nullptr;
+}
+
+void DrawnControls::ExcludeButtons(HDC dc) const {
+    for (const Control& c : controls_)
+        if (!c.link && c.picture)
+            ExcludeClipRect(dc, c.place.left, c.place.top, c.place.right, c.place.bottom);
+}
+
+void DrawnControls::Paint(HDC dc, const RECT& dirty) const {
+    for (const Control& c : controls_) {
+        RECT meet;
+        if (!IntersectRect(&meet, &c.place, &dirty)) continue;
+        const int w = c.place.right - c.place.left, h = c.place.bottom - c.place.top;
+        if (!c.link) {
+            DrawBitmap(dc, c.picture, c.place.left, c.place.top, w, h, 0, 0);
+            continue;
+        }
+        // A link is its text alone, over what the window drew beneath it.
+        scoped::Selection font(dc, c.font);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, c.color);
+        RECT place = c.place;
+        DrawTextW(dc, c.text.c_str(), -1, &place,
+                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+}
+
+bool DrawnControls::OnMouseMove(HWND window, POINT p) const {
+    // While the button is down the control it went down on has the mouse.
+    const Control* c = pressed_ ? Find(pressed_) : At(p);
+    if (!c) return false;
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(c->id, ids::kNotifyHover), 0);
+    return true;
+}
+
+bool DrawnControls::OnButtonDown(HWND window, POINT p) {
+    const Control* c = At(p);
+    if (!c) return false;
+    pressed_ = c->id;
+    SetCapture(window);
+    return true;
+}
+
+bool DrawnControls::OnButtonUp(HWND window, POINT p) {
+    const int id = pressed_;
+    if (!id) return false;
+    pressed_ = 0;
+    if (GetCapture() == window) ReleaseCapture();
+    const Control* c = At(p);
+    if (c && c->id == id)
+        SendMessageW(window, WM_COMMAND, MAKEWPARAM(id, c->link ? STN_CLICKED : BN_CLICKED), 0);
+    return true;
+}
+
+void DrawnControls::OnCaptureChanged() {
+    pressed_ = 0;
+}
+
+bool DrawnControls::OnSetCursor(POINT p) const {
+    const Control* c = At(p);
+    if (!c) return false;
+    SetCursor(LoadCursorW(nullptr, c->hand ? IDC_HAND : IDC_ARROW));
+    return true;
 }
 
 }  // namespace controls

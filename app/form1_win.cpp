@@ -8,6 +8,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "app/canvas_win.h"
@@ -73,12 +74,9 @@ void CreatePictureButtons(Form1& f) {
     for (const ButtonPlace& b : kButtons) {
         HBITMAP normal = look::DrawPictureButton(f.background.get(), b.index, b.place, false);
         f.buttonPictures.emplace_back(normal);
-        HWND button =
-            controls::MakePictureButton(f.hwnd, ids::FbuBase + b.index, b.place, normal, b.hand);
-        if (!button) continue;
+        f.drawn.AddButton(ids::FbuBase + b.index, b.place, normal, b.hand);
         // Remembered as the normal picture for hovering.
         f.NBU[b.index] = normal;
-        f.pictureButtons.emplace_back(b.index, button);
     }
 }
 
@@ -90,17 +88,16 @@ void PrepareHovering(Form1& f) {
                         WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
                         CW_USEDEFAULT, CW_USEDEFAULT, f.hwnd, nullptr, f.instance, nullptr);
     for (const ButtonPlace& b : kButtons) {
-        HWND button = GetDlgItem(f.hwnd, ids::FbuBase + b.index);
-        if (!button) continue;
         HBITMAP hover = look::DrawPictureButton(f.background.get(), b.index, b.place, true);
         f.buttonPictures.emplace_back(hover);
         f.HBU[b.index] = hover;
         if (b.tip && f.tooltips) {
             TOOLINFOW ti{};
             ti.cbSize = sizeof(ti);
-            ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+            ti.uFlags = TTF_SUBCLASS;
             ti.hwnd = f.hwnd;
-            ti.uId = reinterpret_cast<UINT_PTR>(button);
+            ti.uId = static_cast<UINT_PTR>(ids::FbuBase + b.index);
+            ti.rect = b.place;
             ti.lpszText = const_cast<wchar_t*>(b.tip);
             SendMessageW(f.tooltips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
         }
@@ -123,11 +120,12 @@ constexpr LinkPlace kLinks[] = {
     {L"> Root", 10, 37},  {L"> Data", 52, 38},         {L"> Help", 96, 38},
     {L"> Home", 139, 46}, {L"> Lanternfold", 187, 54},
 };
+constexpr int kLinkCount = static_cast<int>(std::size(kLinks));
 
 void CreateLinks(Form1& f) {
     scoped::WindowDc dc(f.hwnd);
     scoped::Selection font(dc.get(), f.linkFont.get());
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < kLinkCount; ++i) {
         const LinkPlace& l = kLinks[i];
         // A caption wider than its place would be cut off; the label grows
         // to the right instead (the last link's name is the long one).
@@ -135,10 +133,8 @@ void CreateLinks(Form1& f) {
         GetTextExtentPoint32W(dc.get(), l.caption, lstrlenW(l.caption), &text);
         const int width = std::max<int>(l.width, text.cx + 1);
         // Made in the normal link colour, ready for hovering.
-        if (HWND link =
-                controls::MakeLink(f.hwnd, ids::FlbBase + i, {l.x, 552, l.x + width, 552 + 17},
-                                   l.caption, f.linkFont.get(), f.background.get(), kLinkNormal))
-            f.links.emplace_back(i, link);
+        f.drawn.AddLink(ids::FlbBase + i, {l.x, 552, l.x + width, 552 + 17}, l.caption,
+                        f.linkFont.get(), kLinkNormal);
     }
 }
 
@@ -193,8 +189,10 @@ void CreateResources(Form1& f) {
 
 // The mouse crossed the background: every button and link back to normal.
 void ResetHover(Form1& f) {
-    for (const auto& [index, button] : f.pictureButtons) controls::SetPicture(button, f.NBU[index]);
-    for (const auto& [index, link] : f.links) controls::SetLinkColor(link, kLinkNormal);
+    for (const ButtonPlace& b : kButtons)
+        f.drawn.SetPicture(f.hwnd, ids::FbuBase + b.index, f.NBU[b.index]);
+    for (int i = 0; i < kLinkCount; ++i)
+        f.drawn.SetLinkColor(f.hwnd, ids::FlbBase + i, kLinkNormal);
 }
 
 void RestoreSettings(Form1& f) {
@@ -244,8 +242,6 @@ void Load(Form1& f) {
     RestoreSettings(f);
     // The image is set up here only for a stored picture to preview.
     StartupPreview(f);
-    // Hovering and the showcase wait for the first paint.
-    SetTimer(f.hwnd, ids::kFinishStartTimer, USER_TIMER_MINIMUM, nullptr);
 }
 
 void Unload(Form1& f) {
@@ -277,7 +273,12 @@ LRESULT OnCtlColor(Form1& f, HDC dc, HWND control) {
 
 void OnPaint(Form1& f) {
     scoped::Painting paint(f.hwnd);
-    look::DrawBitmap(paint.get(), f.background.get(), 0, 0, kWidth, kHeight, 0, 0);
+    const HDC dc = paint.get();
+    const int saved = SaveDC(dc);
+    f.drawn.ExcludeButtons(dc);
+    look::DrawBitmap(dc, f.background.get(), 0, 0, kWidth, kHeight, 0, 0);
+    RestoreDC(dc, saved);
+    f.drawn.Paint(dc, paint.area());
 }
 
 // A file dropped on the window: LOAD of the first one. While a build runs
@@ -292,14 +293,14 @@ void OnDropFiles(Form1& f, HDROP drop) {
     if (!path.empty() && IsWindowEnabled(f.hwnd)) LoadPicture(f, path);
 }
 
-void OnCommand(Form1& f, int id, int code, HWND from) {
+void OnCommand(Form1& f, int id, int code) {
     const bool button = id >= ids::FbuBase && id < ids::FbuBase + Form1::kHoverIndices;
     const bool link = id >= ids::FlbBase && id < ids::FlbBase + Form1::kHoverIndices;
     if (button && code == BN_CLICKED) PictureButtonClick(f, id - ids::FbuBase);
     // Hovering does not undo itself: only crossing the background resets it.
-    if (button && code == ids::kNotifyHover && from && f.HBU[id - ids::FbuBase])
-        controls::SetPicture(from, f.HBU[id - ids::FbuBase]);
-    if (link && code == ids::kNotifyHover && from) controls::SetLinkColor(from, kLinkHover);
+    if (button && code == ids::kNotifyHover && f.HBU[id - ids::FbuBase])
+        f.drawn.SetPicture(f.hwnd, id, f.HBU[id - ids::FbuBase]);
+    if (link && code == ids::kNotifyHover) f.drawn.SetLinkColor(f.hwnd, id, kLinkHover);
     if (link && code == STN_CLICKED) LinkClick(f, id - ids::FlbBase);
     if (id == ids::PShow2 && code == STN_CLICKED) showcase::AdvertClick(f);
     if (id == ids::Command6 && code == BN_CLICKED) OpenForm2(f);
@@ -307,16 +308,43 @@ void OnCommand(Form1& f, int id, int code, HWND from) {
     if (id == ids::Check1 && code == BN_CLICKED) Check1Click(f);
 }
 
-void OnMouseMove(Form1& f) {
+POINT At(LPARAM l) {
+    return {static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))};
+}
+
+void OnMouseMove(Form1& f, POINT p) {
+    if (f.drawn.OnMouseMove(f.hwnd, p)) return;
     // Crossing the background re-checks the install.
     chk(f);
     ResetHover(f);
 }
 
-void OnLeftButtonDown(Form1& f) {
+void OnLeftButtonDown(Form1& f, POINT p) {
+    if (f.drawn.OnButtonDown(f.hwnd, p)) return;
     // Hand the window to the system's move loop as if its caption were pressed.
     ReleaseCapture();
     SendMessageW(f.hwnd, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+}
+
+bool OnSetCursor(Form1& f, HWND over, WORD hit) {
+    POINT p;
+    if (over != f.hwnd || hit != HTCLIENT || !GetCursorPos(&p)) return false;
+    ScreenToClient(f.hwnd, &p);
+    return f.drawn.OnSetCursor(p);
+}
+
+// What the drawn controls show, for whoever drives the window from outside.
+LRESULT AnswerForControl(const Form1& f, UINT m, int id) {
+    switch (m) {
+        case ids::kLinkGetColor:
+            return f.drawn.LinkColor(id);
+        case ids::kButtonGetImage:
+            return reinterpret_cast<LRESULT>(f.drawn.Picture(id));
+        default: {
+            const RECT* r = f.drawn.Place(id);
+            return r ? ids::PackPlace(r->left, r->top, r->right, r->bottom) : 0;
+        }
+    }
 }
 
 LRESULT CALLBACK Form1Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -339,8 +367,12 @@ LRESULT CALLBACK Form1Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
         case WM_CTLCOLORLISTBOX:
             return OnCtlColor(*f, reinterpret_cast<HDC>(w), reinterpret_cast<HWND>(l));
         case WM_COMMAND:
-            OnCommand(*f, LOWORD(w), HIWORD(w), reinterpret_cast<HWND>(l));
+            OnCommand(*f, LOWORD(w), HIWORD(w));
             return 0;
+        case ids::kLinkGetColor:
+        case ids::kButtonGetImage:
+        case ids::kControlGetPlace:
+            return AnswerForControl(*f, m, static_cast<int>(w));
         case WM_TIMER:
             if (w == ids::kFinishStartTimer) {
                 FinishStart(*f);
@@ -352,11 +384,20 @@ LRESULT CALLBACK Form1Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
             OnDropFiles(*f, reinterpret_cast<HDROP>(w));
             return 0;
         case WM_MOUSEMOVE:
-            OnMouseMove(*f);
+            OnMouseMove(*f, At(l));
             return 0;
         case WM_LBUTTONDOWN:
-            OnLeftButtonDown(*f);
+            OnLeftButtonDown(*f, At(l));
             return 0;
+        case WM_LBUTTONUP:
+            if (f->drawn.OnButtonUp(h, At(l))) return 0;
+            break;
+        case WM_CAPTURECHANGED:
+            f->drawn.OnCaptureChanged();
+            break;
+        case WM_SETCURSOR:
+            if (OnSetCursor(*f, reinterpret_cast<HWND>(w), LOWORD(l))) return TRUE;
+            break;
         case WM_CLOSE:
             DestroyWindow(h);
             return 0;
@@ -433,6 +474,9 @@ HWND CreateForm1(HINSTANCE instance, int showCommand) {
     Load(*f);
     ShowWindow(h, showCommand);
     UpdateWindow(h);
+    // Hovering and the showcase wait until the window has been painted and
+    // has waited for input once.
+    SetTimer(h, ids::kFinishStartTimer, USER_TIMER_MINIMUM, nullptr);
     return h;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/controls_win.h"
 #include "catalogue/catalogue.h"
 #include "util/scoped_win.h"
 #include "workflow/place_win.h"
@@ -72,9 +73,8 @@ struct Form1 {
     static constexpr int kHoverIndices = 201;
     std::array<HBITMAP, kHoverIndices> NBU{}, HBU{};
     std::vector<scoped::Bitmap> buttonPictures;  // owns every NBU and HBU picture
-    // The picture buttons and link labels that exist, with their indices:
-    // hovering walks these rather than every index up to 200.
-    std::vector<std::pair<int, HWND>> pictureButtons, links;
+    // The picture buttons and link labels, which the window draws itself.
+    controls::DrawnControls drawn;
     HWND tooltips = nullptr;
 
     // The showcase panels (P_SHOW, P_SHOW2) with their lists and pictures.

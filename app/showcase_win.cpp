@@ -165,8 +165,8 @@ void CreatePanels(Form1& f) {
         p.boxHeight = place.bottom - place.top;
         p.pickTimer = pick;
         p.fadeTimer = fade;
+        // The fade starts with the first pictures (Start).
         SetTimer(f.hwnd, pick, 3000, nullptr);
-        SetTimer(f.hwnd, fade, 1, nullptr);
     };
     make(s.community, false, ids::PShow, {187, 521, 187 + 200, 521 + 20}, TCOM, TA);
     make(s.advert, true, ids::PShow2, {47, 574, 47 + 350, 574 + 20}, TADV, TA2);

@@ -38,14 +38,15 @@ namespace showcase {
 // Timers of the main window the panels use.
 enum Timer : UINT_PTR { TCOM = 201, TADV = 202, TA = 203, TA2 = 204 };
 
-// Creates the visible panels P_SHOW and P_SHOW2 and starts their timers; the
-// pick timers and the fade timers run from the moment the window exists.
+// Creates the visible panels P_SHOW and P_SHOW2 and starts their pick timers,
+// which run from the moment the window exists; the fade timers start with the
+// first pictures (Start).
 void CreatePanels(Form1& form);
 // Start-up: fills the name lists from the folders and selects the first name.
 void StartCommunity(Form1& form);
 void StartAdvert(Form1& form);
 // Both starts, with the first pictures fading in; the window calls it once it
-// has been painted: reading the pictures (and entering COM for them) is work
+// has been painted and is idle: reading the pictures (and entering COM for them) is work
 // the first paint does not need.
 void Start(Form1& form);
 // A tick of one of the four timers; false when the timer is none of theirs.

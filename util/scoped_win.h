@@ -131,6 +131,8 @@ class Painting {
     Painting(const Painting&) = delete;
     Painting& operator=(const Painting&) = delete;
     HDC get() const { return dc_; }
+    // The part to be painted, in client coordinates.
+    const RECT& area() const { return ps_.rcPaint; }
 };
 
 // GlobalLock ... GlobalUnlock.

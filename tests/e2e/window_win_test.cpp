@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 using namespace driver;
@@ -39,12 +40,21 @@ std::wstring ClassOf(HWND h) {
     return cls;
 }
 
-HBITMAP Shown(HWND control) {
-    return reinterpret_cast<HBITMAP>(SendMessageW(control, STM_GETIMAGE, IMAGE_BITMAP, 0));
+// The picture buttons and links are drawn by the main window, which answers
+// for them by their ids.
+std::optional<RECT> DrawnPlace(HWND form, int id) {
+    const auto packed = static_cast<long long>(SendMessageW(form, ids::kControlGetPlace, id, 0));
+    if (!packed) return std::nullopt;
+    return RECT{ids::UnpackPlace(packed, 0), ids::UnpackPlace(packed, 1),
+                ids::UnpackPlace(packed, 2), ids::UnpackPlace(packed, 3)};
 }
 
-COLORREF LinkColour(HWND link) {
-    return static_cast<COLORREF>(SendMessageW(link, ids::kLinkGetColor, 0, 0));
+HBITMAP Shown(HWND form, int id) {
+    return reinterpret_cast<HBITMAP>(SendMessageW(form, ids::kButtonGetImage, id, 0));
+}
+
+COLORREF LinkColour(HWND form, int id) {
+    return static_cast<COLORREF>(SendMessageW(form, ids::kLinkGetColor, id, 0));
 }
 
 COLORREF ScreenPixel(HWND window, int x, int y) {
@@ -58,6 +68,15 @@ COLORREF ScreenPixel(HWND window, int x, int y) {
 void Click(HWND control) {
     PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
     PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+}
+
+// The same over a drawn control of the main window.
+void Click(HWND form, int id) {
+    const auto place = DrawnPlace(form, id);
+    ASSERT_TRUE(place) << id;
+    const LPARAM at = MAKELPARAM(place->left + 4, place->top + 4);
+    PostMessageW(form, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(form, WM_LBUTTONUP, 0, at);
 }
 
 // Real mouse input, at screen coordinates.
@@ -193,10 +212,15 @@ TEST(Window, EveryElementInItsPlace) {
         {ids::FbuBase + 0, 381, 6, 19, 18, nullptr},
     };
     for (const Place& p : places) {
-        HWND c = Control(form, p.id);
-        ASSERT_TRUE(c) << p.id;
-        EXPECT_TRUE(IsWindowVisible(c)) << p.id;
-        const RECT r = PlaceIn(form, c);
+        const bool drawn = p.id >= ids::FbuBase && p.id < ids::FbuBase + 201;
+        HWND c = drawn ? nullptr : Control(form, p.id);
+        ASSERT_TRUE(drawn || c) << p.id;
+        if (c) {
+            EXPECT_TRUE(IsWindowVisible(c)) << p.id;
+        }
+        const auto place = drawn ? DrawnPlace(form, p.id) : std::optional<RECT>(PlaceIn(form, c));
+        ASSERT_TRUE(place) << p.id;
+        const RECT r = *place;
         EXPECT_EQ(r.left, p.x) << p.id;
         EXPECT_EQ(r.top, p.y) << p.id;
         EXPECT_EQ(r.right - r.left, p.w) << p.id;
@@ -209,11 +233,11 @@ TEST(Window, EveryElementInItsPlace) {
     EXPECT_EQ(combo.left, 18);
     EXPECT_EQ(combo.top, 58);
     EXPECT_EQ(combo.right - combo.left, 160);
-    for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 200})
-        EXPECT_EQ(ClassOf(Control(form, ids::FbuBase + i)), ids::kButtonClass) << i;
-    // No picture buttons besides those.
-    EXPECT_FALSE(Control(form, ids::FbuBase + 8));
-    EXPECT_FALSE(Control(form, ids::FbuBase + 199));
+    // No picture buttons besides those, and none of them a window: the
+    // window draws them.
+    EXPECT_FALSE(DrawnPlace(form, ids::FbuBase + 8));
+    EXPECT_FALSE(DrawnPlace(form, ids::FbuBase + 199));
+    for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 200}) EXPECT_FALSE(Control(form, ids::FbuBase + i)) << i;
 
     // The link row: at y 552, 17 high; a caption never cut off.
     struct Link {
@@ -226,10 +250,9 @@ TEST(Window, EveryElementInItsPlace) {
                           {L"> Home", 139, 46},
                           {L"> Lanternfold", 187, 54}};
     for (int i = 0; i < 5; ++i) {
-        HWND l = Control(form, ids::FlbBase + i);
-        ASSERT_TRUE(l) << i;
-        const RECT r = PlaceIn(form, l);
-        EXPECT_EQ(Text(l), links[i].caption);
+        const auto place = DrawnPlace(form, ids::FlbBase + i);
+        ASSERT_TRUE(place) << links[i].caption;
+        const RECT r = *place;
         EXPECT_EQ(r.left, links[i].x) << i;
         EXPECT_EQ(r.top, 552) << i;
         EXPECT_EQ(r.bottom - r.top, 17) << i;
@@ -237,7 +260,7 @@ TEST(Window, EveryElementInItsPlace) {
         if (i + 1 < 5) {
             EXPECT_LE(r.right, links[i + 1].x) << i;
         }
-        EXPECT_EQ(LinkColour(l), RGB(200, 255, 0)) << i;
+        EXPECT_EQ(LinkColour(form, ids::FlbBase + i), RGB(200, 255, 0)) << i;
     }
     // The community panel lies over the region picture's corner.
     POINT corner{380, 530};
@@ -267,33 +290,43 @@ TEST(Window, HoverStaysUntilTheBackgroundIsCrossed) {
     // Whatever moves the system still had for the window before are done with.
     SendMessageW(form, WM_MOUSEMOVE, 0, MAKELPARAM(395, 200));
     std::this_thread::sleep_for(300ms);
-    HWND load = Control(form, ids::FbuBase + 1), make = Control(form, ids::FbuBase + 2);
-    HWND cross = Control(form, ids::FbuBase + 0), home = Control(form, ids::FlbBase + 3);
-    const HBITMAP loadNormal = Shown(load), makeNormal = Shown(make), crossNormal = Shown(cross);
+    const int load = ids::FbuBase + 1, make = ids::FbuBase + 2, cross = ids::FbuBase + 0;
+    const int home = ids::FlbBase + 3;
+    const HBITMAP loadNormal = Shown(form, load), makeNormal = Shown(form, make),
+                  crossNormal = Shown(form, cross);
     ASSERT_TRUE(loadNormal && makeNormal && crossNormal);
-    const COLORREF loadPixel = ScreenPixel(load, 4, 11);
+    const RECT loadPlace = DrawnPlace(form, load).value_or(RECT{});
+    auto over = [&](int id, int x, int y) {
+        const RECT r = DrawnPlace(form, id).value_or(RECT{});
+        SendMessageW(form, WM_MOUSEMOVE, 0, MAKELPARAM(r.left + x, r.top + y));
+    };
+    const COLORREF loadPixel = ScreenPixel(form, loadPlace.left + 4, loadPlace.top + 11);
 
     // From one button straight onto the next: both keep their hover pictures.
-    SendMessageW(load, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
-    SendMessageW(make, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
-    SendMessageW(cross, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
-    SendMessageW(home, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
-    EXPECT_NE(Shown(load), loadNormal);
-    EXPECT_NE(Shown(make), makeNormal);
-    EXPECT_NE(Shown(cross), crossNormal);
-    EXPECT_EQ(LinkColour(home), RGB(255, 190, 0));
-    EXPECT_EQ(LinkColour(Control(form, ids::FlbBase + 4)), RGB(200, 255, 0));
+    over(load, 10, 10);
+    over(make, 10, 10);
+    over(cross, 5, 5);
+    over(home, 5, 5);
+    EXPECT_NE(Shown(form, load), loadNormal);
+    EXPECT_NE(Shown(form, make), makeNormal);
+    EXPECT_NE(Shown(form, cross), crossNormal);
+    EXPECT_EQ(LinkColour(form, home), RGB(255, 190, 0));
+    EXPECT_EQ(LinkColour(form, ids::FlbBase + 4), RGB(200, 255, 0));
     // The hover picture is what the screen shows, and it differs clearly.
-    UpdateWindow(load);
-    EXPECT_TRUE(WaitUntil(2s, [&] { return ScreenPixel(load, 4, 11) != loadPixel; }));
+    UpdateWindow(form);
+    EXPECT_TRUE(WaitUntil(2s, [&] {
+        return ScreenPixel(form, loadPlace.left + 4, loadPlace.top + 11) != loadPixel;
+    }));
 
     // Over a label the mouse is still over the background.
     SendMessageW(form, WM_MOUSEMOVE, 0, MAKELPARAM(395, 200));
-    EXPECT_EQ(Shown(load), loadNormal);
-    EXPECT_EQ(Shown(make), makeNormal);
-    EXPECT_EQ(Shown(cross), crossNormal);
-    EXPECT_EQ(LinkColour(home), RGB(200, 255, 0));
-    EXPECT_TRUE(WaitUntil(2s, [&] { return ScreenPixel(load, 4, 11) == loadPixel; }));
+    EXPECT_EQ(Shown(form, load), loadNormal);
+    EXPECT_EQ(Shown(form, make), makeNormal);
+    EXPECT_EQ(Shown(form, cross), crossNormal);
+    EXPECT_EQ(LinkColour(form, home), RGB(200, 255, 0));
+    EXPECT_TRUE(WaitUntil(2s, [&] {
+        return ScreenPixel(form, loadPlace.left + 4, loadPlace.top + 11) == loadPixel;
+    }));
 }
 
 TEST(Window, DraggedByTheLeftButtonOnly) {
@@ -335,14 +368,14 @@ TEST(Window, MinimiseStoresNothingCloseStores) {
     App app(AppExe(root));
     HWND form = app.WaitMainWindow();
     ASSERT_TRUE(form);
-    Click(Control(form, ids::FbuBase + 200));
+    Click(form, ids::FbuBase + 200);
     EXPECT_TRUE(WaitUntil(3s, [&] { return IsIconic(form) != FALSE; }));
     EXPECT_TRUE(app.Running());
     EXPECT_FALSE(Setting(L"1"));
     // Clicks outside any picture button's index do nothing.
     PostMessageW(form, WM_COMMAND, MAKEWPARAM(ids::FbuBase + 8, BN_CLICKED), 0);
     ShowWindow(form, SW_RESTORE);
-    Click(Control(form, ids::FbuBase + 0));
+    Click(form, ids::FbuBase + 0);
     ASSERT_TRUE(app.WaitExit());
     EXPECT_EQ(Setting(L"1"), L"0");
     EXPECT_EQ(Setting(L"2"), L"1");
@@ -354,9 +387,9 @@ TEST(SecondaryWindows, AboutBoxOnceAndTheExplanationWindow) {
     HWND form = app.WaitMainWindow();
     ASSERT_TRUE(form);
 
-    Click(Control(form, ids::FbuBase + 6));
+    Click(form, ids::FbuBase + 6);
     ASSERT_TRUE(WaitUntil(5s, [&] { return !TopWindows(app.Pid(), ids::kAboutClass).empty(); }));
-    Click(Control(form, ids::FbuBase + 6));
+    Click(form, ids::FbuBase + 6);
     std::this_thread::sleep_for(500ms);
     const auto abouts = TopWindows(app.Pid(), ids::kAboutClass);
     ASSERT_EQ(abouts.size(), 1u);
@@ -402,7 +435,7 @@ TEST(SecondaryWindows, AboutBoxOnceAndTheExplanationWindow) {
     EXPECT_EQ(ComboSelection(form), 2);
 
     // Closing the main window closes both and stores the settings.
-    Click(Control(form, ids::FbuBase + 0));
+    Click(form, ids::FbuBase + 0);
     ASSERT_TRUE(app.WaitExit());
     EXPECT_EQ(Setting(L"1"), L"2");
 }
@@ -435,7 +468,7 @@ class Links : public testing::Test {
     // Clicks link label i and waits for the stand-in beside `folder` to log a call.
     StandInCall ClickAndWait(HWND form, int i, const std::wstring& folder) {
         const size_t before = StandInCalls(folder).size();
-        Click(Control(form, ids::FlbBase + i));
+        Click(form, ids::FlbBase + i);
         WaitUntil(10s, [&] { return StandInCalls(folder).size() > before; });
         const auto calls = StandInCalls(folder);
         EXPECT_EQ(calls.size(), before + 1) << "link " << i;
@@ -487,7 +520,7 @@ TEST_F(Links, AboutBoxLogosOpenTheCommunitySites) {
     App app(AppExe(root_));
     HWND form = app.WaitMainWindow();
     ASSERT_TRUE(form);
-    Click(Control(form, ids::FbuBase + 6));
+    Click(form, ids::FbuBase + 6);
     ASSERT_TRUE(WaitUntil(5s, [&] { return !TopWindows(app.Pid(), ids::kAboutClass).empty(); }));
     HWND ab = TopWindows(app.Pid(), ids::kAboutClass)[0];
     const struct {
@@ -516,8 +549,8 @@ TEST_F(Links, AddressesComeFromLinksIni) {
     HWND form = app.WaitMainWindow();
     ASSERT_TRUE(form);
     const size_t before = StandInCalls(web_).size() + StandInCalls(prog_).size();
-    Click(Control(form, ids::FlbBase + 3));  // not a web address: nothing opens
-    Click(GetDlgItem(form, ids::FbuBase + 6));
+    Click(form, ids::FlbBase + 3);  // not a web address: nothing opens
+    Click(form, ids::FbuBase + 6);
     ASSERT_TRUE(WaitUntil(5s, [&] { return !TopWindows(app.Pid(), ids::kAboutClass).empty(); }));
     HWND ab = TopWindows(app.Pid(), ids::kAboutClass)[0];
     Click(GetDlgItem(ab, ids::AbImage3));
