@@ -181,7 +181,6 @@ void CreateResources(Form1& f) {
                                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                                           CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial"));
     f.background = scoped::Bitmap(look::DrawBackground(kWidth + 4, kHeight));
-    f.backgroundBrush = scoped::Brush(CreatePatternBrush(f.background.get()));
     f.comboBrush = scoped::Brush(CreateSolidBrush(kLightYellow));
     f.checkBrush = scoped::Brush(CreateSolidBrush(kLightGrey));
     f.preview = scoped::Bitmap(look::BlankPreview(367, 183));
@@ -261,14 +260,15 @@ LRESULT OnCtlColor(Form1& f, HDC dc, HWND control) {
         SetBkColor(dc, kLightYellow);
         return reinterpret_cast<LRESULT>(f.comboBrush.get());
     }
-    // See-through labels: paint their background with the window's own
-    // picture, aligned to where the label sits.
+    // See-through labels: their background is the part of the window's own
+    // picture they lie on, copied here; the label's own fill then paints nothing.
     RECT rc;
     GetWindowRect(control, &rc);
     MapWindowPoints(nullptr, f.hwnd, reinterpret_cast<POINT*>(&rc), 2);
-    SetBrushOrgEx(dc, -rc.left, -rc.top, nullptr);
+    look::DrawBitmap(dc, f.background.get(), 0, 0, rc.right - rc.left, rc.bottom - rc.top, rc.left,
+                     rc.top);
     SetTextColor(dc, kRed);
-    return reinterpret_cast<LRESULT>(f.backgroundBrush.get());
+    return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
 }
 
 void OnPaint(Form1& f) {

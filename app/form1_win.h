@@ -54,7 +54,6 @@ struct Form1 {
     // Drawing resources of the window.
     scoped::Font font, fontBold, linkFont;
     scoped::Bitmap background;      // the window's 410 x 600 background picture
-    scoped::Brush backgroundBrush;  // pattern of it, for see-through labels
     scoped::Brush comboBrush, checkBrush;
     scoped::Bitmap preview;        // what Picture1 shows; kept between paints
     scoped::Bitmap regionPicture;  // what Picture2 shows
