@@ -113,6 +113,21 @@ void Canvas::HorizontalGradient(RECT rc, Rgb left, Rgb right) {
         std::copy(colours.begin(), colours.end(), bits_ + static_cast<size_t>(y) * width_ + r.left);
 }
 
+namespace {
+
+// The pixels lying wholly inside a rounded rectangle: those whose centres
+// are further than the corner radius and half a pixel from every side (one
+// pixel, to be safe from rounding).
+RECT WhollyInside(float x, float y, float w, float h, float radius) {
+    const float inset = radius + 1.0f;
+    return {static_cast<LONG>(std::ceil(x + inset - 0.5f)),
+            static_cast<LONG>(std::ceil(y + inset - 0.5f)),
+            static_cast<LONG>(std::floor(x + w - inset - 0.5f)) + 1,
+            static_cast<LONG>(std::floor(y + h - inset - 0.5f)) + 1};
+}
+
+}  // namespace
+
 void Canvas::RoundRect(float x, float y, float w, float h, float radius, Rgb c, float alpha) {
     RoundRectGradient(x, y, w, h, radius, c, c, alpha);
 }
@@ -123,7 +138,8 @@ void Canvas::RoundRectGradient(float x, float y, float w, float h, float radius,
                       static_cast<LONG>(std::ceil(x + w)), static_cast<LONG>(std::ceil(y + h))};
     Fill(
         bounds, [=](float px, float py) { return RoundRectDistance(px, py, x, y, w, h, radius); },
-        [=](float, float py) { return Mix(top, bottom, (py - y) / std::max(1.0f, h)); }, alpha);
+        [=](float, float py) { return Mix(top, bottom, (py - y) / std::max(1.0f, h)); }, alpha,
+        WhollyInside(x, y, w, h, radius), true);
 }
 
 void Canvas::RoundFrame(float x, float y, float w, float h, float radius, float thickness, Rgb c,
@@ -139,7 +155,10 @@ void Canvas::RoundFrame(float x, float y, float w, float h, float radius, float 
                                   h - 2 * thickness, std::max(0.0f, radius - thickness));
             return std::max(outer, -inner);
         },
-        [=](float, float) { return c; }, alpha);
+        [=](float, float) { return c; }, alpha,
+        WhollyInside(x + thickness, y + thickness, w - 2 * thickness, h - 2 * thickness,
+                     std::max(0.0f, radius - thickness)),
+        false);
 }
 
 void Canvas::Circle(float cx, float cy, float radius, Rgb c, float alpha) {

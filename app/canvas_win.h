@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -44,9 +45,12 @@ class Canvas {
 
     // Fills by a shape's signed distance (negative inside) with a colour per
     // pixel; the edge gets a one-pixel soft ramp. Both are called per pixel
-    // centre: float(float x, float y) and Rgb(float x, float y).
+    // centre: float(float x, float y) and Rgb(float x, float y). Pixels in
+    // `known` are known to lie wholly inside the shape (covered) or wholly
+    // outside it (not covered), so their distance is not asked for.
     template <class Distance, class Paint>
-    void Fill(RECT bounds, Distance distance, Paint paint, float alpha = 1.0f);
+    void Fill(RECT bounds, Distance distance, Paint paint, float alpha = 1.0f, RECT known = {},
+              bool covered = true);
 
     void VerticalGradient(RECT rc, Rgb top, Rgb bottom);
     void HorizontalGradient(RECT rc, Rgb left, Rgb right);
@@ -111,15 +115,28 @@ class Canvas {
 };
 
 template <class Distance, class Paint>
-void Canvas::Fill(RECT bounds, Distance distance, Paint paint, float alpha) {
+void Canvas::Fill(RECT bounds, Distance distance, Paint paint, float alpha, RECT known,
+                  bool covered) {
     if (!bits_) return;
     GdiFlush();  // GDI may still be drawing into the pixels
     const RECT r = Clip(bounds);
     for (int y = r.top; y < r.bottom; ++y) {
         uint32_t* row = bits_ + static_cast<size_t>(y) * width_;
         const float py = y + 0.5f;
+        // The columns of this row whose coverage is known.
+        int skipFrom = r.right, skipTo = r.right;
+        if (y >= known.top && y < known.bottom && known.left < known.right) {
+            skipFrom = std::clamp<int>(known.left, r.left, r.right);
+            skipTo = std::clamp<int>(known.right, r.left, r.right);
+        }
         for (int x = r.left; x < r.right; ++x) {
             const float px = x + 0.5f;
+            if (x == skipFrom) {
+                if (covered && alpha > 0)
+                    for (; x < skipTo; ++x) BlendAt(row[x], paint(x + 0.5f, py), alpha);
+                x = skipTo - 1;
+                continue;
+            }
             const float d = 0.5f - distance(px, py);
             if (d <= 0) continue;
             const float coverage = d < 1 ? d : 1.0f;
