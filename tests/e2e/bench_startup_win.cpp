@@ -2,7 +2,9 @@
 // (first visible top-level window of the process) and to the first time the
 // process waits for input with nothing left to do (WaitForInputIdle: its
 // queue, the first paint included, is empty). Pennaway on a fresh demo
-// install against bench_minimal_window, alternating, in the same run.
+// install against bench_minimal_window, alternating, in the same run; and
+// bench_controls_window, the minimal window with Pennaway's manifest and
+// system controls: the part of the start that is not Pennaway's own doing.
 //   bench_startup [RUNS]   prints every run and the medians
 #include "tools/driver/driver_win.h"
 
@@ -78,24 +80,32 @@ int main(int argc, char** argv) {
     const std::wstring root = FreshInstall(L"bench_startup");
     SetSetting(L"2", L"0");
     // Beside the build's other programs.
-    std::wstring minimal = StandInTool();
-    minimal = minimal.substr(0, minimal.find_last_of(L'\\') + 1) + L"bench_minimal_window.exe";
+    std::wstring bin = StandInTool();
+    bin = bin.substr(0, bin.find_last_of(L'\\') + 1);
+    const std::wstring minimal = bin + L"bench_minimal_window.exe";
+    const std::wstring controls = bin + L"bench_controls_window.exe";
     // One start of each first: DLLs and fonts into the cache.
     TimeStart(minimal);
+    TimeStart(controls);
     TimeStart(AppExe(root));
-    std::vector<double> ms, mi, ps, pi;
+    std::vector<double> ms, mi, cs, ci, ps, pi;
     for (int i = 0; i < runs; ++i) {
         const Times m = TimeStart(minimal);
+        const Times c = TimeStart(controls);
         const Times p = TimeStart(AppExe(root));
-        std::printf("run %d: minimal shown %.0f idle %.0f ms, Pennaway shown %.0f idle %.0f ms\n",
-                    i + 1, m.shown, m.idle, p.shown, p.idle);
+        std::printf(
+            "run %d: minimal shown %.0f idle %.0f ms, controls shown %.0f idle %.0f ms, "
+            "Pennaway shown %.0f idle %.0f ms\n",
+            i + 1, m.shown, m.idle, c.shown, c.idle, p.shown, p.idle);
         std::fflush(stdout);
-        ms.push_back(m.shown), mi.push_back(m.idle), ps.push_back(p.shown), pi.push_back(p.idle);
+        ms.push_back(m.shown), mi.push_back(m.idle), cs.push_back(c.shown), ci.push_back(c.idle);
+        ps.push_back(p.shown), pi.push_back(p.idle);
     }
-    const double mIdle = Median(mi), pIdle = Median(pi);
+    const double mIdle = Median(mi), cIdle = Median(ci), pIdle = Median(pi);
     std::printf(
-        "median of %d: minimal shown %.0f idle %.0f ms; Pennaway shown %.0f idle %.0f ms; "
-        "ratio (idle) %.2f\n",
-        runs, Median(ms), mIdle, Median(ps), pIdle, mIdle > 0 ? pIdle / mIdle : 0.0);
+        "median of %d: minimal shown %.0f idle %.0f ms; controls shown %.0f idle %.0f ms; "
+        "Pennaway shown %.0f idle %.0f ms; ratio (idle) %.2f, controls alone %.2f\n",
+        runs, Median(ms), mIdle, Median(cs), cIdle, Median(ps), pIdle,
+        mIdle > 0 ? pIdle / mIdle : 0.0, mIdle > 0 ? cIdle / mIdle : 0.0);
     return 0;
 }
