@@ -123,25 +123,26 @@ void Canvas::Fill(RECT bounds, Distance distance, Paint paint, float alpha, RECT
     for (int y = r.top; y < r.bottom; ++y) {
         uint32_t* row = bits_ + static_cast<size_t>(y) * width_;
         const float py = y + 0.5f;
-        // The columns of this row whose coverage is known.
-        int skipFrom = r.right, skipTo = r.right;
-        if (y >= known.top && y < known.bottom && known.left < known.right) {
-            skipFrom = std::clamp<int>(known.left, r.left, r.right);
-            skipTo = std::clamp<int>(known.right, r.left, r.right);
-        }
-        for (int x = r.left; x < r.right; ++x) {
-            const float px = x + 0.5f;
-            if (x == skipFrom) {
-                if (covered && alpha > 0)
-                    for (; x < skipTo; ++x) BlendAt(row[x], paint(x + 0.5f, py), alpha);
-                x = skipTo - 1;
-                continue;
+        auto byDistance = [&](int from, int to) {
+            for (int x = from; x < to; ++x) {
+                const float px = x + 0.5f;
+                const float d = 0.5f - distance(px, py);
+                if (d <= 0) continue;
+                const float coverage = d < 1 ? d : 1.0f;
+                if (coverage * alpha > 0) BlendAt(row[x], paint(px, py), coverage * alpha);
             }
-            const float d = 0.5f - distance(px, py);
-            if (d <= 0) continue;
-            const float coverage = d < 1 ? d : 1.0f;
-            if (coverage * alpha > 0) BlendAt(row[x], paint(px, py), coverage * alpha);
+        };
+        // The columns of this row whose coverage is known, if any.
+        const int from = std::clamp<int>(known.left, r.left, r.right);
+        const int to = std::clamp<int>(known.right, r.left, r.right);
+        if (y < known.top || y >= known.bottom || from >= to) {
+            byDistance(r.left, r.right);
+            continue;
         }
+        byDistance(r.left, from);
+        if (covered && alpha > 0)
+            for (int x = from; x < to; ++x) BlendAt(row[x], paint(x + 0.5f, py), alpha);
+        byDistance(to, r.right);
     }
 }
 

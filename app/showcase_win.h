@@ -46,7 +46,7 @@ void CreatePanels(Form1& form);
 void StartCommunity(Form1& form);
 void StartAdvert(Form1& form);
 // Both starts, with the first pictures fading in; the window calls it once it
-// has been painted and is idle: reading the pictures (and entering COM for them) is work
+// has been painted: reading the pictures (and entering COM for them) is work
 // the first paint does not need.
 void Start(Form1& form);
 // A tick of one of the four timers; false when the timer is none of theirs.

@@ -44,6 +44,7 @@ TEST(Canvas, RoundShapesMatchThePlainFillByDistance) {
         {-6, -3, 70, 45, 8, 3},        // partly off the canvas
         {10, 5, 33.3f, 29.7f, 12, 4},  // radius larger than the frame
         {4, 4, 2, 2, 1, 1},            // tiny
+        {-40, 8, 45, 30, 4, 2},        // inside wholly off the canvas
     };
     const Rgb top{200, 40, 10}, bottom{10, 90, 220}, frame{250, 250, 120};
     for (const Shape& s : shapes) {
