@@ -4,16 +4,16 @@
 #include <algorithm>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/alpha_dib_load.h"
 #include "imaging/bmp_parser.h"
 #include "imaging/codecs/bmp_decode.h"
 #include "imaging/codecs/png_decode.h"
+#include "imaging/gdiplus_gate.h"
 #include "imaging/gif_parser.h"
 #include "imaging/ico_parser.h"
-#include "imaging/tga_parser.h"
+#include "imaging/platform/load_ui.h"
+#include "imaging/platform/source_file.h"
 #include "imaging/png_parser.h"
-#include "imaging/gdiplus_gate.h"
-#include "imaging/source_file.h"
+#include "imaging/tga_parser.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // cAlphaDIB loading from Windows sources: resources, OLE picture objects, GDI
-// handles, the clipboard, and files pasted or dropped; and the loaders'
-// message box. Icons and cursors go to the icon reader.
+// handles, the clipboard, and files pasted or dropped. Icons and cursors go
+// to the icon reader.
 #include <windows.h>
 #include <olectl.h>
 #include <shlobj.h>
@@ -9,21 +9,11 @@
 #include <string>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/alpha_dib_load.h"
 #include "imaging/bmp_parser.h"
-#include "imaging/graphic_parsers_win.h"
 #include "imaging/ico_parser.h"
+#include "imaging/platform/graphic_parsers_win.h"
 #include "util/scoped_win.h"
 #include "util/text.h"
-
-namespace load_ui {
-
-void ShowError(std::string_view description) {
-    const std::wstring message = text::WideFromUtf8(description);
-    MessageBoxW(nullptr, message.c_str(), L"Pennaway", MB_OK);
-}
-
-}  // namespace load_ui
 
 namespace {
 

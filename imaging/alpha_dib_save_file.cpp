@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "imaging/alpha_dib_save_file.h"
-#include "imaging/source_file.h"
+#include "imaging/platform/source_file.h"
 #include "util/safe_replace.h"
 
 namespace save_file {

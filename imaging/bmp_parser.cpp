@@ -7,8 +7,8 @@
 #include <new>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/graphic_parsers.h"
-#include "imaging/source_file.h"
+#include "imaging/pixels/graphic_parsers.h"
+#include "imaging/platform/source_file.h"
 
 namespace {
 
@@ -81,10 +81,15 @@ bool cBMPparser::LoadStream(std::span<const std::uint8_t> inStream, cAlphaDIB& c
         lastError_ = LoadVariant(view, limits_, cHost);
         if (lastError_ == bmp::Error::None) return true;
     }
+#ifdef _WIN32
     const bool ok = bmp_platform::DecodeWithPlatform(inStream, streamOffset, streamLength, cHost,
                                                      isBm ? f.bitCount : 0);
     if (ok) lastError_ = bmp::Error::None;
     return ok;
+#else
+    // No platform picture decoder: what neither path takes is refused.
+    return false;
+#endif
 }
 
 bool cBMPparser::SaveAsBMP(cAlphaDIB& cHost, std::wstring_view fileName,

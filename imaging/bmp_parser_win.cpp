@@ -9,8 +9,8 @@
 
 #include "imaging/alpha_dib.h"
 #include "imaging/bmp_parser.h"
-#include "imaging/graphic_parsers.h"
-#include "imaging/graphic_parsers_win.h"
+#include "imaging/pixels/graphic_parsers.h"
+#include "imaging/platform/graphic_parsers_win.h"
 #include "util/scoped_win.h"
 
 namespace {

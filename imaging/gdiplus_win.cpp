@@ -8,8 +8,8 @@
 #include <string>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/gdiplus_flat_win.h"
-#include "imaging/graphic_parsers.h"
+#include "imaging/pixels/graphic_parsers.h"
+#include "imaging/platform/gdiplus_flat_win.h"
 #include "util/scoped_win.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "imaging/alpha_dib.h"
 #include "imaging/codecs/gif_encode.h"
-#include "imaging/graphic_parsers.h"
-#include "imaging/source_file.h"
+#include "imaging/pixels/graphic_parsers.h"
+#include "imaging/platform/source_file.h"
 
 bool cGIFparser::LoadStream(std::span<const std::uint8_t> inStream, cAlphaDIB& cHost,
                             std::size_t streamOffset, std::size_t streamLength) {

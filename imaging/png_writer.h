@@ -80,9 +80,6 @@ std::int32_t StandardKeywordID(std::wstring_view keyword);
 // The keyword written for a standard ID ("Title" ...), empty for others.
 std::wstring_view StandardKeyword(std::int32_t id);
 
-// Single-byte characters of the system's ANSI code page.
-std::string ToAnsi(std::wstring_view text);
-
 }  // namespace png_writer_text
 
 // Conversions of property values as the system's value type makes them.

@@ -6,8 +6,8 @@
 
 #include "imaging/alpha_dib.h"
 #include "imaging/codecs/tga_encode.h"
-#include "imaging/graphic_parsers.h"
-#include "imaging/source_file.h"
+#include "imaging/pixels/graphic_parsers.h"
+#include "imaging/platform/source_file.h"
 
 namespace {
 

@@ -5,7 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/codecs/png_decode.h"
+// Only the names of the reader's types (png_decode.h), which itself uses the
+// converters.
+namespace png {
+struct Info;
+enum class Error : std::uint8_t;
+}  // namespace png
 
 namespace png::rows {
 

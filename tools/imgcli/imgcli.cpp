@@ -13,7 +13,7 @@
 #include "imaging/alpha_dib.h"
 #include "imaging/bmp_parser.h"
 #include "imaging/gif_parser.h"
-#include "imaging/source_file.h"
+#include "imaging/platform/source_file.h"
 #include "tools/imgcli/operations.h"
 #include "util/text.h"
 

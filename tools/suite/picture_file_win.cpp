@@ -7,7 +7,7 @@
 
 #include "imaging/alpha_dib.h"
 #include "imaging/codecs/png_decode.h"
-#include "imaging/source_file.h"
+#include "imaging/platform/source_file.h"
 #include "tools/suite/pixels.h"
 #include "util/text.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/graphic_parsers_win.h"
 #include "imaging/ico_parser.h"
+#include "imaging/platform/graphic_parsers_win.h"
 #include "util/scoped_win.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/icon_entries.h"
+#include "imaging/ico_parser_entries.h"
 #include "pictures.h"
 
 namespace {

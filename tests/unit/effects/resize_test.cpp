@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/cpu_features.h"
+#include "imaging/pixels/cpu_features.h"
 #include "pictures.h"
 
 namespace {
