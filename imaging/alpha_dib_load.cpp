@@ -28,7 +28,7 @@ bool cAlphaDIB::LoadPicture_File(std::wstring_view FileName, std::int32_t iconCx
                                  std::int32_t iconCy, bool SaveFormat, std::int32_t iconBitDepth) {
     loadErrorMessage_.clear();
     std::unique_ptr<SourceFile> file =
-        SourceFile::Open(FileName, SourceFile::Mode::Read, (capabilityFlags_ & kCapNtFamily) != 0);
+        SourceFile::Open(FileName, (capabilityFlags_ & kCapNtFamily) != 0);
     if (!file) {
         lastLoadError_ = "the file cannot be opened";
         return false;

@@ -8,7 +8,7 @@
 
 #include "imaging/alpha_dib.h"
 #include "imaging/pixels/graphic_parsers.h"
-#include "imaging/platform/source_file.h"
+#include "imaging/save_target.h"
 
 namespace {
 
@@ -96,11 +96,6 @@ bool cBMPparser::SaveAsBMP(cAlphaDIB& cHost, std::wstring_view fileName,
                            std::vector<std::uint8_t>& outStream, bool Keep32bppFormat,
                            std::int32_t TransparentFillColor) {
     if (cHost.Handle() == nullptr) return false;
-    std::unique_ptr<SourceFile> file;
-    if (!fileName.empty()) {
-        file = SourceFile::Open(fileName, SourceFile::Mode::Write, false);
-        if (!file) return false;
-    }
     // The pixels' own alpha decides, not the image object's setting.
     std::int32_t kind = 0;
     std::int32_t hint = 0;
@@ -138,15 +133,13 @@ bool cBMPparser::SaveAsBMP(cAlphaDIB& cHost, std::wstring_view fileName,
     bmp::WriteHeader(header, width, height, bitCount, static_cast<std::uint32_t>(pixelBytes));
     pixels = pixels.first(static_cast<std::size_t>(pixelBytes));
 
-    if (file) {
-        if (!file->Write(header)) return false;
-        return file->Write(pixels);
-    }
+    std::vector<std::uint8_t> file;
     try {
-        outStream.assign(header, header + 54);
-        outStream.insert(outStream.end(), pixels.begin(), pixels.end());
+        file.reserve(54 + pixels.size());
+        file.assign(header, header + 54);
+        file.insert(file.end(), pixels.begin(), pixels.end());
     } catch (const std::bad_alloc&) {
         return false;
     }
-    return true;
+    return SaveTarget(fileName, outStream).Write(std::move(file));
 }

@@ -1,15 +1,15 @@
 // cPNGwriter: one save through zlib (found at run time) and the options the
-// writer keeps between saves.
+// writer keeps between saves. The file goes out through SaveTarget.
 #include "imaging/png_writer.h"
 
 #include <new>
 #include <optional>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/alpha_dib_save_file.h"
 #include "imaging/codecs/png_writer_encode.h"
 #include "imaging/platform/ansi_text.h"
 #include "imaging/platform/zlib_binding.h"
+#include "imaging/save_target.h"
 
 namespace {
 
@@ -105,9 +105,7 @@ bool cPNGwriter::WritePng(cAlphaDIB& image, std::wstring_view FileName,
             deflater.Failed()) {
             return false;
         }
-        if (toFile) return save_file::WriteAll(FileName, png);
-        outStream = std::move(png);
-        return true;
+        return SaveTarget(FileName, outStream).Write(std::move(png));
     } catch (const std::bad_alloc&) {
         if (!toFile) outStream.clear();
         return false;

@@ -35,11 +35,11 @@ enum PngPropertyID : std::int32_t {
 
 class cPNGwriter {
    public:
-    // With a non-empty FileName the PNG goes to that file (created or
-    // replaced); with an empty one into outStream, which then holds exactly
+    // With a non-empty FileName the PNG goes to that file (put in place by
+    // SaveTarget); with an empty one into outStream, which then holds exactly
     // the PNG. False when the image has no picture, zlib is missing, the
-    // pixels are not valid premultiplied data, or writing fails; a partial
-    // file is removed and outStream left empty.
+    // pixels are not valid premultiplied data, or writing fails; an old file
+    // is then left as it was and outStream empty.
     bool WritePng(cAlphaDIB& image, std::wstring_view FileName,
                   std::vector<std::uint8_t>& outStream);
 

@@ -35,7 +35,6 @@ bool LoadAll(HMODULE dll, Api& a) {
            Find(dll, "GdipTranslateWorldTransform", a.GdipTranslateWorldTransform) &&
            Find(dll, "GdipGetImageEncodersSize", a.GdipGetImageEncodersSize) &&
            Find(dll, "GdipGetImageEncoders", a.GdipGetImageEncoders) &&
-           Find(dll, "GdipSaveImageToFile", a.GdipSaveImageToFile) &&
            Find(dll, "GdipSaveImageToStream", a.GdipSaveImageToStream);
 }
 

@@ -55,9 +55,6 @@ struct Api {
                                                       Gdiplus::REAL, Gdiplus::GpMatrixOrder);
     GpStatus(WINGDIPAPI* GdipGetImageEncodersSize)(UINT*, UINT*);
     GpStatus(WINGDIPAPI* GdipGetImageEncoders)(UINT, UINT, Gdiplus::ImageCodecInfo*);
-    GpStatus(WINGDIPAPI* GdipSaveImageToFile)(Gdiplus::GpImage*, GDIPCONST WCHAR*,
-                                              GDIPCONST CLSID*,
-                                              GDIPCONST Gdiplus::EncoderParameters*);
     GpStatus(WINGDIPAPI* GdipSaveImageToStream)(Gdiplus::GpImage*, IStream*, GDIPCONST CLSID*,
                                                 GDIPCONST Gdiplus::EncoderParameters*);
 };

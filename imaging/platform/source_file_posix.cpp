@@ -26,18 +26,14 @@ class StdioFile final : public SourceFile {
         return std::fread(buffer, 1, length, f_) == length;
     }
 
-    bool Write(std::span<const std::uint8_t> bytes) override {
-        return std::fwrite(bytes.data(), 1, bytes.size(), f_) == bytes.size();
-    }
-
    private:
     std::FILE* f_;
 };
 
 }  // namespace
 
-std::unique_ptr<SourceFile> SourceFile::Open(std::wstring_view path, Mode mode, bool /*useWide*/) {
-    std::FILE* f = std::fopen(text::Utf8FromWide(path).c_str(), mode == Mode::Read ? "rb" : "wb");
+std::unique_ptr<SourceFile> SourceFile::Open(std::wstring_view path, bool /*useWide*/) {
+    std::FILE* f = std::fopen(text::Utf8FromWide(path).c_str(), "rb");
     if (f == nullptr) return nullptr;
     return std::make_unique<StdioFile>(f);
 }

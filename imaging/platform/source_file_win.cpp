@@ -33,27 +33,14 @@ class WinFile final : public SourceFile {
         return true;
     }
 
-    bool Write(std::span<const std::uint8_t> bytes) override {
-        const std::uint8_t* p = bytes.data();
-        std::size_t left = bytes.size();
-        while (left > 0) {
-            const DWORD want = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
-            DWORD put = 0;
-            if (!WriteFile(h_, p, want, &put, nullptr) || put != want) return false;
-            p += put;
-            left -= put;
-        }
-        return true;
-    }
-
    private:
     HANDLE h_;
 };
 
 }  // namespace
 
-std::unique_ptr<SourceFile> SourceFile::Open(std::wstring_view path, Mode mode, bool useWide) {
-    HANDLE h = GraphicParsers::OpenFileHandle(path, mode == Mode::Read, useWide);
+std::unique_ptr<SourceFile> SourceFile::Open(std::wstring_view path, bool useWide) {
+    HANDLE h = GraphicParsers::OpenFileHandle(path, true, useWide);
     if (h == INVALID_HANDLE_VALUE) return nullptr;
     return std::make_unique<WinFile>(h);
 }
