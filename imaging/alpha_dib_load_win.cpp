@@ -29,7 +29,8 @@ const wchar_t* ResourceName(const ResourceId& id) {
 std::vector<std::wstring> DropNames(HGLOBAL block) {
     std::vector<std::wstring> names;
     const SIZE_T size = GlobalSize(block);
-    const auto* base = static_cast<const BYTE*>(GlobalLock(block));
+    const scoped::GlobalLocked locked(block);
+    const auto* base = static_cast<const BYTE*>(locked.get());
     if (base == nullptr) return names;
     const auto* header = reinterpret_cast<const DROPFILES*>(base);
     if (size >= sizeof(DROPFILES) && header->pFiles < size) {
@@ -56,16 +57,13 @@ std::vector<std::wstring> DropNames(HGLOBAL block) {
             }
         }
     }
-    GlobalUnlock(block);
     return names;
 }
 
 bool DropIsWide(HGLOBAL block) {
-    const auto* files = static_cast<const DROPFILES*>(GlobalLock(block));
-    if (files == nullptr) return false;
-    const bool wide = files->fWide != FALSE;
-    GlobalUnlock(block);
-    return wide;
+    const scoped::GlobalLocked locked(block);
+    const auto* files = static_cast<const DROPFILES*>(locked.get());
+    return files != nullptr && files->fWide != FALSE;
 }
 
 // A metafile handle as an enhanced metafile (picture objects draw those
@@ -124,16 +122,15 @@ bool cAlphaDIB::LoadPicture_Resource(const ResourceId& ResIndex, const ResourceI
     HANDLE image = LoadImageW(module, ResourceName(ResIndex), imageType, 0, 0,
                               imageType == IMAGE_BITMAP ? LR_CREATEDIBSECTION : LR_DEFAULTCOLOR);
     if (image == nullptr) return false;
-    IPicture* picture = GraphicParsers::PictureFromHandle(image, pictureType);
-    if (picture == nullptr) {
+    const scoped::Com<IPicture> picture(GraphicParsers::PictureFromHandle(image, pictureType));
+    if (picture.get() == nullptr) {
         if (imageType == IMAGE_BITMAP)
             DeleteObject(image);
         else
             DestroyIcon(static_cast<HICON>(image));
         return false;
     }
-    LoadPicture_StdPicture(picture);
-    picture->Release();
+    LoadPicture_StdPicture(picture.get());
     return Handle() != nullptr;
 }
 
@@ -173,11 +170,10 @@ bool cAlphaDIB::LoadPicture_ByHandle(void* Handle) {
         HANDLE enhanced =
             kind == OBJ_ENHMETAFILE ? Handle : EnhancedFromMetafile(static_cast<HMETAFILE>(Handle));
         if (enhanced == nullptr) return false;
-        IPicture* picture = GraphicParsers::PictureFromHandle(enhanced, PICTYPE_ENHMETAFILE);
-        if (picture == nullptr) return false;
-        const bool ok = LoadPicture_StdPicture(picture);
-        picture->Release();
-        return ok;
+        const scoped::Com<IPicture> picture(
+            GraphicParsers::PictureFromHandle(enhanced, PICTYPE_ENHMETAFILE));
+        if (picture.get() == nullptr) return false;
+        return LoadPicture_StdPicture(picture.get());
     }
     ICONINFO info{};
     if (GetIconInfo(static_cast<HICON>(Handle), &info)) {
@@ -205,17 +201,15 @@ bool cAlphaDIB::LoadPicture_ClipBoard() {
     }
     CloseClipboard();
     if (copy == nullptr) return false;
-    IPicture* picture = GraphicParsers::PictureFromHandle(copy, pictureType);
-    if (picture == nullptr) {
+    const scoped::Com<IPicture> picture(GraphicParsers::PictureFromHandle(copy, pictureType));
+    if (picture.get() == nullptr) {
         if (pictureType == PICTYPE_BITMAP)
             DeleteObject(copy);
         else
             DeleteEnhMetaFile(static_cast<HENHMETAFILE>(copy));
         return false;
     }
-    const bool ok = LoadPicture_StdPicture(picture);
-    picture->Release();
-    return ok;
+    return LoadPicture_StdPicture(picture.get());
 }
 
 std::int32_t cAlphaDIB::GetPastedFileNames(std::vector<std::wstring>& ListOfFiles) {
