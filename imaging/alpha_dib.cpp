@@ -78,6 +78,7 @@ void cAlphaDIB::DestroyDIB() {
         dib_storage::Destroy(section_);
         originalBytes_.clear();
     }
+    originalArePngFile_ = false;
     section_ = {};
     width_ = height_ = 0;
     prevBitmap_ = nullptr;
@@ -180,6 +181,7 @@ void cAlphaDIB::SwapDIBs(cAlphaDIB* other) {
     std::swap(imageType_, other->imageType_);
     std::swap(alpha_, other->alpha_);
     std::swap(originalBytes_, other->originalBytes_);
+    std::swap(originalArePngFile_, other->originalArePngFile_);
     if (mineSelected) LoadDIBinDC(true);
     if (theirsSelected) other->LoadDIBinDC(true);
 }

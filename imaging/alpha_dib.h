@@ -140,6 +140,10 @@ class cAlphaDIB {
     // Engine-side members: the undecoded source bytes, the PNG chunk
     // settings and the GDI+ bridge object kept between drawing calls.
     std::vector<std::uint8_t>& OriginalBytes() { return originalBytes_; }
+    // True when the load that kept OriginalBytes read a PNG file: they are
+    // then the file's own bytes (not a PNG encoding GDI+ made of another
+    // format), and can be stored as they are without reading the file again.
+    bool OriginalBytesArePngFile() const { return originalArePngFile_; }
     std::shared_ptr<cPNGwriter>& PngOptions() { return pngOptions_; }
     std::shared_ptr<cGDIPlus>& CachedGdiPlus() { return cachedGdiPlus_; }
 
@@ -344,6 +348,7 @@ class cAlphaDIB {
     std::int32_t alpha_ = NoAlpha;
     std::uintptr_t gdiToken_ = 0;
     std::vector<std::uint8_t> originalBytes_;
+    bool originalArePngFile_ = false;
     std::shared_ptr<cGDIPlus> cachedGdiPlus_;
     bool keepGDIplusActive_ = false;
     std::string lastLoadError_;

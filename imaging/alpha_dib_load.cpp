@@ -80,6 +80,7 @@ bool cAlphaDIB::LoadFromSource(SourceFile* file, std::wstring_view fileName,
     if (iconBitDepth < 0 || iconBitDepth > 32) iconBitDepth = 32;
 
     std::vector<std::uint8_t> fileBytes;  // the file's bytes, once a reader needs them
+    bool keptGdiPlusEncoding = false;     // the source bytes replaced by GDI+'s PNG
     bool recognised = false;
     // Why no picture came, from the reader that recognised the data.
     std::string reason;
@@ -145,6 +146,7 @@ bool cAlphaDIB::LoadFromSource(SourceFile* file, std::wstring_view fileName,
                 fileBytes = std::move(encoded);
                 bytes = fileBytes;
                 file = nullptr;
+                keptGdiPlusEncoding = true;
             }
             SetImageType(Png);
             recognised = true;
@@ -168,5 +170,6 @@ bool cAlphaDIB::LoadFromSource(SourceFile* file, std::wstring_view fileName,
     } else if (!file->ReadAll(originalBytes_)) {
         originalBytes_.clear();
     }
+    originalArePngFile_ = !keptGdiPlusEncoding && png::HasSignature(originalBytes_);
     return true;
 }
