@@ -1,5 +1,5 @@
-// Small pictures for the effect and resizing tests: pixels given top row
-// first as 0xAARRGGBB values (premultiplied), read back the same way.
+// Small pictures for the engine's tests: pixels given top row first as
+// 0xAARRGGBB values (premultiplied), read and written the same way.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,6 +29,12 @@ inline std::uint32_t Px(const cAlphaDIB& dib, int x, int y) {
         dib.BitsPointer() + (static_cast<std::size_t>(dib.Height() - 1 - y) * dib.Width() + x) * 4,
         4);
     return v;
+}
+
+inline void SetPx(cAlphaDIB& dib, int x, int y, std::uint32_t v) {
+    std::memcpy(
+        dib.BitsPointer() + (static_cast<std::size_t>(dib.Height() - 1 - y) * dib.Width() + x) * 4,
+        &v, 4);
 }
 
 inline Pixels All(const cAlphaDIB& dib) {

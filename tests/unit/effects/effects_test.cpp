@@ -8,7 +8,7 @@
 
 #include "imaging/alpha_dib.h"
 #include "imaging/ico_parser_entries.h"
-#include "pictures.h"
+#include "tests/unit/pictures.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "imaging/alpha_dib.h"
 #include "imaging/pixels/cpu_features.h"
-#include "pictures.h"
+#include "tests/unit/pictures.h"
 
 namespace {
 
