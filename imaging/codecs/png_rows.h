@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// Only the names of the reader's types (png_decode.h), which itself uses the
-// converters.
+// The reader's types by name only: its own header, png_decode.h, builds on
+// these converters, so this one does not include it.
 namespace png {
 struct Info;
 enum class Error : std::uint8_t;
