@@ -5,8 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "imaging/graphic_parsers.h"
-#include "imaging/zlib_binding.h"
+#include "imaging/platform/zlib_binding.h"
 
 namespace {
 
@@ -79,6 +78,7 @@ void cAlphaDIB::DestroyDIB() {
         dib_storage::Destroy(section_);
         originalBytes_.clear();
     }
+    originalArePngFile_ = false;
     section_ = {};
     width_ = height_ = 0;
     prevBitmap_ = nullptr;
@@ -181,9 +181,24 @@ void cAlphaDIB::SwapDIBs(cAlphaDIB* other) {
     std::swap(imageType_, other->imageType_);
     std::swap(alpha_, other->alpha_);
     std::swap(originalBytes_, other->originalBytes_);
+    std::swap(originalArePngFile_, other->originalArePngFile_);
     if (mineSelected) LoadDIBinDC(true);
     if (theirsSelected) other->LoadDIBinDC(true);
 }
+
+namespace GraphicParsers {
+
+PixelRows PixelRowsView(cAlphaDIB& image) {
+    if (image.Handle() == nullptr) return {};
+    return {image.BitsPointer(), static_cast<std::size_t>(image.Height()),
+            static_cast<std::size_t>(image.scanWidth())};
+}
+
+void BlendOverColor(cAlphaDIB& image, std::int32_t fillColor, ByteArray& out, bool as24bpp) {
+    BlendOverColor(PixelRowsView(image), fillColor, out, as24bpp);
+}
+
+}  // namespace GraphicParsers
 
 std::int32_t cAlphaDIB::GetPixel(std::int32_t x, std::int32_t y, std::int32_t& alphaValue,
                                  bool asPreMultiplied) const {

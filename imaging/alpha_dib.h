@@ -18,9 +18,9 @@
 #include <variant>
 #include <vector>
 
+#include "imaging/pixels/graphic_parsers.h"
+#include "imaging/platform/dib_storage.h"
 #include "imaging/png_writer_value.h"
-#include "imaging/dib_storage.h"
-#include "imaging/graphic_parsers.h"
 
 class cGDIPlus;
 class cPNGwriter;
@@ -140,6 +140,10 @@ class cAlphaDIB {
     // Engine-side members: the undecoded source bytes, the PNG chunk
     // settings and the GDI+ bridge object kept between drawing calls.
     std::vector<std::uint8_t>& OriginalBytes() { return originalBytes_; }
+    // True when the load that kept OriginalBytes read a PNG file: they are
+    // then the file's own bytes (not a PNG encoding GDI+ made of another
+    // format), and can be stored as they are without reading the file again.
+    bool OriginalBytesArePngFile() const { return originalArePngFile_; }
     std::shared_ptr<cPNGwriter>& PngOptions() { return pngOptions_; }
     std::shared_ptr<cGDIPlus>& CachedGdiPlus() { return cachedGdiPlus_; }
 
@@ -215,7 +219,7 @@ class cAlphaDIB {
     std::int32_t GetPastedFileNames(std::vector<std::wstring>& ListOfFiles);
 #endif
 
-    // ---- rendering (alpha_dib_render.cpp, alpha_dib_render_win.cpp) ----
+    // ---- rendering (alpha_dib_render.cpp) ----
     bool Render(dib_storage::Dc destinationDC, std::int32_t destX = 0, std::int32_t destY = 0,
                 std::int32_t destWidth = 0, std::int32_t destHeight = 0, std::int32_t SrcX = 0,
                 std::int32_t SrcY = 0, std::int32_t srcWidth = 0, std::int32_t srcHeight = 0,
@@ -344,6 +348,7 @@ class cAlphaDIB {
     std::int32_t alpha_ = NoAlpha;
     std::uintptr_t gdiToken_ = 0;
     std::vector<std::uint8_t> originalBytes_;
+    bool originalArePngFile_ = false;
     std::shared_ptr<cGDIPlus> cachedGdiPlus_;
     bool keepGDIplusActive_ = false;
     std::string lastLoadError_;
@@ -351,12 +356,24 @@ class cAlphaDIB {
     bool showLoadErrorMessages_ = false;
 };
 
+namespace GraphicParsers {
+
+// The image's pixel buffer as Height rows of scanWidth bytes, bottom row
+// first; empty when the image has none.
+PixelRows PixelRowsView(cAlphaDIB& image);
+
+// The image flattened onto an opaque colour (0x00BBGGRR): Height rows in the
+// image's row order, 24-bit rows padded to 4 bytes or 32-bit rows.
+void BlendOverColor(cAlphaDIB& image, std::int32_t fillColor, ByteArray& out, bool as24bpp);
+
+}  // namespace GraphicParsers
+
 // The GDI+ test of the image object: GDI+ present, a session starts (and,
 // unless keepToken, is shut down again). `token` receives a kept session.
 bool GdiPlusProbe(cGDIPlus* cached, bool keepToken, std::uintptr_t& token);
 bool GdiPlusShutdownToken(cGDIPlus* cached, std::uintptr_t token);
 
-// The GDI+ encoders of the saves (alpha_dib_save_gdiplus.cpp), given an
+// The GDI+ encoders of the saves (alpha_dib_gdiplus.cpp), given an
 // empty FileName for a stream target; False where GDI+ is missing.
 bool GdiPlusSaveToPNG(cAlphaDIB& image, std::wstring_view FileName,
                       std::vector<std::uint8_t>& outStream);

@@ -6,12 +6,12 @@
 #include <new>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/alpha_shapes.h"
-#include "imaging/color_effects.h"
-#include "imaging/drop_shadow.h"
-#include "imaging/icon_entries.h"
-#include "imaging/render_ops.h"
-#include "imaging/tile.h"
+#include "imaging/ico_parser_entries.h"
+#include "imaging/pixels/alpha_shapes.h"
+#include "imaging/pixels/color_effects.h"
+#include "imaging/pixels/drop_shadow.h"
+#include "imaging/pixels/render_ops.h"
+#include "imaging/pixels/tile.h"
 
 namespace {
 

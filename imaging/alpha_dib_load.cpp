@@ -4,16 +4,16 @@
 #include <algorithm>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/alpha_dib_load.h"
 #include "imaging/bmp_parser.h"
 #include "imaging/codecs/bmp_decode.h"
 #include "imaging/codecs/png_decode.h"
+#include "imaging/gdiplus_gate.h"
 #include "imaging/gif_parser.h"
 #include "imaging/ico_parser.h"
-#include "imaging/tga_parser.h"
+#include "imaging/platform/load_ui.h"
+#include "imaging/platform/source_file.h"
 #include "imaging/png_parser.h"
-#include "imaging/gdiplus_gate.h"
-#include "imaging/source_file.h"
+#include "imaging/tga_parser.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ bool cAlphaDIB::LoadPicture_File(std::wstring_view FileName, std::int32_t iconCx
                                  std::int32_t iconCy, bool SaveFormat, std::int32_t iconBitDepth) {
     loadErrorMessage_.clear();
     std::unique_ptr<SourceFile> file =
-        SourceFile::Open(FileName, SourceFile::Mode::Read, (capabilityFlags_ & kCapNtFamily) != 0);
+        SourceFile::Open(FileName, (capabilityFlags_ & kCapNtFamily) != 0);
     if (!file) {
         lastLoadError_ = "the file cannot be opened";
         return false;
@@ -80,6 +80,7 @@ bool cAlphaDIB::LoadFromSource(SourceFile* file, std::wstring_view fileName,
     if (iconBitDepth < 0 || iconBitDepth > 32) iconBitDepth = 32;
 
     std::vector<std::uint8_t> fileBytes;  // the file's bytes, once a reader needs them
+    bool keptGdiPlusEncoding = false;     // the source bytes replaced by GDI+'s PNG
     bool recognised = false;
     // Why no picture came, from the reader that recognised the data.
     std::string reason;
@@ -145,6 +146,7 @@ bool cAlphaDIB::LoadFromSource(SourceFile* file, std::wstring_view fileName,
                 fileBytes = std::move(encoded);
                 bytes = fileBytes;
                 file = nullptr;
+                keptGdiPlusEncoding = true;
             }
             SetImageType(Png);
             recognised = true;
@@ -168,5 +170,6 @@ bool cAlphaDIB::LoadFromSource(SourceFile* file, std::wstring_view fileName,
     } else if (!file->ReadAll(originalBytes_)) {
         originalBytes_.clear();
     }
+    originalArePngFile_ = !keptGdiPlusEncoding && png::HasSignature(originalBytes_);
     return true;
 }

@@ -1,6 +1,6 @@
 // cAlphaDIB loading from Windows sources: resources, OLE picture objects, GDI
-// handles, the clipboard, and files pasted or dropped; and the loaders'
-// message box. Icons and cursors go to the icon reader.
+// handles, the clipboard, and files pasted or dropped. Icons and cursors go
+// to the icon reader.
 #include <windows.h>
 #include <olectl.h>
 #include <shlobj.h>
@@ -9,21 +9,11 @@
 #include <string>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/alpha_dib_load.h"
 #include "imaging/bmp_parser.h"
-#include "imaging/graphic_parsers_win.h"
 #include "imaging/ico_parser.h"
+#include "imaging/platform/graphic_parsers_win.h"
 #include "util/scoped_win.h"
 #include "util/text.h"
-
-namespace load_ui {
-
-void ShowError(std::string_view description) {
-    const std::wstring message = text::WideFromUtf8(description);
-    MessageBoxW(nullptr, message.c_str(), L"Pennaway", MB_OK);
-}
-
-}  // namespace load_ui
 
 namespace {
 
@@ -39,7 +29,8 @@ const wchar_t* ResourceName(const ResourceId& id) {
 std::vector<std::wstring> DropNames(HGLOBAL block) {
     std::vector<std::wstring> names;
     const SIZE_T size = GlobalSize(block);
-    const auto* base = static_cast<const BYTE*>(GlobalLock(block));
+    const scoped::GlobalLocked locked(block);
+    const auto* base = static_cast<const BYTE*>(locked.get());
     if (base == nullptr) return names;
     const auto* header = reinterpret_cast<const DROPFILES*>(base);
     if (size >= sizeof(DROPFILES) && header->pFiles < size) {
@@ -66,16 +57,13 @@ std::vector<std::wstring> DropNames(HGLOBAL block) {
             }
         }
     }
-    GlobalUnlock(block);
     return names;
 }
 
 bool DropIsWide(HGLOBAL block) {
-    const auto* files = static_cast<const DROPFILES*>(GlobalLock(block));
-    if (files == nullptr) return false;
-    const bool wide = files->fWide != FALSE;
-    GlobalUnlock(block);
-    return wide;
+    const scoped::GlobalLocked locked(block);
+    const auto* files = static_cast<const DROPFILES*>(locked.get());
+    return files != nullptr && files->fWide != FALSE;
 }
 
 // A metafile handle as an enhanced metafile (picture objects draw those
@@ -134,16 +122,15 @@ bool cAlphaDIB::LoadPicture_Resource(const ResourceId& ResIndex, const ResourceI
     HANDLE image = LoadImageW(module, ResourceName(ResIndex), imageType, 0, 0,
                               imageType == IMAGE_BITMAP ? LR_CREATEDIBSECTION : LR_DEFAULTCOLOR);
     if (image == nullptr) return false;
-    IPicture* picture = GraphicParsers::PictureFromHandle(image, pictureType);
-    if (picture == nullptr) {
+    const scoped::Com<IPicture> picture(GraphicParsers::PictureFromHandle(image, pictureType));
+    if (picture.get() == nullptr) {
         if (imageType == IMAGE_BITMAP)
             DeleteObject(image);
         else
             DestroyIcon(static_cast<HICON>(image));
         return false;
     }
-    LoadPicture_StdPicture(picture);
-    picture->Release();
+    LoadPicture_StdPicture(picture.get());
     return Handle() != nullptr;
 }
 
@@ -183,11 +170,10 @@ bool cAlphaDIB::LoadPicture_ByHandle(void* Handle) {
         HANDLE enhanced =
             kind == OBJ_ENHMETAFILE ? Handle : EnhancedFromMetafile(static_cast<HMETAFILE>(Handle));
         if (enhanced == nullptr) return false;
-        IPicture* picture = GraphicParsers::PictureFromHandle(enhanced, PICTYPE_ENHMETAFILE);
-        if (picture == nullptr) return false;
-        const bool ok = LoadPicture_StdPicture(picture);
-        picture->Release();
-        return ok;
+        const scoped::Com<IPicture> picture(
+            GraphicParsers::PictureFromHandle(enhanced, PICTYPE_ENHMETAFILE));
+        if (picture.get() == nullptr) return false;
+        return LoadPicture_StdPicture(picture.get());
     }
     ICONINFO info{};
     if (GetIconInfo(static_cast<HICON>(Handle), &info)) {
@@ -215,17 +201,15 @@ bool cAlphaDIB::LoadPicture_ClipBoard() {
     }
     CloseClipboard();
     if (copy == nullptr) return false;
-    IPicture* picture = GraphicParsers::PictureFromHandle(copy, pictureType);
-    if (picture == nullptr) {
+    const scoped::Com<IPicture> picture(GraphicParsers::PictureFromHandle(copy, pictureType));
+    if (picture.get() == nullptr) {
         if (pictureType == PICTYPE_BITMAP)
             DeleteObject(copy);
         else
             DeleteEnhMetaFile(static_cast<HENHMETAFILE>(copy));
         return false;
     }
-    const bool ok = LoadPicture_StdPicture(picture);
-    picture->Release();
-    return ok;
+    return LoadPicture_StdPicture(picture.get());
 }
 
 std::int32_t cAlphaDIB::GetPastedFileNames(std::vector<std::wstring>& ListOfFiles) {

@@ -4,13 +4,35 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "imaging/alpha_dib.h"
 #include "imaging/gdiplus_gate.h"
-#include "imaging/render_ops.h"
-#include "imaging/render_platform.h"
+#include "imaging/pixels/render_ops.h"
+#include "imaging/platform/render_platform.h"
 
 namespace {
+
+// Lends an image as a DC for one call; takes it back only when this call
+// selected it.
+class LentDc {
+   public:
+    explicit LentDc(cAlphaDIB& image)
+        : image_(image),
+          wasSelected_(image.PrevBitmap() != nullptr),
+          dc_(image.LoadDIBinDC(true)) {}
+    ~LentDc() {
+        if (!wasSelected_) image_.LoadDIBinDC(false);
+    }
+    LentDc(const LentDc&) = delete;
+    LentDc& operator=(const LentDc&) = delete;
+    dib_storage::Dc get() const { return dc_; }
+
+   private:
+    cAlphaDIB& image_;
+    bool wasSelected_;
+    dib_storage::Dc dc_;
+};
 
 struct DrawTarget {
     dib_storage::Dc dc;
@@ -130,7 +152,14 @@ bool cAlphaDIB::Render(dib_storage::Dc destinationDC, std::int32_t destX, std::i
                                 LightAdjustment == 0 && (!scaled || !highQualityInterpolation_);
     if (alphaBlendPath && render_platform::kHasAlphaBlend) {
         const bool halftone = SetHalfTone && (capabilityFlags_ & kCapNtFamily) != 0;
-        return render_platform::AlphaBlendDraw(*this, destinationDC, destHostDIB, destX, destY,
+        // The picture, and the host when there is one, lent as DCs.
+        const LentDc source(*this);
+        if (source.get() == nullptr) return false;
+        std::optional<LentDc> host;
+        dib_storage::Dc dest = destinationDC;
+        if (destHostDIB != nullptr) dest = host.emplace(*destHostDIB).get();
+        if (dest == nullptr) return false;
+        return render_platform::AlphaBlendDraw(source.get(), alpha_ > 0, dest, destX, destY,
                                                destWidth, destHeight, SrcX, SrcY, srcWidth,
                                                srcHeight, constantAlpha, halftone);
     }

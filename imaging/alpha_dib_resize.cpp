@@ -1,7 +1,8 @@
 // cAlphaDIB's resizing, copying and tiling: thin faces over the scaling
-// kernels (resize.h), the drawing routines (render_ops.h, Render) and the
-// tiling fill (tile.h). GDI+ draws where it is enabled; where it is missing
-// or fails, the engine's own routines do the work.
+// kernels (pixels/resize.h), the drawing routines (pixels/render_ops.h,
+// Render) and the tiling fill (pixels/tile.h). GDI+ draws where it is
+// enabled; where it is missing or fails, the engine's own routines do the
+// work.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -9,9 +10,9 @@
 
 #include "imaging/alpha_dib.h"
 #include "imaging/gdiplus_gate.h"
-#include "imaging/render_ops.h"
-#include "imaging/resize.h"
-#include "imaging/tile.h"
+#include "imaging/pixels/render_ops.h"
+#include "imaging/pixels/resize.h"
+#include "imaging/pixels/tile.h"
 
 namespace {
 

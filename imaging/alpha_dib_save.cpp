@@ -1,31 +1,27 @@
 // cAlphaDIB: saving to files and byte arrays, the choice of encoder, and the
-// PNG properties kept for the own PNG writer.
+// PNG properties kept for the own PNG writer. A file is encoded into memory
+// as the byte array would be, then put in place by SaveTarget's safe write.
 #include <algorithm>
 #include <memory>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/alpha_dib_save_file.h"
 #include "imaging/bmp_parser.h"
 #include "imaging/gif_parser.h"
 #include "imaging/jpg_writer.h"
 #include "imaging/png_writer.h"
+#include "imaging/save_target.h"
 #include "imaging/tga_parser.h"
 
 namespace {
 
-// Runs the encoders on a temporary file beside the target and moves it over
-// the target once one of them has written it. The old file is never removed
-// before the new one is complete, so a failed save leaves it as it was.
+// Runs the encoders into memory and writes their file over the target once
+// one of them has made it. The old file is never touched before the new one
+// is complete, so a failed save leaves it as it was.
 template <class Encode>
-bool SaveThroughTemporary(cAlphaDIB& image, std::wstring_view FileName, Encode encode) {
+bool SaveToFile(cAlphaDIB& image, std::wstring_view FileName, Encode encode) {
     if (FileName.empty() || image.Handle() == nullptr) return false;
-    const std::wstring temporary = save_file::CreateTemporaryBeside(FileName);
-    if (temporary.empty()) return false;
-    if (encode(std::wstring_view(temporary)) && save_file::MoveOver(temporary, FileName)) {
-        return true;
-    }
-    save_file::Remove(temporary);  // may be gone already: a failing writer removes its file
-    return false;
+    std::vector<std::uint8_t> file;
+    return encode(file) && SaveTarget(FileName).Write(std::move(file));
 }
 
 // Without PNG properties GDI+ writes first (it writes none of them), with
@@ -42,9 +38,8 @@ bool EncodePng(cAlphaDIB& image, std::wstring_view FileName, std::vector<std::ui
 }  // namespace
 
 bool cAlphaDIB::SaveToFile_PNG(std::wstring_view FileName, bool /*PromptOverwrite*/) {
-    return SaveThroughTemporary(*this, FileName, [this](std::wstring_view temporary) {
-        std::vector<std::uint8_t> unused;
-        return EncodePng(*this, temporary, unused);
+    return SaveToFile(*this, FileName, [this](std::vector<std::uint8_t>& file) {
+        return EncodePng(*this, {}, file);
     });
 }
 
@@ -55,11 +50,9 @@ bool cAlphaDIB::SaveToStream_PNG(std::vector<std::uint8_t>& outStream) {
 
 bool cAlphaDIB::SaveToFile_Bitmap(std::wstring_view FileName, bool KeepPreMultipliedPixels,
                                   std::int32_t TransparentFillColor, bool /*PromptOverwrite*/) {
-    return SaveThroughTemporary(*this, FileName, [&](std::wstring_view temporary) {
+    return SaveToFile(*this, FileName, [&](std::vector<std::uint8_t>& file) {
         cBMPparser writer;
-        std::vector<std::uint8_t> unused;
-        return writer.SaveAsBMP(*this, temporary, unused, KeepPreMultipliedPixels,
-                                TransparentFillColor);
+        return writer.SaveAsBMP(*this, {}, file, KeepPreMultipliedPixels, TransparentFillColor);
     });
 }
 
@@ -89,10 +82,9 @@ bool EncodeJpgOwn(cAlphaDIB& image, std::wstring_view FileName, std::vector<std:
 
 bool cAlphaDIB::SaveToFile_JPG(std::wstring_view FileName, std::int32_t Quality,
                                std::int32_t TransparentFillColor, bool /*PromptOverwrite*/) {
-    return SaveThroughTemporary(*this, FileName, [&](std::wstring_view temporary) {
-        std::vector<std::uint8_t> unused;
-        return GdiPlusSaveToJPG(*this, temporary, unused, Quality, TransparentFillColor) ||
-               EncodeJpgOwn(*this, temporary, unused, Quality, TransparentFillColor);
+    return SaveToFile(*this, FileName, [&](std::vector<std::uint8_t>& file) {
+        return GdiPlusSaveToJPG(*this, {}, file, Quality, TransparentFillColor) ||
+               EncodeJpgOwn(*this, {}, file, Quality, TransparentFillColor);
     });
 }
 
@@ -105,11 +97,10 @@ bool cAlphaDIB::SaveToStream_JPG(std::vector<std::uint8_t>& outStream, std::int3
 
 bool cAlphaDIB::SaveToFile_GIF(std::wstring_view FileName, bool UseAdaptivePalette,
                                std::uint8_t OpaquenessTolerance, bool /*PromptOverwrite*/) {
-    return SaveThroughTemporary(*this, FileName, [&](std::wstring_view temporary) {
+    return SaveToFile(*this, FileName, [&](std::vector<std::uint8_t>& file) {
         cGIFparser writer;
-        std::vector<std::uint8_t> unused;
         bool adaptive = UseAdaptivePalette;
-        return writer.SaveAsGIF(*this, temporary, unused, adaptive, OpaquenessTolerance);
+        return writer.SaveAsGIF(*this, {}, file, adaptive, OpaquenessTolerance);
     });
 }
 
@@ -123,10 +114,9 @@ bool cAlphaDIB::SaveToStream_GIF(std::vector<std::uint8_t>& outStream, bool UseA
 
 bool cAlphaDIB::SaveToFile_TGA(std::wstring_view FileName, bool Compress, bool ReduceBitDepth,
                                bool AllowPreMultipliedPixels, bool /*PromptOverwrite*/) {
-    return SaveThroughTemporary(*this, FileName, [&](std::wstring_view temporary) {
+    return SaveToFile(*this, FileName, [&](std::vector<std::uint8_t>& file) {
         cTGAparser writer;
-        std::vector<std::uint8_t> unused;
-        return writer.SaveAsTGA(temporary, unused, *this, AllowPreMultipliedPixels, Compress,
+        return writer.SaveAsTGA({}, file, *this, AllowPreMultipliedPixels, Compress,
                                 ReduceBitDepth);
     });
 }

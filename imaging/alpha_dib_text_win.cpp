@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "imaging/alpha_dib.h"
+#include "util/scoped_win.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ std::vector<std::wstring_view> SplitLines(std::wstring_view text) {
 
 // The widest line plus the font's overhang, and the tallest line.
 void Measure(HDC dc, HFONT font, TextBlock& block) {
-    HGDIOBJ previous = SelectObject(dc, font);
+    const scoped::Selection selected(dc, font);
     TEXTMETRICW tm{};
     if (GetTextMetricsW(dc, &tm)) block.overhang = tm.tmOverhang;
     for (std::wstring_view line : block.lines) {
@@ -42,12 +43,11 @@ void Measure(HDC dc, HFONT font, TextBlock& block) {
         block.lineHeight = std::max<std::int32_t>(block.lineHeight, size.cy);
     }
     block.width += block.overhang;
-    SelectObject(dc, previous);
 }
 
 void DrawLines(HDC dc, HFONT font, const TextBlock& block, std::int32_t alignment,
                COLORREF textColor, COLORREF backColor) {
-    HGDIOBJ previousFont = SelectObject(dc, font);
+    const scoped::Selection selected(dc, font);  // put back last, after the settings below
     const COLORREF previousText = SetTextColor(dc, textColor);
     const COLORREF previousBack = SetBkColor(dc, backColor);
     // Background mode 3 is not one of the documented modes: the platform
@@ -71,7 +71,6 @@ void DrawLines(HDC dc, HFONT font, const TextBlock& block, std::int32_t alignmen
     if (previousMode != 0) SetBkMode(dc, previousMode);
     SetBkColor(dc, previousBack);
     SetTextColor(dc, previousText);
-    SelectObject(dc, previousFont);
 }
 
 // 32-bit premultiplied pixels from the drawing: opaque over a
@@ -117,10 +116,9 @@ bool RenderTextCore(cAlphaDIB& picture, HFONT font, std::wstring_view text, std:
         Measure(static_cast<HDC>(picture.LoadDIBinDC(true)), font, block);
         if (!wasSelected) picture.LoadDIBinDC(false);
     } else {
-        HDC screen = GetDC(nullptr);
-        if (screen == nullptr) return false;
-        Measure(screen, font, block);
-        ReleaseDC(nullptr, screen);
+        const scoped::WindowDc screen(nullptr);
+        if (screen.get() == nullptr) return false;
+        Measure(screen.get(), font, block);
     }
 
     cAlphaDIB image;
@@ -130,11 +128,10 @@ bool RenderTextCore(cAlphaDIB& picture, HFONT font, std::wstring_view text, std:
     if (dc == nullptr) return false;
     const bool withBackground = backColor >= 0;
     if (withBackground) {
-        HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(backColor));
-        if (brush != nullptr) {
+        const scoped::Brush brush(CreateSolidBrush(static_cast<COLORREF>(backColor)));
+        if (brush.get() != nullptr) {
             const RECT all{-1, -1, block.width + 1, height + 1};
-            FillRect(dc, &all, brush);
-            DeleteObject(brush);
+            FillRect(dc, &all, brush.get());
         }
         DrawLines(dc, font, block, alignment, static_cast<COLORREF>(foreColor),
                   static_cast<COLORREF>(backColor));
@@ -163,18 +160,16 @@ bool cAlphaDIB::DrawText_hFont(void* theFontHandle, std::wstring_view theText,
     if (theFontHandle == nullptr) return false;
     HFONT font = static_cast<HFONT>(theFontHandle);
     // Turning is Angle's job: a font drawn at an angle is used upright.
-    HFONT upright = nullptr;
+    scoped::Font upright;
     LOGFONTW lf{};
     if (GetObjectW(font, sizeof lf, &lf) == sizeof lf &&
         (lf.lfEscapement != 0 || lf.lfOrientation != 0)) {
         lf.lfEscapement = lf.lfOrientation = 0;
-        upright = CreateFontIndirectW(&lf);
+        upright = scoped::Font(CreateFontIndirectW(&lf));
     }
-    const bool drawn = RenderTextCore(*this, upright != nullptr ? upright : font, theText,
-                                      Alignment, destX, destY, destWidth, destHeight, ForeColor,
-                                      BackColor, Opacity, grayScale, Angle, CenterOnDestXY);
-    if (upright != nullptr) DeleteObject(upright);
-    return drawn;
+    return RenderTextCore(*this, upright.get() != nullptr ? upright.get() : font, theText,
+                          Alignment, destX, destY, destWidth, destHeight, ForeColor, BackColor,
+                          Opacity, grayScale, Angle, CenterOnDestXY);
 }
 
 bool cAlphaDIB::DrawText_stdFont(IFont* theFont, std::wstring_view theText, std::int32_t Alignment,
@@ -200,9 +195,11 @@ bool cAlphaDIB::DrawText_stdFont(IFont* theFont, std::wstring_view theText, std:
     }
     // Height in pixels from the size in points: -(20 x Size) twips, each
     // operand of the integer division rounded (halves to even) first.
-    HDC screen = GetDC(nullptr);
-    const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
-    if (screen != nullptr) ReleaseDC(nullptr, screen);
+    int dpi = 96;
+    {
+        const scoped::WindowDc screen(nullptr);
+        if (screen.get() != nullptr) dpi = GetDeviceCaps(screen.get(), LOGPIXELSX);
+    }
     const long twipsPerPixel = std::max(1L, std::lrint(1440.0 / (dpi > 0 ? dpi : 96)));
     const long twips = std::lrint(-20.0 * static_cast<double>(size.int64) / 10000.0);
     lf.lfHeight = static_cast<LONG>(twips / twipsPerPixel);
@@ -212,11 +209,9 @@ bool cAlphaDIB::DrawText_stdFont(IFont* theFont, std::wstring_view theText, std:
     lf.lfStrikeOut = strike ? TRUE : FALSE;
     lf.lfCharSet = static_cast<BYTE>(charset);
     lf.lfQuality = CLEARTYPE_NATURAL_QUALITY;
-    HFONT font = CreateFontIndirectW(&lf);
-    if (font == nullptr) return false;
-    const bool drawn =
-        RenderTextCore(*this, font, theText, Alignment, destX, destY, destWidth, destHeight,
-                       ForeColor, BackColor, Opacity, grayScale, Angle, CenterOnDestXY);
-    DeleteObject(font);
-    return drawn;
+    const scoped::Font font(CreateFontIndirectW(&lf));
+    if (font.get() == nullptr) return false;
+    return RenderTextCore(*this, font.get(), theText, Alignment, destX, destY, destWidth,
+                          destHeight, ForeColor, BackColor, Opacity, grayScale, Angle,
+                          CenterOnDestXY);
 }

@@ -7,8 +7,8 @@
 #include <new>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/graphic_parsers.h"
-#include "imaging/source_file.h"
+#include "imaging/pixels/graphic_parsers.h"
+#include "imaging/save_target.h"
 
 namespace {
 
@@ -81,21 +81,21 @@ bool cBMPparser::LoadStream(std::span<const std::uint8_t> inStream, cAlphaDIB& c
         lastError_ = LoadVariant(view, limits_, cHost);
         if (lastError_ == bmp::Error::None) return true;
     }
+#ifdef _WIN32
     const bool ok = bmp_platform::DecodeWithPlatform(inStream, streamOffset, streamLength, cHost,
                                                      isBm ? f.bitCount : 0);
     if (ok) lastError_ = bmp::Error::None;
     return ok;
+#else
+    // No platform picture decoder: what neither path takes is refused.
+    return false;
+#endif
 }
 
 bool cBMPparser::SaveAsBMP(cAlphaDIB& cHost, std::wstring_view fileName,
                            std::vector<std::uint8_t>& outStream, bool Keep32bppFormat,
                            std::int32_t TransparentFillColor) {
     if (cHost.Handle() == nullptr) return false;
-    std::unique_ptr<SourceFile> file;
-    if (!fileName.empty()) {
-        file = SourceFile::Open(fileName, SourceFile::Mode::Write, false);
-        if (!file) return false;
-    }
     // The pixels' own alpha decides, not the image object's setting.
     std::int32_t kind = 0;
     std::int32_t hint = 0;
@@ -133,15 +133,13 @@ bool cBMPparser::SaveAsBMP(cAlphaDIB& cHost, std::wstring_view fileName,
     bmp::WriteHeader(header, width, height, bitCount, static_cast<std::uint32_t>(pixelBytes));
     pixels = pixels.first(static_cast<std::size_t>(pixelBytes));
 
-    if (file) {
-        if (!file->Write(header)) return false;
-        return file->Write(pixels);
-    }
+    std::vector<std::uint8_t> file;
     try {
-        outStream.assign(header, header + 54);
-        outStream.insert(outStream.end(), pixels.begin(), pixels.end());
+        file.reserve(54 + pixels.size());
+        file.assign(header, header + 54);
+        file.insert(file.end(), pixels.begin(), pixels.end());
     } catch (const std::bad_alloc&) {
         return false;
     }
-    return true;
+    return SaveTarget(fileName, outStream).Write(std::move(file));
 }

@@ -53,9 +53,11 @@ class cBMPparser {
     bmp::Error lastError_ = bmp::Error::None;
 };
 
+#ifdef _WIN32
 namespace bmp_platform {
 // The platform's picture decoder applied to a byte range and converted into
-// `cHost` (Windows); natively there is none and the result is False.
+// `cHost`. The portable build has no such decoder.
 bool DecodeWithPlatform(std::span<const std::uint8_t> bytes, std::size_t offset, std::size_t length,
                         cAlphaDIB& cHost, std::int32_t bitCount);
 }  // namespace bmp_platform
+#endif

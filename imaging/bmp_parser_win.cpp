@@ -9,8 +9,8 @@
 
 #include "imaging/alpha_dib.h"
 #include "imaging/bmp_parser.h"
-#include "imaging/graphic_parsers.h"
-#include "imaging/graphic_parsers_win.h"
+#include "imaging/pixels/graphic_parsers.h"
+#include "imaging/platform/graphic_parsers_win.h"
 #include "util/scoped_win.h"
 
 namespace {
@@ -18,11 +18,13 @@ namespace {
 // Screen twips per pixel, as whole numbers (1440 twips to the inch).
 void TwipsPerPixel(int& x, int& y) {
     x = y = 15;
-    HDC screen = GetDC(nullptr);
-    if (screen == nullptr) return;
-    const int dpiX = GetDeviceCaps(screen, LOGPIXELSX);
-    const int dpiY = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
+    int dpiX = 0, dpiY = 0;
+    {
+        const scoped::WindowDc screen(nullptr);
+        if (screen.get() == nullptr) return;
+        dpiX = GetDeviceCaps(screen.get(), LOGPIXELSX);
+        dpiY = GetDeviceCaps(screen.get(), LOGPIXELSY);
+    }
     if (dpiX > 0) x = 1440 / dpiX;
     if (dpiY > 0) y = 1440 / dpiY;
 }
@@ -54,10 +56,9 @@ bool Copy32(HBITMAP bitmap, const BITMAP& bm, cAlphaDIB& host) {
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
-    HDC screen = GetDC(nullptr);
-    const int lines = GetDIBits(screen, bitmap, 0, static_cast<UINT>(host.Height()),
+    const scoped::WindowDc screen(nullptr);
+    const int lines = GetDIBits(screen.get(), bitmap, 0, static_cast<UINT>(host.Height()),
                                 host.BitsPointer(), &bi, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
     return lines == host.Height();
 }
 
@@ -150,12 +151,10 @@ namespace bmp_platform {
 
 bool DecodeWithPlatform(std::span<const std::uint8_t> bytes, std::size_t offset, std::size_t length,
                         cAlphaDIB& cHost, std::int32_t bitCount) {
-    IPicture* picture = GraphicParsers::PictureFromBytes(bytes, offset, length);
-    if (picture == nullptr) return false;
+    const scoped::Com<IPicture> picture(GraphicParsers::PictureFromBytes(bytes, offset, length));
+    if (picture.get() == nullptr) return false;
     cBMPparser parser;
-    const bool ok = parser.ConvertstdPicTo32bpp(picture, nullptr, cHost, bitCount);
-    picture->Release();
-    return ok;
+    return parser.ConvertstdPicTo32bpp(picture.get(), nullptr, cHost, bitCount);
 }
 
 }  // namespace bmp_platform

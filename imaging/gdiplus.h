@@ -32,8 +32,9 @@ class cGDIPlus {
     // that session is shut down again at once.
     bool isGDIplusOk(std::uintptr_t* gdiToken = nullptr, bool KeepToken = false);
 
-    // With a FileName the file is written, else outStream receives the
-    // encoded bytes. GlobalToken 0: the object's own session.
+    // Encodes into memory; with a FileName the file is written (through
+    // SaveTarget), else outStream receives the encoded bytes. GlobalToken 0:
+    // the object's own session.
     bool SaveToPNG(std::wstring_view FileName, std::vector<std::uint8_t>& outStream,
                    cAlphaDIB& cHost, std::uintptr_t GlobalToken);
     // Quality is limited to 30 ... 100; transparent parts are laid over

@@ -8,8 +8,9 @@
 #include <string>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/gdiplus_flat_win.h"
-#include "imaging/graphic_parsers.h"
+#include "imaging/pixels/graphic_parsers.h"
+#include "imaging/platform/gdiplus_flat_win.h"
+#include "imaging/save_target.h"
 #include "util/scoped_win.h"
 
 namespace {
@@ -59,22 +60,20 @@ Gdiplus::GpBitmap* BitmapOver(const Api& api, std::int32_t width, std::int32_t h
     return bitmap;
 }
 
-// Writes `bitmap` with the encoder for `mimeType` to the file, or into
-// `out` through a memory stream when FileName is empty.
+// Encodes `bitmap` into a memory stream and hands the bytes to SaveTarget:
+// the file when FileName is not empty, else `out`.
 bool Encode(const Api& api, Gdiplus::GpImage* bitmap, std::wstring_view FileName,
             std::vector<std::uint8_t>& out, const CLSID& encoder,
             const Gdiplus::EncoderParameters* parameters) {
-    if (!FileName.empty()) {
-        const std::wstring name(FileName);
-        return api.GdipSaveImageToFile(bitmap, name.c_str(), &encoder, parameters) == Gdiplus::Ok;
-    }
-    out.clear();
+    if (FileName.empty()) out.clear();
     scoped::Com<IStream> stream(gdiplus_flat::BytesToStream({}, 0));
     if (!stream.get()) return false;
     if (api.GdipSaveImageToStream(bitmap, stream.get(), &encoder, parameters) != Gdiplus::Ok) {
         return false;
     }
-    return gdiplus_flat::StreamToBytes(stream.get(), out);
+    std::vector<std::uint8_t> bytes;
+    if (!gdiplus_flat::StreamToBytes(stream.get(), bytes)) return false;
+    return SaveTarget(FileName, out).Write(std::move(bytes));
 }
 
 // Row-vector convention: (r, g, b, a, 1) x m, m[row][column].

@@ -1,12 +1,11 @@
-// cGIFparser: the GIF codec bound to the image object and to files.
+// cGIFparser: the GIF codec bound to the image object, with SaveTarget taking
+// what it writes.
 #include "imaging/gif_parser.h"
-
-#include <memory>
 
 #include "imaging/alpha_dib.h"
 #include "imaging/codecs/gif_encode.h"
-#include "imaging/graphic_parsers.h"
-#include "imaging/source_file.h"
+#include "imaging/pixels/graphic_parsers.h"
+#include "imaging/save_target.h"
 
 bool cGIFparser::LoadStream(std::span<const std::uint8_t> inStream, cAlphaDIB& cHost,
                             std::size_t streamOffset, std::size_t streamLength) {
@@ -42,11 +41,6 @@ bool cGIFparser::SaveAsGIF(cAlphaDIB& cHost, std::wstring_view FileName,
                            std::vector<std::uint8_t>& outStream, bool& AdaptivePalette,
                            std::uint8_t OpaquenessTolerance) {
     if (cHost.Handle() == nullptr) return false;
-    std::unique_ptr<SourceFile> file;
-    if (!FileName.empty()) {
-        file = SourceFile::Open(FileName, SourceFile::Mode::Write, false);
-        if (!file) return false;
-    }
     std::int32_t kind = 0;
     std::int32_t hint = 0;
     GraphicParsers::ValidateAlphaChannel(GraphicParsers::PixelRowsView(cHost), false, kind, hint);
@@ -57,7 +51,5 @@ bool cGIFparser::SaveAsGIF(cAlphaDIB& cHost, std::wstring_view FileName,
         gif_write::Error::None) {
         return false;
     }
-    if (file) return file->Write(encoded);
-    outStream = std::move(encoded);
-    return true;
+    return SaveTarget(FileName, outStream).Write(std::move(encoded));
 }

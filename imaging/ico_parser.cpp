@@ -2,7 +2,7 @@
 #include "imaging/ico_parser.h"
 
 #include "imaging/alpha_dib.h"
-#include "imaging/graphic_parsers.h"
+#include "imaging/pixels/graphic_parsers.h"
 #include "imaging/png_parser.h"
 
 bool cICOparser::LoadStream(std::span<const std::uint8_t> inStream, std::int32_t desiredWidth,

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/graphic_parsers.h"
 #include "imaging/ico_parser.h"
+#include "imaging/pixels/graphic_parsers.h"
 #include "util/scoped_win.h"
 
 namespace {

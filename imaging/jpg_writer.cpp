@@ -1,35 +1,9 @@
-// cJPGWriter: the JPEG encoder bound to the image object, files and byte
-// arrays.
+// cJPGWriter: the JPEG encoder bound to the image object, with SaveTarget
+// as its sink.
 #include "imaging/jpg_writer.h"
 
-#include <new>
-
 #include "imaging/alpha_dib.h"
-#include "imaging/alpha_dib_save_file.h"
-
-namespace {
-
-// Takes the encoded file once: into the caller's array, or as the whole file.
-class Target final : public jpeg::ByteSink {
-   public:
-    Target(std::wstring_view fileName, std::vector<std::uint8_t>& out)
-        : fileName_(fileName), out_(out) {}
-    bool Write(std::span<const std::uint8_t> bytes) override {
-        if (!fileName_.empty()) return save_file::WriteAll(fileName_, bytes);
-        try {
-            out_.assign(bytes.begin(), bytes.end());
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        return true;
-    }
-
-   private:
-    std::wstring_view fileName_;
-    std::vector<std::uint8_t>& out_;
-};
-
-}  // namespace
+#include "imaging/save_target.h"
 
 bool cJPGWriter::SaveAsJPG(std::wstring_view FileName, std::vector<std::uint8_t>& outStream,
                            cAlphaDIB& cHost, std::uint8_t Quality,
@@ -44,7 +18,7 @@ bool cJPGWriter::SaveAsJPG(std::wstring_view FileName, std::vector<std::uint8_t>
     jpeg::Settings settings;
     settings.quality = Quality;
     settings.fillColor = static_cast<std::uint32_t>(TransparentFillColor) & 0xFFFFFF;
-    Target target(FileName, outStream);
+    SaveTarget target(FileName, outStream);
     lastError_ = jpeg::Encode(pixels, settings, target);
     return lastError_ == jpeg::Error::None;
 }

@@ -1,7 +1,7 @@
 // cJPGWriter: writes an image object as a baseline JFIF JPEG (the encoder in
 // imaging/codecs/jpeg_encode.h). The image object's JPEG saves use it where
-// GDI+ did not write. The whole file is made in memory and written in one
-// piece; nothing is created when the encoding fails.
+// GDI+ did not write. The whole file is made in memory and handed to
+// SaveTarget in one piece; nothing is written when the encoding fails.
 #pragma once
 
 #include <cstdint>
@@ -14,11 +14,11 @@ class cAlphaDIB;
 
 class cJPGWriter {
    public:
-    // With a non-empty FileName that file is written (created or replaced),
+    // With a non-empty FileName that file is written (through SaveTarget),
     // else outStream receives the file. Quality 1 ... 255 (above 100 as 100;
     // 0 fails); transparent parts are laid over TransparentFillColor
-    // (0x00BBGGRR). False when cHost holds no picture or anything fails; a
-    // file that could not be written completely is removed.
+    // (0x00BBGGRR). False when cHost holds no picture or anything fails; an
+    // old file is then left as it was.
     bool SaveAsJPG(std::wstring_view FileName, std::vector<std::uint8_t>& outStream,
                    cAlphaDIB& cHost, std::uint8_t Quality, std::int32_t TransparentFillColor);
 

@@ -8,8 +8,8 @@
 
 #include "imaging/alpha_dib.h"
 #include "imaging/gdiplus_gate.h"
-#include "imaging/source_file.h"
-#include "imaging/zlib_binding.h"
+#include "imaging/platform/source_file.h"
+#include "imaging/platform/zlib_binding.h"
 
 namespace {
 

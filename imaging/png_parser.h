@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "imaging/cdecl_call.h"
 #include "imaging/codecs/png_decode.h"
+#include "imaging/platform/cdecl_call.h"
 
 class cAlphaDIB;
 class SourceFile;

@@ -1,14 +1,15 @@
 // cPNGwriter: one save through zlib (found at run time) and the options the
-// writer keeps between saves.
+// writer keeps between saves. The file goes out through SaveTarget.
 #include "imaging/png_writer.h"
 
 #include <new>
 #include <optional>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/alpha_dib_save_file.h"
 #include "imaging/codecs/png_writer_encode.h"
-#include "imaging/zlib_binding.h"
+#include "imaging/platform/ansi_text.h"
+#include "imaging/platform/zlib_binding.h"
+#include "imaging/save_target.h"
 
 namespace {
 
@@ -73,13 +74,13 @@ bool cPNGwriter::WritePng(cAlphaDIB& image, std::wstring_view FileName,
         for (std::int32_t id = kPngTitle; id <= kPngComment; id <<= 1) {
             if (!(setFlags_ & static_cast<std::uint32_t>(id))) continue;
             auto& list = id <= kPngAuthor ? options.leadingTexts : options.trailingTexts;
-            list.push_back({png_writer_text::ToAnsi(png_writer_text::StandardKeyword(id)),
-                            png_writer_text::ToAnsi(standardTexts_[SlotOf(id)]), false});
+            list.push_back({ansi_text::FromWide(png_writer_text::StandardKeyword(id)),
+                            ansi_text::FromWide(standardTexts_[SlotOf(id)]), false});
         }
         if (setFlags_ & kPngCustomText) {
             for (const CustomText& t : customTexts_) {
-                options.trailingTexts.push_back({png_writer_text::ToAnsi(t.keyword),
-                                                 png_writer_text::ToAnsi(t.text),
+                options.trailingTexts.push_back({ansi_text::FromWide(t.keyword),
+                                                 ansi_text::FromWide(t.text),
                                                  t.text.size() > kCompressAbove});
             }
         }
@@ -104,9 +105,7 @@ bool cPNGwriter::WritePng(cAlphaDIB& image, std::wstring_view FileName,
             deflater.Failed()) {
             return false;
         }
-        if (toFile) return save_file::WriteAll(FileName, png);
-        outStream = std::move(png);
-        return true;
+        return SaveTarget(FileName, outStream).Write(std::move(png));
     } catch (const std::bad_alloc&) {
         if (!toFile) outStream.clear();
         return false;

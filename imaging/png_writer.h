@@ -35,11 +35,11 @@ enum PngPropertyID : std::int32_t {
 
 class cPNGwriter {
    public:
-    // With a non-empty FileName the PNG goes to that file (created or
-    // replaced); with an empty one into outStream, which then holds exactly
+    // With a non-empty FileName the PNG goes to that file (put in place by
+    // SaveTarget); with an empty one into outStream, which then holds exactly
     // the PNG. False when the image has no picture, zlib is missing, the
-    // pixels are not valid premultiplied data, or writing fails; a partial
-    // file is removed and outStream left empty.
+    // pixels are not valid premultiplied data, or writing fails; an old file
+    // is then left as it was and outStream empty.
     bool WritePng(cAlphaDIB& image, std::wstring_view FileName,
                   std::vector<std::uint8_t>& outStream);
 
@@ -79,9 +79,6 @@ bool SameKeyword(std::wstring_view a, std::wstring_view b);
 std::int32_t StandardKeywordID(std::wstring_view keyword);
 // The keyword written for a standard ID ("Title" ...), empty for others.
 std::wstring_view StandardKeyword(std::int32_t id);
-
-// Single-byte characters of the system's ANSI code page.
-std::string ToAnsi(std::wstring_view text);
 
 }  // namespace png_writer_text
 

@@ -1,13 +1,13 @@
-// cTGAparser: the TGA codec bound to the image object, files and the clock.
+// cTGAparser: the TGA codec bound to the image object and the clock, with
+// SaveTarget taking what it writes.
 #include "imaging/tga_parser.h"
 
 #include <ctime>
-#include <memory>
 
 #include "imaging/alpha_dib.h"
 #include "imaging/codecs/tga_encode.h"
-#include "imaging/graphic_parsers.h"
-#include "imaging/source_file.h"
+#include "imaging/pixels/graphic_parsers.h"
+#include "imaging/save_target.h"
 
 namespace {
 
@@ -98,11 +98,6 @@ bool cTGAparser::SaveAsTGA(std::wstring_view FileName, std::vector<std::uint8_t>
                            cAlphaDIB& cHost, bool AllowPreMultipliedPixels, bool Compress,
                            bool ReduceBitDepth) {
     if (cHost.Handle() == nullptr) return false;
-    std::unique_ptr<SourceFile> file;
-    if (!FileName.empty()) {
-        file = SourceFile::Open(FileName, SourceFile::Mode::Write, false);
-        if (!file) return false;
-    }
     std::int32_t kind = 0;
     std::int32_t hint = 0;
     GraphicParsers::ValidateAlphaChannel(GraphicParsers::PixelRowsView(cHost), false, kind, hint);
@@ -112,7 +107,5 @@ bool cTGAparser::SaveAsTGA(std::wstring_view FileName, std::vector<std::uint8_t>
     std::vector<std::uint8_t> encoded;
     if (tga_write::EncodeTga(picture, options, Now(), encoded) != tga_write::Error::None)
         return false;
-    if (file) return file->Write(encoded);
-    outStream = std::move(encoded);
-    return true;
+    return SaveTarget(FileName, outStream).Write(std::move(encoded));
 }

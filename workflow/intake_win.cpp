@@ -1,29 +1,16 @@
 #include "workflow/intake_win.h"
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "imaging/alpha_dib.h"
 #include "util/safe_replace.h"
-#include "util/scoped_win.h"
 #include "util/text.h"
 
 namespace workflow {
 namespace {
 
 using E = catalogue::BackgroundEntry;
-
-bool IsPngFile(const std::wstring& path) {
-    static constexpr std::array<uint8_t, 8> kSignature = {0x89, 'P',  'N',  'G',
-                                                          0x0D, 0x0A, 0x1A, 0x0A};
-    scoped::File file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE) return false;
-    std::array<uint8_t, 8> head{};
-    DWORD got = 0;
-    return ReadFile(file.get(), head.data(), 8, &got, nullptr) && got == 8 && head == kSignature;
-}
 
 }  // namespace
 
@@ -52,13 +39,14 @@ bool TakePicture(cAlphaDIB& image, const std::wstring& path, const catalogue::Se
     }
     if (!CheckSize(image, slot, host)) return false;
 
-    // A PNG is stored exactly as the player made it; every other picture as
-    // PNG, so the build always gets a real PNG under the slot's name.
+    // A PNG is stored exactly as the player made it, from the bytes the load
+    // kept (the file is not read again); every other picture as PNG, so the
+    // build always gets a real PNG under the slot's name.
     const std::wstring stored = StoredPicture(slot, place);
     std::wstring why;
     bool ok = false;
-    if (IsPngFile(path)) {
-        ok = safe_replace::Copy(path, stored, &why);
+    if (image.OriginalBytesArePngFile()) {
+        ok = safe_replace::Write(stored, image.OriginalBytes(), &why);
     } else {
         std::vector<uint8_t> png;
         ok = image.SaveToStream_PNG(png) && safe_replace::Write(stored, png, &why);

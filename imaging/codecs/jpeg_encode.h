@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <span>
 
+#include "imaging/codecs/byte_sink.h"
 #include "imaging/codecs/codec_limits.h"
 
 namespace jpeg {
@@ -46,11 +47,7 @@ struct Settings {
 };
 
 // Where the file goes: called once, with every byte of it.
-class ByteSink {
-   public:
-    virtual ~ByteSink() = default;
-    virtual bool Write(std::span<const std::uint8_t> bytes) = 0;
-};
+using ByteSink = codec::ByteSink;
 
 // Encodes `pixels` (their `bits` are only read). `limits.maxAllocBytes`
 // bounds the memory of the stored coefficients and the output.

@@ -5,6 +5,7 @@
 // has it).
 #include <cstring>
 
+#include "imaging/codecs/png_decode.h"
 #include "imaging/codecs/png_rows.h"
 
 #if defined(__SSE2__)

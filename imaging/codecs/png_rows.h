@@ -5,7 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/codecs/png_decode.h"
+// The reader's types by name only: its own header, png_decode.h, builds on
+// these converters, so this one does not include it.
+namespace png {
+struct Info;
+enum class Error : std::uint8_t;
+}  // namespace png
 
 namespace png::rows {
 

@@ -8,13 +8,15 @@
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "imaging/alpha_dib.h"
 #include "imaging/bmp_parser.h"
 #include "imaging/gif_parser.h"
-#include "imaging/source_file.h"
 #include "tools/imgcli/operations.h"
+#include "util/safe_replace.h"
 #include "util/text.h"
 
 namespace imgcli {
@@ -77,18 +79,15 @@ int Info(const std::wstring& name, std::FILE* out, std::FILE* err) {
 int Dump(const std::wstring& name, const std::wstring& outName, std::FILE* err) {
     cAlphaDIB dib;
     if (!Load(dib, name)) return LoadFailed(err, dib, name);
-    std::unique_ptr<SourceFile> file = SourceFile::Open(outName, SourceFile::Mode::Write, true);
-    if (!file) return Fail(err, "cannot write", outName);
     char header[96];
     const int n = std::snprintf(header, sizeof header, "ADIB1 %d %d %d %d\n", dib.Width(),
                                 dib.Height(), dib.Alpha(), dib.ImageType());
-    bool ok =
-        file->Write({reinterpret_cast<const std::uint8_t*>(header), static_cast<std::size_t>(n)});
+    std::vector<std::span<const std::uint8_t>> pieces{
+        {reinterpret_cast<const std::uint8_t*>(header), static_cast<std::size_t>(n)}};
     const std::size_t rowBytes = static_cast<std::size_t>(dib.Width()) * 4;
-    for (std::int32_t y = dib.Height() - 1; ok && y >= 0; --y) {
-        ok = file->Write({dib.BitsPointer() + rowBytes * static_cast<std::size_t>(y), rowBytes});
-    }
-    if (!ok) return Fail(err, "cannot write", outName);
+    for (std::int32_t y = dib.Height() - 1; y >= 0; --y)
+        pieces.push_back({dib.BitsPointer() + rowBytes * static_cast<std::size_t>(y), rowBytes});
+    if (!safe_replace::WritePieces(outName, pieces)) return Fail(err, "cannot write", outName);
     return kDone;
 }
 

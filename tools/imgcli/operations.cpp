@@ -10,7 +10,7 @@
 #include <cwctype>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/graphic_parsers.h"
+#include "imaging/pixels/graphic_parsers.h"
 #include "tools/imgcli/gdi_operations.h"
 #include "util/text.h"
 

@@ -7,7 +7,7 @@
 
 #include "imaging/alpha_dib.h"
 #include "imaging/codecs/png_decode.h"
-#include "imaging/source_file.h"
+#include "imaging/platform/source_file.h"
 #include "tools/suite/pixels.h"
 #include "util/text.h"
 
@@ -86,7 +86,7 @@ std::optional<fsh::Picture> ReadPng(const std::vector<std::uint8_t>& bytes, std:
 std::optional<fsh::Picture> ReadPictureFile(const std::wstring& path, std::string& why) {
     {
         std::vector<std::uint8_t> bytes;
-        const auto file = SourceFile::Open(path, SourceFile::Mode::Read, true);
+        const auto file = SourceFile::Open(path, true);
         if (file && file->ReadAll(bytes)) {
             bool decided = false;
             auto picture = ReadPng(bytes, why, decided);

@@ -11,8 +11,11 @@
 #include "imaging/codecs/gif_decode.h"
 #include "imaging/codecs/gif_encode.h"
 #include "imaging/gif_parser.h"
+#include "tests/unit/pictures.h"
 
 namespace {
+
+using pictures::Px;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -86,15 +89,6 @@ struct GifBuilder {
 };
 
 // Premultiplied 0xAARRGGBB of the pixel at x, y from the top.
-std::uint32_t Pixel(const cAlphaDIB& dib, int x, int y) {
-    std::uint32_t v;
-    std::memcpy(
-        &v,
-        dib.BitsPointer() + (static_cast<std::size_t>(dib.Height() - 1 - y) * dib.Width() + x) * 4,
-        4);
-    return v;
-}
-
 constexpr std::uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF,
                         kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;
 
@@ -192,8 +186,7 @@ TEST(GifReader, FirstImageWithItsTransparencyAndTables) {
         EXPECT_EQ(dib.Alpha(), c.alpha) << c.name;
         EXPECT_EQ(dib.ImageType(), Gif) << c.name;
         for (int i = 0; i < c.width * c.height; ++i)
-            EXPECT_EQ(Pixel(dib, i % c.width, i / c.width), c.pixels[i])
-                << c.name << " pixel " << i;
+            EXPECT_EQ(Px(dib, i % c.width, i / c.width), c.pixels[i]) << c.name << " pixel " << i;
     }
 }
 
@@ -235,9 +228,9 @@ TEST(GifReader, PixelsTheDataDoesNotReachTakeIndexZero) {
     cGIFparser reader;
     ASSERT_TRUE(reader.LoadStream(gif, dib, 0, gif.size()));
     ASSERT_NE(dib.Handle(), nullptr);
-    EXPECT_EQ(Pixel(dib, 0, 0), kWhite);
-    EXPECT_EQ(Pixel(dib, 1, 0), kRed);
-    EXPECT_EQ(Pixel(dib, 1, 1), kRed);
+    EXPECT_EQ(Px(dib, 0, 0), kWhite);
+    EXPECT_EQ(Px(dib, 1, 0), kRed);
+    EXPECT_EQ(Px(dib, 1, 1), kRed);
 }
 
 // Sub-blocks of 254 bytes at most, only the last one shorter, one terminator.
@@ -337,8 +330,8 @@ TEST(GifWriter, ThreeColoursMakeAnExactPaletteOfFourEntries) {
     EXPECT_EQ(gif[25], 0x2C);  // no graphic control block
     cAlphaDIB back;
     ASSERT_TRUE(writer.LoadStream(gif, back, 0, gif.size()));
-    EXPECT_EQ(Pixel(back, 0, 0), 0xFF0000FFu);
-    EXPECT_EQ(Pixel(back, 2, 0), 0xFFFF0000u);
+    EXPECT_EQ(Px(back, 0, 0), 0xFF0000FFu);
+    EXPECT_EQ(Px(back, 2, 0), 0xFFFF0000u);
 }
 
 TEST(GifWriter, PaletteChoiceAndTheTransparentSlot) {
@@ -395,7 +388,7 @@ TEST(GifWriter, PaletteChoiceAndTheTransparentSlot) {
         ASSERT_TRUE(reader.LoadStream(gif, back, 0, gif.size())) << c.name;
         ASSERT_NE(back.Handle(), nullptr) << c.name;
         EXPECT_EQ(back.Alpha(), c.transparency ? BinaryAlpha : NoAlpha) << c.name;
-        EXPECT_EQ(Pixel(back, back.Width() - 1, 0) == 0, c.pixels.back() == 0) << c.name;
+        EXPECT_EQ(Px(back, back.Width() - 1, 0) == 0, c.pixels.back() == 0) << c.name;
     }
 }
 
@@ -410,12 +403,12 @@ TEST(GifWriter, OpaquenessToleranceAndStraightColours) {
     ASSERT_TRUE(writer.SaveAsGIF(dib, L"", gif, adaptive, 128));
     cAlphaDIB back;
     ASSERT_TRUE(writer.LoadStream(gif, back, 0, gif.size()));
-    EXPECT_EQ(Pixel(back, 0, 0), 0u);  // below the tolerance
+    EXPECT_EQ(Px(back, 0, 0), 0u);  // below the tolerance
     // Straight, rounded up: premultiplying it again gives the stored value.
-    const std::uint32_t opaque = Pixel(back, 1, 0);
+    const std::uint32_t opaque = Px(back, 1, 0);
     EXPECT_EQ(opaque >> 24, 255u);
     EXPECT_EQ(((opaque >> 16) & 255) * 200 / 255, stored);
-    EXPECT_EQ(Pixel(back, 2, 0), 0xFF102030u);
+    EXPECT_EQ(Px(back, 2, 0), 0xFF102030u);
 }
 
 TEST(GifWriter, FixedPaletteAndNearestEntry) {
@@ -452,7 +445,7 @@ TEST(GifWriter, AdaptivePaletteStaysCloseToThePhotograph) {
     ASSERT_TRUE(writer.LoadStream(gif, back, 0, gif.size()));
     int worst = 0;
     for (int i = 0; i < w * h; ++i) {
-        const std::uint32_t a = Pixel(back, i % w, i / w), b = px[i];
+        const std::uint32_t a = Px(back, i % w, i / w), b = px[i];
         for (int s = 0; s < 24; s += 8)
             worst = std::max(worst, std::abs(int((a >> s) & 255) - int((b >> s) & 255)));
     }

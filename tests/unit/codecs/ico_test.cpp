@@ -11,8 +11,11 @@
 #include "imaging/codecs/ico_decode.h"
 #include "imaging/ico_parser.h"
 #include "tests/unit/codecs/test_paths.h"
+#include "tests/unit/pictures.h"
 
 namespace {
+
+using pictures::Px;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -69,15 +72,6 @@ Bytes MakeIcon(const std::vector<EntrySpec>& entries, std::uint16_t type = 1,
     }
     for (const EntrySpec& e : entries) b.insert(b.end(), e.image.begin(), e.image.end());
     return b;
-}
-
-std::uint32_t Pixel(const cAlphaDIB& dib, int x, int y) {
-    std::uint32_t v;
-    std::memcpy(
-        &v,
-        dib.BitsPointer() + (static_cast<std::size_t>(dib.Height() - 1 - y) * dib.Width() + x) * 4,
-        4);
-    return v;
 }
 
 Bytes PngOf(int w, int h) {
@@ -174,9 +168,9 @@ TEST(IcoReader, BitmapEntriesAndTheirTransparency) {
         cICOparser reader;
         ASSERT_TRUE(reader.LoadStream(icon, 32, 32, &dib, 0, icon.size(), 32, 0));
         ASSERT_NE(dib.Handle(), nullptr) << ico::ErrorName(reader.LastError());
-        EXPECT_EQ(Pixel(dib, 0, 0), 0u);
-        EXPECT_EQ(Pixel(dib, 1, 0), 0xFF102030u);  // palette entry 0, opaque
-        EXPECT_EQ(Pixel(dib, 0, 1), 0xFF102030u);
+        EXPECT_EQ(Px(dib, 0, 0), 0u);
+        EXPECT_EQ(Px(dib, 1, 0), 0xFF102030u);  // palette entry 0, opaque
+        EXPECT_EQ(Px(dib, 0, 1), 0xFF102030u);
         EXPECT_EQ(dib.ImageType(), Icon);
         EXPECT_EQ(dib.Alpha(), BinaryAlpha);
         EXPECT_EQ(reader.bitDepth(1), 4);
@@ -206,7 +200,7 @@ TEST(IcoReader, BitmapEntriesAndTheirTransparency) {
         ASSERT_NE(dib.Handle(), nullptr) << c.name;
         EXPECT_EQ(dib.ImageType(), c.imageType) << c.name;
         EXPECT_EQ(dib.Alpha(), c.alpha) << c.name;
-        EXPECT_EQ(Pixel(dib, 0, 0), c.pixel) << c.name;
+        EXPECT_EQ(Px(dib, 0, 0), c.pixel) << c.name;
         EXPECT_EQ(reader.ColorCount(1), 0) << c.name;
     }
     // Colour bits that the byte count does not hold: an icon, but no picture.
@@ -235,7 +229,7 @@ TEST(IcoReader, PngEntriesGoThroughThePngReader) {
     ASSERT_NE(dib.Handle(), nullptr);
     EXPECT_EQ(dib.Width(), 256);
     EXPECT_EQ(dib.ImageType(), PngIcon);
-    EXPECT_EQ(Pixel(dib, 0, 0), 0x80800000u);
+    EXPECT_EQ(Px(dib, 0, 0), 0x80800000u);
 }
 
 namespace {

@@ -6,24 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/graphic_parsers_win.h"
 #include "imaging/ico_parser.h"
+#include "imaging/platform/graphic_parsers_win.h"
+#include "tests/unit/pictures.h"
 #include "util/scoped_win.h"
 
 namespace {
 
-std::uint32_t Pixel(const cAlphaDIB& dib, int x, int y) {
-    std::uint32_t v;
-    std::memcpy(
-        &v,
-        dib.BitsPointer() + (static_cast<std::size_t>(dib.Height() - 1 - y) * dib.Width() + x) * 4,
-        4);
-    return v;
-}
+using pictures::Px;
 
 // A 4 x 4 icon or cursor: colour pixels (top row first, 0xAARRGGBB) with or
 // without alpha, and an AND mask whose top-left bit is set.
@@ -84,10 +77,10 @@ TEST(IconHandles, ConvertstdPicTo32bpp) {
         EXPECT_EQ(dib.Alpha(), c.alphaKind) << c.name;
         EXPECT_EQ(reader.IconType(), c.icon ? 1 : 0) << c.name;
         EXPECT_EQ(reader.IconCount(), 1) << c.name;
-        EXPECT_EQ(Pixel(dib, 0, 0), c.topLeft) << c.name;
-        EXPECT_EQ(Pixel(dib, 1, 0), c.second) << c.name;
+        EXPECT_EQ(Px(dib, 0, 0), c.topLeft) << c.name;
+        EXPECT_EQ(Px(dib, 1, 0), c.second) << c.name;
         if (c.alpha) {
-            EXPECT_EQ(Pixel(dib, 1, 1), 0x80400000u) << c.name;
+            EXPECT_EQ(Px(dib, 1, 1), 0x80400000u) << c.name;
         }
         DestroyIcon(handle);
     }
@@ -109,7 +102,7 @@ TEST(IconHandles, LoadedByHandlePictureAndResource) {
     ASSERT_NE(picture, nullptr);
     ASSERT_TRUE(dib.LoadPicture_StdPicture(picture));
     EXPECT_EQ(dib.ImageType(), Icon);
-    EXPECT_EQ(Pixel(dib, 0, 0), 0u);
+    EXPECT_EQ(Px(dib, 0, 0), 0u);
     picture->Release();
 
     // The system's application icon, from user32's resources.

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
-#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,8 +21,12 @@
 #include "imaging/alpha_dib.h"
 #include "imaging/codecs/jpeg_encode.h"
 #include "imaging/jpg_writer.h"
+#include "tests/unit/pictures.h"
 
 namespace {
+
+using pictures::Px;
+using pictures::SetPx;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -91,16 +94,6 @@ Decoded Decode(const Bytes& file) {
 
 // ---- pictures ----
 
-void SetPixelOf(cAlphaDIB& dib, int x, int y, std::uint32_t argb) {
-    std::memcpy(dib.BitsPointer() + ((dib.Height() - 1 - y) * dib.Width() + x) * 4, &argb, 4);
-}
-
-std::uint32_t PixelOf(const cAlphaDIB& dib, int x, int y) {
-    std::uint32_t v;
-    std::memcpy(&v, dib.BitsPointer() + ((dib.Height() - 1 - y) * dib.Width() + x) * 4, 4);
-    return v;
-}
-
 // Smooth colour fields with fine noise, like a photograph.
 void MakePhoto(cAlphaDIB& dib, int w, int h, unsigned seed = 1) {
     ASSERT_TRUE(dib.InitializeDIB(w, h));
@@ -112,7 +105,7 @@ void MakePhoto(cAlphaDIB& dib, int w, int h, unsigned seed = 1) {
             const int r = std::clamp(int(120 + 100 * std::sin(fx * 7 + fy * 3)) + n, 0, 255);
             const int g = std::clamp(int(110 + 90 * std::cos(fx * 4 - fy * 5)) + n, 0, 255);
             const int b = std::clamp(int(100 + 80 * std::sin((fx + fy) * 9)) + n, 0, 255);
-            SetPixelOf(dib, x, y, 0xFF000000u | r << 16 | g << 8 | b);
+            SetPx(dib, x, y, 0xFF000000u | r << 16 | g << 8 | b);
         }
     }
     dib.Alpha(NoAlpha);
@@ -130,7 +123,7 @@ double Psnr(const cAlphaDIB& source, const Decoded& d) {
     double sum = 0;
     for (int y = 0; y < d.height; ++y) {
         for (int x = 0; x < d.width; ++x) {
-            const std::uint32_t p = PixelOf(source, x, y);
+            const std::uint32_t p = Px(source, x, y);
             const std::uint8_t* q = &d.rgb[(static_cast<std::size_t>(y) * d.width + x) * 3];
             for (int c = 0; c < 3; ++c) {
                 const double e = double((p >> (16 - 8 * c)) & 0xFF) - q[c];
@@ -235,7 +228,7 @@ TEST(JpegWriter, LayoutAndThreeComponentsAlsoForGrey) {
     cAlphaDIB grey;
     ASSERT_TRUE(grey.InitializeDIB(21, 13));
     for (int y = 0; y < 13; ++y) {
-        for (int x = 0; x < 21; ++x) SetPixelOf(grey, x, y, 0xFF000000u | (x * 12 + y) * 0x010101u);
+        for (int x = 0; x < 21; ++x) SetPx(grey, x, y, 0xFF000000u | (x * 12 + y) * 0x010101u);
     }
     grey.Alpha(NoAlpha);
     const Bytes f = Encode(grey, 75);
@@ -300,7 +293,7 @@ TEST(JpegWriter, TransparencyOverTheFillColour) {
     // 127 x 255 \ 255 + 100 = 227 red, 127 green and blue.
     cAlphaDIB half;
     ASSERT_TRUE(half.InitializeDIB(8, 8));
-    for (int i = 0; i < 64; ++i) SetPixelOf(half, i % 8, i / 8, 0x80640000u);
+    for (int i = 0; i < 64; ++i) SetPx(half, i % 8, i / 8, 0x80640000u);
     half.Alpha(GradedAlpha);
     const Decoded h = Decode(Encode(half, 100, 0xFFFFFF));
     ASSERT_TRUE(h.ok);
@@ -316,8 +309,7 @@ TEST(JpegWriter, EdgeBlocksRepeatTheLastColumnAndRow) {
     MakePhoto(small, 10, 10, 7);
     ASSERT_TRUE(padded.InitializeDIB(16, 16));
     for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 16; ++x)
-            SetPixelOf(padded, x, y, PixelOf(small, std::min(x, 9), std::min(y, 9)));
+        for (int x = 0; x < 16; ++x) SetPx(padded, x, y, Px(small, std::min(x, 9), std::min(y, 9)));
     }
     padded.Alpha(NoAlpha);
     const Bytes a = Encode(small, 80), b = Encode(padded, 80);
@@ -422,7 +414,7 @@ TEST(JpegWriter, RandomPicturesAlwaysDecodeCleanly) {
                     const auto pm = [&](int s) { return ((v >> s) & 0xFF) * alpha / 255 << s; };
                     v = alpha << 24 | pm(16) | pm(8) | pm(0);
                 }
-                SetPixelOf(dib, x, y, v);
+                SetPx(dib, x, y, v);
             }
         }
         dib.Alpha(kind == 2 ? GradedAlpha : NoAlpha);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/render_ops.h"
+#include "imaging/pixels/render_ops.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "imaging/gif_parser.h"
-#include "imaging/graphic_parsers.h"
 #include "imaging/ico_parser.h"
+#include "imaging/pixels/graphic_parsers.h"
 #include "imaging/tga_parser.h"
 #include "tests/unit/codecs/secondary_oracles.h"
 #include "tests/unit/codecs/test_paths.h"

@@ -10,8 +10,11 @@
 #include "imaging/codecs/tga_decode.h"
 #include "imaging/codecs/tga_encode.h"
 #include "imaging/tga_parser.h"
+#include "tests/unit/pictures.h"
 
 namespace {
+
+using pictures::Px;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -58,15 +61,6 @@ Bytes Footer(std::size_t at, int attributes) {
     const char text[] = "TRUEVISION-XFILE.";
     out.insert(out.end(), text, text + sizeof text);
     return out;
-}
-
-std::uint32_t Pixel(const cAlphaDIB& dib, int x, int y) {
-    std::uint32_t v;
-    std::memcpy(
-        &v,
-        dib.BitsPointer() + (static_cast<std::size_t>(dib.Height() - 1 - y) * dib.Width() + x) * 4,
-        4);
-    return v;
 }
 
 bool Load(const Bytes& tga, cAlphaDIB& dib) {
@@ -143,10 +137,10 @@ TEST(TgaReader, PixelKindsAndOrigins) {
         ASSERT_TRUE(Load(c.tga, dib)) << c.name;
         EXPECT_EQ(dib.ImageType(), Tga) << c.name;
         EXPECT_EQ(dib.Alpha(), NoAlpha) << c.name;
-        EXPECT_EQ(Pixel(dib, 0, 0), 0xFFFF0000u) << c.name;
-        EXPECT_EQ(Pixel(dib, 1, 0), 0xFF00FF00u) << c.name;
-        EXPECT_EQ(Pixel(dib, 0, 1), 0xFF0000FFu) << c.name;
-        EXPECT_EQ(Pixel(dib, 1, 1), 0xFFFFFFFFu) << c.name;
+        EXPECT_EQ(Px(dib, 0, 0), 0xFFFF0000u) << c.name;
+        EXPECT_EQ(Px(dib, 1, 0), 0xFF00FF00u) << c.name;
+        EXPECT_EQ(Px(dib, 0, 1), 0xFF0000FFu) << c.name;
+        EXPECT_EQ(Px(dib, 1, 1), 0xFFFFFFFFu) << c.name;
     }
 }
 
@@ -154,14 +148,14 @@ TEST(TgaReader, GreyAndAlphaKinds) {
     cAlphaDIB dib;
     // 8-bit grey; 16-bit grey is grey and alpha.
     ASSERT_TRUE(Load(Join(Header(3, 2, 1, 8), {0x40, 0xC0}), dib));
-    EXPECT_EQ(Pixel(dib, 0, 0), 0xFF404040u);
+    EXPECT_EQ(Px(dib, 0, 0), 0xFF404040u);
     ASSERT_TRUE(Load(Join(Header(3, 2, 1, 16, 8), {200, 255, 200, 100}), dib));
-    EXPECT_EQ(Pixel(dib, 0, 0), 0xFFC8C8C8u);
-    EXPECT_EQ(Pixel(dib, 1, 0), 0x644E4E4Eu);  // 200 x 100 \ 255, premultiplied
+    EXPECT_EQ(Px(dib, 0, 0), 0xFFC8C8C8u);
+    EXPECT_EQ(Px(dib, 1, 0), 0x644E4E4Eu);  // 200 x 100 \ 255, premultiplied
     EXPECT_EQ(dib.Alpha(), GradedAlpha);
     // 32-bit pixels whose alpha bytes are all 0 use no alpha: opaque.
     ASSERT_TRUE(Load(Join(Header(2, 1, 1, 32, 8), {1, 2, 3, 0}), dib));
-    EXPECT_EQ(Pixel(dib, 0, 0), 0xFF030201u);
+    EXPECT_EQ(Px(dib, 0, 0), 0xFF030201u);
     EXPECT_EQ(dib.Alpha(), NoAlpha);
 }
 
@@ -188,8 +182,8 @@ TEST(TgaReader, AlphaBitOfSixteenBitPixelsAndTheExtensionArea) {
     for (const auto& c : cases) {
         cAlphaDIB dib;
         ASSERT_TRUE(Load(c.tga, dib)) << c.name;
-        EXPECT_EQ(Pixel(dib, 0, 0), 0xFF0000FFu) << c.name;
-        EXPECT_EQ(Pixel(dib, 1, 0), c.second) << c.name;
+        EXPECT_EQ(Px(dib, 0, 0), 0xFF0000FFu) << c.name;
+        EXPECT_EQ(Px(dib, 1, 0), c.second) << c.name;
         EXPECT_EQ(dib.Alpha(), c.alpha) << c.name;
     }
 }
@@ -210,8 +204,8 @@ TEST(TgaReader, StraightAlphaDeclaredByTheExtensionArea) {
     for (const auto& c : cases) {
         cAlphaDIB dib;
         ASSERT_TRUE(Load(c.tga, dib)) << c.name;
-        EXPECT_EQ(Pixel(dib, 0, 0), c.first) << c.name;
-        EXPECT_EQ(Pixel(dib, 1, 0), 0u) << c.name;
+        EXPECT_EQ(Px(dib, 0, 0), c.first) << c.name;
+        EXPECT_EQ(Px(dib, 1, 0), 0u) << c.name;
         EXPECT_EQ(dib.Alpha(), GradedAlpha) << c.name;
     }
 }

@@ -12,9 +12,9 @@
 #include <random>
 #include <vector>
 
-#include "imaging/color_effects.h"
-#include "imaging/cpu_features.h"
-#include "imaging/graphic_parsers.h"
+#include "imaging/pixels/color_effects.h"
+#include "imaging/pixels/cpu_features.h"
+#include "imaging/pixels/graphic_parsers.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/icon_entries.h"
-#include "pictures.h"
+#include "imaging/ico_parser_entries.h"
+#include "tests/unit/pictures.h"
 
 namespace {
 

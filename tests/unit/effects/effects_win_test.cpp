@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/alpha_shapes.h"
-#include "imaging/region_win.h"
+#include "imaging/pixels/alpha_shapes.h"
+#include "imaging/platform/region_win.h"
 #include "tests/unit/imaging/dc_surface_win.h"
-#include "pictures.h"
+#include "tests/unit/pictures.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "imaging/alpha_dib.h"
-#include "imaging/cpu_features.h"
-#include "pictures.h"
+#include "imaging/pixels/cpu_features.h"
+#include "tests/unit/pictures.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "imaging/cdecl_call.h"
+#include "imaging/platform/cdecl_call.h"
 
 namespace {
 

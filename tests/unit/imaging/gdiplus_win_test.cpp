@@ -19,24 +19,18 @@
 #include "imaging/gdiplus.h"
 #include "imaging/jpg_writer.h"
 #include "tests/unit/imaging/dc_surface_win.h"
+#include "tests/unit/pictures.h"
 
 namespace {
+
+using pictures::Px;
+using pictures::SetPx;
 
 using Bytes = std::vector<std::uint8_t>;
 
 using test_win::DcSurface;
 
 // The image's pixel (x, y) from the top as 0xAARRGGBB (premultiplied).
-std::uint32_t PixelOf(const cAlphaDIB& dib, int x, int y) {
-    std::uint32_t v;
-    std::memcpy(&v, dib.BitsPointer() + ((dib.Height() - 1 - y) * dib.Width() + x) * 4, 4);
-    return v;
-}
-
-void SetPixelOf(cAlphaDIB& dib, int x, int y, std::uint32_t argb) {
-    std::memcpy(dib.BitsPointer() + ((dib.Height() - 1 - y) * dib.Width() + x) * 4, &argb, 4);
-}
-
 // A smooth opaque colour picture with a little texture.
 void MakePicture(cAlphaDIB& dib, int w, int h) {
     ASSERT_TRUE(dib.InitializeDIB(w, h));
@@ -44,7 +38,7 @@ void MakePicture(cAlphaDIB& dib, int w, int h) {
         for (int x = 0; x < w; ++x) {
             const std::uint32_t r = 40 + x * 160 / w, g = 30 + y * 180 / h;
             const std::uint32_t b = 90 + ((x + y) % 5) * 8;
-            SetPixelOf(dib, x, y, 0xFF000000u | r << 16 | g << 8 | b);
+            SetPx(dib, x, y, 0xFF000000u | r << 16 | g << 8 | b);
         }
     }
     dib.Alpha(NoAlpha);
@@ -174,7 +168,7 @@ TEST(GdiPlusLoad, TiffByFileAndByBytes) {
         EXPECT_EQ(image.ImageType(), Png);
         EXPECT_EQ(image.Alpha(), NoAlpha);
         for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(PixelOf(image, i % 3, i / 3), 0xFF000000u | kTiffColours[i]) << i;
+            EXPECT_EQ(Px(image, i % 3, i / 3), 0xFF000000u | kTiffColours[i]) << i;
     }
     // Kept as the PNG encoding of what GDI+ decoded.
     cAlphaDIB kept;
@@ -201,8 +195,8 @@ TEST(GdiPlusLoad, JpegThroughTheBridgeAndUnreadableData) {
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 24; ++x) {
             for (int s = 0; s < 24; s += 8) {
-                largest = std::max(largest, std::abs(Channel(PixelOf(image, x, y), s) -
-                                                     Channel(PixelOf(source, x, y), s)));
+                largest = std::max(
+                    largest, std::abs(Channel(Px(image, x, y), s) - Channel(Px(source, x, y), s)));
             }
         }
     }
@@ -256,7 +250,7 @@ TEST(GdiPlusRender, PlainScaledDrawAgainstTheOwnPath) {
 TEST(GdiPlusRender, QuarterTurnAndCachedFlips) {
     cAlphaDIB picture;
     ASSERT_TRUE(picture.InitializeDIB(4, 2));
-    for (int i = 0; i < 8; ++i) SetPixelOf(picture, i % 4, i / 4, 0xFF000000u | (i + 1) * 0x1F1005);
+    for (int i = 0; i < 8; ++i) SetPx(picture, i % 4, i / 4, 0xFF000000u | (i + 1) * 0x1F1005);
     picture.Alpha(NoAlpha);
     picture.HighQualityInterpolation(false);
     // Turned clockwise about the destination's centre (3, 3): the engine's
@@ -271,7 +265,7 @@ TEST(GdiPlusRender, QuarterTurnAndCachedFlips) {
     ASSERT_TRUE(own.Render(exact.dc, 1, 2, 4, 2, 0, 0, 4, 2, 100, true, true, nullptr, -1, 0, 90));
     for (int sy = 0; sy < 2; ++sy) {
         for (int sx = 0; sx < 4; ++sx)
-            EXPECT_EQ(exact.Rgb(3 - sy, 1 + sx), PixelOf(picture, sx, sy) & 0xFFFFFF) << sx << sy;
+            EXPECT_EQ(exact.Rgb(3 - sy, 1 + sx), Px(picture, sx, sy) & 0xFFFFFF) << sx << sy;
     }
     // Through GDI+ the same turn: unchanged colours, each column one row of
     // the picture from its first pixel down, the bottom row to the left.
@@ -290,7 +284,7 @@ TEST(GdiPlusRender, QuarterTurnAndCachedFlips) {
             ++drawn;
             int sx = -1, sy = -1;
             for (int i = 0; i < 8; ++i) {
-                if ((PixelOf(picture, i % 4, i / 4) & 0xFFFFFF) == v) sx = i % 4, sy = i / 4;
+                if ((Px(picture, i % 4, i / 4) & 0xFFFFFF) == v) sx = i % 4, sy = i / 4;
             }
             ASSERT_GE(sx, 0) << "a colour the picture does not have at " << x << "," << y;
             if (row < 0) row = sy;
@@ -313,16 +307,16 @@ TEST(GdiPlusRender, QuarterTurnAndCachedFlips) {
     EXPECT_EQ(picture.CachedGdiPlus()->FlipState(), cGDIPlus::kFlipY);
     ASSERT_TRUE(picture.Render(surface.dc, 0, 0, -4, 2, 0, 0, 4, 2));
     EXPECT_EQ(picture.CachedGdiPlus()->FlipState(), cGDIPlus::kFlipBoth);
-    EXPECT_EQ(surface.Rgb(0, 0), PixelOf(picture, 3, 0) & 0xFFFFFF);
-    EXPECT_EQ(surface.Rgb(3, 1), PixelOf(picture, 0, 1) & 0xFFFFFF);
+    EXPECT_EQ(surface.Rgb(0, 0), Px(picture, 3, 0) & 0xFFFFFF);
+    EXPECT_EQ(surface.Rgb(3, 1), Px(picture, 0, 1) & 0xFFFFFF);
 }
 
 TEST(GdiPlusSave, PngAndJpegReadBack) {
     cAlphaDIB picture;
     MakePicture(picture, 20, 10);
     // Half transparent in the corner: PNG keeps alpha.
-    SetPixelOf(picture, 0, 0, 0x80402010);
-    SetPixelOf(picture, 1, 0, 0x00000000);
+    SetPx(picture, 0, 0, 0x80402010);
+    SetPx(picture, 1, 0, 0x00000000);
     picture.Alpha(GradedAlpha);
     cGDIPlus bridge;
     Bytes png;
@@ -333,7 +327,7 @@ TEST(GdiPlusSave, PngAndJpegReadBack) {
     ASSERT_EQ(back.Height(), 10);
     for (int y = 0; y < 10; ++y) {
         for (int x = 0; x < 20; ++x) {
-            const std::uint32_t a = PixelOf(picture, x, y), b = PixelOf(back, x, y);
+            const std::uint32_t a = Px(picture, x, y), b = Px(back, x, y);
             for (int s = 0; s < 32; s += 8)
                 EXPECT_LE(std::abs(Channel(a, s) - Channel(b, s)), 1) << x << "," << y;
         }
@@ -352,10 +346,9 @@ TEST(GdiPlusSave, PngAndJpegReadBack) {
     EXPECT_EQ(bridge.FlipState(), flip);
     ASSERT_TRUE(ReadBackOwn(jpeg, back)) << back.LastLoadError();
     ASSERT_EQ(back.Width(), 20);
-    EXPECT_GE(Channel(PixelOf(back, 1, 0), 16), 200);
-    EXPECT_GE(Channel(PixelOf(back, 1, 0), 0), 200);
-    EXPECT_LE(std::abs(Channel(PixelOf(back, 10, 5), 16) - Channel(PixelOf(picture, 10, 5), 16)),
-              12);
+    EXPECT_GE(Channel(Px(back, 1, 0), 16), 200);
+    EXPECT_GE(Channel(Px(back, 1, 0), 0), 200);
+    EXPECT_LE(std::abs(Channel(Px(back, 10, 5), 16) - Channel(Px(picture, 10, 5), 16)), 12);
     // (Wine's JPEG encoder ignores the quality parameter: the bounds of 30
     // ... 100 cannot be seen from its output here.)
     // The image's save goes through GDI+ first: the same bytes.
@@ -406,7 +399,7 @@ TEST(GdiPlusAbsent, TheEnginesOwnPathsDoTheWork) {
     EXPECT_EQ(jpeg[3], 0xE0);
     cAlphaDIB back;
     ASSERT_TRUE(back.LoadPicture_Stream(png));
-    EXPECT_EQ(PixelOf(back, 5, 6), PixelOf(picture, 5, 6));
+    EXPECT_EQ(Px(back, 5, 6), Px(picture, 5, 6));
     // A grey draw through the own path.
     DcSurface surface(8, 8, 0);
     ASSERT_TRUE(picture.Render(surface.dc, 0, 0, 8, 8, 0, 0, 8, 8, 100, true, true, nullptr, 0));

@@ -1,6 +1,6 @@
 // GraphicParsers: scan widths, byte order, the alpha-channel scan with its
 // fix-up, flattening onto a colour, and the sorted-list search.
-#include "imaging/graphic_parsers.h"
+#include "imaging/pixels/graphic_parsers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/alpha_dib.h"
+#include "imaging/platform/dynamic_library.h"
 
 namespace {
 

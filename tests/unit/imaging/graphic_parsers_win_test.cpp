@@ -1,13 +1,13 @@
 // The Win32-bound GraphicParsers helpers: files by wide and narrow name,
 // DLL export tests and OLE pictures.
-#include "imaging/graphic_parsers_win.h"
+#include "imaging/platform/graphic_parsers_win.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "imaging/graphic_parsers.h"
+#include "imaging/platform/dynamic_library.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The compression binding and its caller object against the zlib the build
 // finds: Debian's zlib1.dll beside the program under Wine, the linked system
 // zlib natively.
-#include "imaging/zlib_binding.h"
+#include "imaging/platform/zlib_binding.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "imaging/codecs/inflate.h"
-#include "imaging/graphic_parsers.h"
-#include "imaging/zlib_binding.h"
+#include "imaging/platform/dynamic_library.h"
+#include "imaging/platform/zlib_binding.h"
 
 namespace {
 

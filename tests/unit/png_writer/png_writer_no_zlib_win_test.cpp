@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "imaging/alpha_dib.h"
+#include "imaging/platform/zlib_binding.h"
 #include "imaging/png_writer.h"
-#include "imaging/zlib_binding.h"
 
 namespace {
 
