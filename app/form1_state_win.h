@@ -21,6 +21,7 @@
 #include "util/scoped_win.h"
 #include "workflow/place_win.h"
 #include "workflow/step_machine_win.h"
+#include "workflow/timer_window_win.h"
 
 class cAlphaDIB;
 
@@ -63,9 +64,12 @@ struct Form1 {
     std::unique_ptr<cAlphaDIB> image;
     std::wstring fname;
 
-    // What the workflows tell or ask goes through the window; the tool
-    // workflows' steps run on the window's timers.
+    // What the workflows tell or ask goes through the window. The tool
+    // workflows' steps run on the timers of a message-only window of their
+    // own, so that their ticks never reach the window's procedure; it goes
+    // after the machine, which stops its timers there.
     std::unique_ptr<WindowHost> host;
+    std::unique_ptr<workflow::TimerWindow> stepTimers;
     std::unique_ptr<workflow::StepMachine> machine;
 
     // Picture buttons FBU(i): normal pictures NBU(i) remembered at start-up,

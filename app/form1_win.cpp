@@ -30,6 +30,7 @@
 #include "pennaway_version.h"
 #include "util/MString.h"
 #include "workflow/step_machine_win.h"
+#include "workflow/timer_window_win.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ void PrepareHovering(Form1& f) {
             TOOLINFOW ti{};
             ti.cbSize = sizeof(ti);
             // The window hands the tips its mouse messages itself (Form1Proc):
-            // a subclass would see every message, the build steps' ticks too.
+            // a subclass would see every message, the showcase's ticks too.
             ti.uFlags = 0;
             ti.hwnd = f.hwnd;
             ti.uId = static_cast<UINT_PTR>(ids::FbuBase + b.index);
@@ -241,7 +242,9 @@ void Load(Form1& f) {
     }
     chk(f);
     f.host = std::make_unique<WindowHost>(f.hwnd, f.ss);
-    f.machine = std::make_unique<workflow::StepMachine>(f.hwnd, *f.host);
+    f.stepTimers = std::make_unique<workflow::TimerWindow>();
+    f.machine = std::make_unique<workflow::StepMachine>(f.stepTimers->get(), *f.host);
+    f.stepTimers->Route(f.machine.get());
     catalogue::Load(f);
     catalogue::FillNames(f);
     RestoreSettings(f);
@@ -459,7 +462,7 @@ LRESULT CALLBACK Form1Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
                 FinishStart(*f);
                 return 0;
             }
-            if (!showcase::OnTimer(f->showcase, w) && f->machine) f->machine->OnTimer(w);
+            showcase::OnTimer(f->showcase, w);
             return 0;
         case WM_DROPFILES:
             OnDropFiles(*f, reinterpret_cast<HDROP>(w));
