@@ -4,16 +4,6 @@
 
 namespace catalogue {
 
-std::wstring ComboText(HWND combo, int32_t index) {
-    const LRESULT len = SendMessageW(combo, CB_GETLBTEXTLEN, index, 0);
-    if (len < 0) return {};
-    std::wstring text(static_cast<size_t>(len) + 1, L'\0');
-    const LRESULT got =
-        SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
-    text.resize(got < 0 ? 0 : static_cast<size_t>(got));
-    return text;
-}
-
 void Load(Form1& form) {
     // A missing or unreadable file reads as empty: nothing is offered.
     form.catalogue =
@@ -29,7 +19,8 @@ void FillNames(Form1& form) {
 void SelectBackground(Form1& form) {
     const LRESULT selected = SendMessageW(form.combo1, CB_GETCURSEL, 0, 0);
     if (selected < 0) return;
-    if (form.catalogue.Select(ComboText(form.combo1, static_cast<int32_t>(selected)), form.entry))
+    if (form.catalogue.Select(controls::ComboText(form.combo1, static_cast<int32_t>(selected)),
+                              form.entry))
         form.entrySelected = true;
 }
 

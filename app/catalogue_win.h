@@ -2,7 +2,7 @@
 // offered in Combo1, and a choice there filling the selected entry.
 #pragma once
 
-#include "app/form1_win.h"
+#include "app/form1_state_win.h"
 
 namespace catalogue {
 
@@ -12,7 +12,5 @@ void Load(Form1& form);
 void FillNames(Form1& form);
 // Selection of Combo1 changed (by the user or by start-up).
 void SelectBackground(Form1& form);
-// The text of a drop-down list's item; empty when there is none.
-std::wstring ComboText(HWND combo, int32_t index);
 
 }  // namespace catalogue

@@ -1,21 +1,9 @@
-// The window's commands that hand their work to the workflows: MAKE, VIEW,
-// RESTORE, FOLDER, Make Motelle and the overlay check box. Each reads the
-// selected entry and the folders once and passes them on as plain values.
-#include "app/catalogue_win.h"
-#include "app/form1_win.h"
-#include "app/window_host_win.h"
-#include "util/MString.h"
+// Each command reads the selected entry and the folders once and passes them
+// on to its workflow as plain values.
+#include "app/commands_win.h"
+
+#include "app/install_check_win.h"
 #include "workflow/simple_workflows_win.h"
-#include "workflow/step_machine_win.h"
-
-workflow::Place Form1::Place() const { return {lp, programFolder, MString::ShortPath, hwnd}; }
-
-catalogue::Selection Form1::Selection() const {
-    std::wstring name;
-    const LRESULT selected = SendMessageW(combo1, CB_GETCURSEL, 0, 0);
-    if (selected >= 0) name = catalogue::ComboText(combo1, static_cast<int32_t>(selected));
-    return catalogue::MakeSelection(std::move(name), entry);
-}
 
 // MAKE. Nothing is built while no background is chosen.
 void Command2Click(Form1& f) {

@@ -119,6 +119,16 @@ void SetLabel(HWND label, const std::wstring& text) {
     InvalidateRect(label, nullptr, TRUE);
 }
 
+std::wstring ComboText(HWND combo, int32_t index) {
+    const LRESULT len = SendMessageW(combo, CB_GETLBTEXTLEN, index, 0);
+    if (len < 0) return {};
+    std::wstring text(static_cast<size_t>(len) + 1, L'\0');
+    const LRESULT got =
+        SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(got < 0 ? 0 : static_cast<size_t>(got));
+    return text;
+}
+
 bool Register(HINSTANCE instance) {
     return RegisterOne(instance, ids::kImageClass, ImageProc, 3 * sizeof(LONG_PTR));
 }

@@ -14,6 +14,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ bool Register(HINSTANCE instance);
 
 // Sets the text of a see-through label and repaints what lies under it.
 void SetLabel(HWND label, const std::wstring& text);
+
+// The text of a drop-down list's item; empty when there is none.
+std::wstring ComboText(HWND combo, int32_t index);
 
 // Swaps an image box's picture and repaints when it changed.
 void SetPicture(HWND control, HBITMAP picture);

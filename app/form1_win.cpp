@@ -13,9 +13,13 @@
 
 #include "app/canvas_win.h"
 #include "app/catalogue_win.h"
+#include "app/commands_win.h"
 #include "app/control_ids.h"
 #include "app/controls_win.h"
 #include "app/form1_look_win.h"
+#include "app/form1_state_win.h"
+#include "app/install_check_win.h"
+#include "app/intake_win.h"
 #include "app/links_win.h"
 #include "app/paths_win.h"
 #include "app/secondary_win.h"
@@ -23,10 +27,10 @@
 #include "app/showcase_win.h"
 #include "app/single_instance_win.h"
 #include "app/window_host_win.h"
-#include "imaging/alpha_dib.h"
 #include "pennaway_version.h"
 #include "util/MString.h"
 #include "workflow/step_machine_win.h"
+#include "workflow/timer_window_win.h"
 
 namespace {
 
@@ -95,7 +99,7 @@ void PrepareHovering(Form1& f) {
             TOOLINFOW ti{};
             ti.cbSize = sizeof(ti);
             // The window hands the tips its mouse messages itself (Form1Proc):
-            // a subclass would see every message, the build steps' ticks too.
+            // a subclass would see every message, the showcase's ticks too.
             ti.uFlags = 0;
             ti.hwnd = f.hwnd;
             ti.uId = static_cast<UINT_PTR>(ids::FbuBase + b.index);
@@ -110,7 +114,8 @@ void PrepareHovering(Form1& f) {
 void FinishStart(Form1& f) {
     KillTimer(f.hwnd, ids::kFinishStartTimer);
     PrepareHovering(f);
-    showcase::Start(f);
+    EnterCom(f);
+    showcase::Start(f.showcase, f.lp);
 }
 
 // The link row: caption, left edge and width; all at y 552, 17 high.
@@ -166,7 +171,7 @@ void CreateControls(Form1& f) {
     controls::MakeImageBox(f.hwnd, ids::Picture2, {18, 356, 18 + 369, 356 + 185},
                            f.regionPicture.get(), true);
     // The showcase panels lie over the region picture's corner: made after it.
-    showcase::CreatePanels(f);
+    showcase::CreatePanels(f.showcase, f.hwnd);
 }
 
 void CreateResources(Form1& f) {
@@ -236,8 +241,10 @@ void Load(Form1& f) {
         EndAtOnce();
     }
     chk(f);
-    f.host = std::make_unique<WindowHost>(f);
-    f.machine = std::make_unique<workflow::StepMachine>(f.hwnd, *f.host);
+    f.host = std::make_unique<WindowHost>(f.hwnd, f.ss);
+    f.stepTimers = std::make_unique<workflow::TimerWindow>();
+    f.machine = std::make_unique<workflow::StepMachine>(f.stepTimers->get(), *f.host);
+    f.stepTimers->Route(f.machine.get());
     catalogue::Load(f);
     catalogue::FillNames(f);
     RestoreSettings(f);
@@ -248,7 +255,7 @@ void Load(Form1& f) {
 void Unload(Form1& f) {
     StoreSettings(f);
     ImageRelease(f);
-    CloseSecondaryWindows(f);
+    CloseSecondaryWindows(f.ab, f.form2);
 }
 
 LRESULT OnCtlColor(Form1& f, HDC dc, HWND control) {
@@ -295,6 +302,75 @@ void OnDropFiles(Form1& f, HDROP drop) {
     if (!path.empty() && IsWindowEnabled(f.hwnd)) LoadPicture(f, path);
 }
 
+// One click behaviour serves every picture button FBU(index).
+void PictureButtonClick(Form1& f, int index) {
+    switch (index) {
+        case 0:
+            PostMessageW(f.hwnd, WM_CLOSE, 0, 0);
+            break;
+        case 1:
+            Command1Click(f);
+            break;
+        case 2:
+            Command2Click(f);
+            break;
+        case 3:
+            Command3Click(f);
+            break;
+        case 4:
+            Command4Click(f);
+            break;
+        case 5:
+            Command5Click(f);
+            break;
+        case 6:
+            OpenAbout(f.ab, f.instance, f.hwnd, f.vr, f.build, f.programFolder);
+            break;
+        case 7:
+            MakeMotelleClick(f);
+            break;
+        case 200:
+            ShowWindow(f.hwnd, SW_MINIMIZE);
+            break;
+        default:
+            break;
+    }
+}
+
+void Open(const Form1& f, const std::wstring& target, const std::wstring& parameters,
+          const std::wstring& folder) {
+    ShellExecuteW(f.hwnd, nullptr, target.c_str(),
+                  parameters.empty() ? nullptr : parameters.c_str(), folder.c_str(), SW_SHOWNORMAL);
+}
+
+// A click on link label FLB(index).
+void LinkClick(Form1& f, int index) {
+    switch (index) {
+        case 0:
+            Open(f, L"explorer.exe", L" " + f.lp, f.lp);
+            break;
+        case 1:
+            Open(f, L"explorer.exe", L" " + f.lp + L"data\\", f.lp + L"data\\");
+            break;
+        case 2: {
+            const std::wstring help = f.lp + L"TOLV\\Pennaway.pdf";
+            if (MString::IsPlainFile(help))
+                Open(f, help, L"", f.lp + L"TOLV\\");
+            else
+                // Beside the program, notepad finds readme.txt by its bare name.
+                Open(f, L"notepad.exe", L" readme.txt", f.programFolder);
+            break;
+        }
+        case 3:
+        case 4:
+            if (const auto site = links::Read(f.programFolder).second)
+                Open(f, *site, L"", f.programFolder);
+            break;
+        default:
+            break;
+    }
+}
+
 void OnCommand(Form1& f, int id, int code) {
     const bool button = id >= ids::FbuBase && id < ids::FbuBase + Form1::kHoverIndices;
     const bool link = id >= ids::FlbBase && id < ids::FlbBase + Form1::kHoverIndices;
@@ -304,8 +380,9 @@ void OnCommand(Form1& f, int id, int code) {
         f.drawn.SetPicture(f.hwnd, id, f.HBU[id - ids::FbuBase]);
     if (link && code == ids::kNotifyHover) f.drawn.SetLinkColor(f.hwnd, id, kLinkHover);
     if (link && code == STN_CLICKED) LinkClick(f, id - ids::FlbBase);
-    if (id == ids::PShow2 && code == STN_CLICKED) showcase::AdvertClick(f);
-    if (id == ids::Command6 && code == BN_CLICKED) OpenForm2(f);
+    if (id == ids::PShow2 && code == STN_CLICKED)
+        showcase::AdvertClick(f.showcase, f.lp, f.programFolder);
+    if (id == ids::Command6 && code == BN_CLICKED) OpenForm2(f.form2, f.instance);
     if (id == ids::Combo1 && code == CBN_SELCHANGE) catalogue::SelectBackground(f);
     if (id == ids::Check1 && code == BN_CLICKED) Check1Click(f);
 }
@@ -385,7 +462,7 @@ LRESULT CALLBACK Form1Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
                 FinishStart(*f);
                 return 0;
             }
-            if (!showcase::OnTimer(*f, w) && f->machine) f->machine->OnTimer(w);
+            showcase::OnTimer(f->showcase, w);
             return 0;
         case WM_DROPFILES:
             OnDropFiles(*f, reinterpret_cast<HDROP>(w));
@@ -413,7 +490,7 @@ LRESULT CALLBACK Form1Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
             PostQuitMessage(0);
             return 0;
         case WM_NCDESTROY:
-            showcase::Release(*f);
+            showcase::Release(f->showcase);
             SetWindowLongPtrW(h, GWLP_USERDATA, 0);
             delete f;
             return 0;
@@ -440,10 +517,6 @@ LRESULT CALLBACK PictureProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 }  // namespace
-
-void EnterCom(Form1& f) {
-    if (!f.com) f.com.emplace(COINIT_APARTMENTTHREADED);
-}
 
 bool RegisterForm1(HINSTANCE instance) {
     WNDCLASSEXW wc{};
@@ -485,78 +558,4 @@ HWND CreateForm1(HINSTANCE instance, int showCommand) {
     // has waited for input once.
     SetTimer(h, ids::kFinishStartTimer, USER_TIMER_MINIMUM, nullptr);
     return h;
-}
-
-void PictureButtonClick(Form1& f, int index) {
-    switch (index) {
-        case 0:
-            PostMessageW(f.hwnd, WM_CLOSE, 0, 0);
-            break;
-        case 1:
-            Command1Click(f);
-            break;
-        case 2:
-            Command2Click(f);
-            break;
-        case 3:
-            Command3Click(f);
-            break;
-        case 4:
-            Command4Click(f);
-            break;
-        case 5:
-            Command5Click(f);
-            break;
-        case 6:
-            OpenAbout(f);
-            break;
-        case 7:
-            MakeMotelleClick(f);
-            break;
-        case 200:
-            ShowWindow(f.hwnd, SW_MINIMIZE);
-            break;
-        default:
-            break;
-    }
-}
-
-Form1::Form1() = default;
-Form1::~Form1() = default;
-
-namespace {
-
-void Open(const Form1& f, const std::wstring& target, const std::wstring& parameters,
-          const std::wstring& folder) {
-    ShellExecuteW(f.hwnd, nullptr, target.c_str(),
-                  parameters.empty() ? nullptr : parameters.c_str(), folder.c_str(), SW_SHOWNORMAL);
-}
-
-}  // namespace
-
-void LinkClick(Form1& f, int index) {
-    switch (index) {
-        case 0:
-            Open(f, L"explorer.exe", L" " + f.lp, f.lp);
-            break;
-        case 1:
-            Open(f, L"explorer.exe", L" " + f.lp + L"data\\", f.lp + L"data\\");
-            break;
-        case 2: {
-            const std::wstring help = f.lp + L"TOLV\\Pennaway.pdf";
-            if (MString::IsPlainFile(help))
-                Open(f, help, L"", f.lp + L"TOLV\\");
-            else
-                // Beside the program, notepad finds readme.txt by its bare name.
-                Open(f, L"notepad.exe", L" readme.txt", f.programFolder);
-            break;
-        }
-        case 3:
-        case 4:
-            if (const auto site = links::Read(f.programFolder).second)
-                Open(f, *site, L"", f.programFolder);
-            break;
-        default:
-            break;
-    }
 }

@@ -1,15 +1,12 @@
-// The player's picture on the window: the one image object, the start-up
-// preview of the picture stored for the selected slot, and LOAD, through
-// the open-file dialog or a file dropped on the window. The checks and the
-// storing are the intake workflow's; drawing the preview is the window's.
-#include <windows.h>
+// The checks and the storing are the intake workflow's; drawing the preview
+// is the window's.
+#include "app/intake_win.h"
+
 #include <commdlg.h>
 
 #include <array>
 
 #include "app/controls_win.h"
-#include "app/form1_win.h"
-#include "app/window_host_win.h"
 #include "imaging/alpha_dib.h"
 #include "util/MString.h"
 #include "util/scoped_win.h"
@@ -18,6 +15,16 @@
 namespace {
 
 using E = catalogue::BackgroundEntry;
+
+cAlphaDIB& ImageSetUp(Form1& f) {
+    if (!f.image) {
+        f.image = std::make_unique<cAlphaDIB>();
+        f.image->isGDIplusEnabled(true);
+        // The window is there to show what the engine has to say about a file.
+        f.image->ShowLoadErrorMessages(true);
+    }
+    return *f.image;
+}
 
 bool LoadIntoImage(Form1& f, const std::wstring& path) {
     return ImageSetUp(f).LoadPicture_File(path, 256, 256, true, 32);
@@ -63,16 +70,6 @@ bool CD(Form1& f) {
 }
 
 }  // namespace
-
-cAlphaDIB& ImageSetUp(Form1& f) {
-    if (!f.image) {
-        f.image = std::make_unique<cAlphaDIB>();
-        f.image->isGDIplusEnabled(true);
-        // The window is there to show what the engine has to say about a file.
-        f.image->ShowLoadErrorMessages(true);
-    }
-    return *f.image;
-}
 
 void ImageRelease(Form1& f) {
     if (f.image) f.image->gdiToken(0);

@@ -14,10 +14,6 @@ namespace {
 constexpr COLORREF kLabelYellow = RGB(255, 255, 128);
 constexpr COLORREF kTitleGreen = RGB(0, 128, 0);
 
-Form1* Owner(HWND h) {
-    return reinterpret_cast<Form1*>(GetWindowLongPtrW(h, GWLP_USERDATA));
-}
-
 HFONT Arial(int heightPx, int weight) {
     return CreateFontW(-heightPx, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
@@ -25,8 +21,8 @@ HFONT Arial(int heightPx, int weight) {
 }
 
 // A fixed tool window whose client area has the given size, centred on the screen.
-HWND MakeToolWindow(Form1& f, const wchar_t* cls, const wchar_t* caption, int clientWidth,
-                    int clientHeight) {
+HWND MakeToolWindow(HINSTANCE instance, void* state, const wchar_t* cls, const wchar_t* caption,
+                    int clientWidth, int clientHeight) {
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
     const DWORD exStyle = WS_EX_TOOLWINDOW;
     RECT rc{0, 0, clientWidth, clientHeight};
@@ -34,8 +30,8 @@ HWND MakeToolWindow(Form1& f, const wchar_t* cls, const wchar_t* caption, int cl
     const int w = rc.right - rc.left, h = rc.bottom - rc.top;
     const int x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2;
     const int y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
-    return CreateWindowExW(exStyle, cls, caption, style, x, y, w, h, nullptr, nullptr, f.instance,
-                           &f);
+    return CreateWindowExW(exStyle, cls, caption, style, x, y, w, h, nullptr, nullptr, instance,
+                           state);
 }
 
 HWND MakeLabel(HWND parent, int id, const std::wstring& text, int x, int y, int w, int h,
@@ -65,32 +61,34 @@ void PaintPicture(HWND h, HBITMAP picture) {
     look::DrawBitmap(paint.get(), picture, 0, 0, rc.right, rc.bottom, 0, 0);
 }
 
-// Each window class keeps its Form1 in GWLP_USERDATA and forgets its own
-// handle there when it goes.
-Form1* Attach(HWND h, UINT m, LPARAM l) {
+// Each window keeps its state (lpCreateParams) in GWLP_USERDATA from
+// WM_NCCREATE. The state outlives the window, which forgets its own handle
+// there when it goes.
+template <class State>
+State* Attach(HWND h, UINT m, LPARAM l) {
     if (m == WM_NCCREATE)
         SetWindowLongPtrW(
             h, GWLP_USERDATA,
             reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams));
-    return Owner(h);
+    return reinterpret_cast<State*>(GetWindowLongPtrW(h, GWLP_USERDATA));
 }
 
 // A logo's web address, owned by the about box that was clicked; a site
 // without an address in links.ini opens nothing.
-void Open(HWND owner, const Form1& f, const std::optional<std::wstring>& address) {
+void Open(HWND owner, const AboutBox& ab, const std::optional<std::wstring>& address) {
     if (address)
-        ShellExecuteW(owner, nullptr, address->c_str(), nullptr, f.programFolder.c_str(),
+        ShellExecuteW(owner, nullptr, address->c_str(), nullptr, ab.programFolder.c_str(),
                       SW_SHOWNORMAL);
 }
 
 LRESULT CALLBACK AboutProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    Form1* f = Attach(h, m, l);
-    if (!f) return DefWindowProcW(h, m, w, l);
+    AboutBox* ab = Attach<AboutBox>(h, m, l);
+    if (!ab) return DefWindowProcW(h, m, w, l);
     switch (m) {
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:
-            PaintPicture(h, f->aboutPicture.get());
+            PaintPicture(h, ab->picture.get());
             return 0;
         case WM_CTLCOLORSTATIC: {
             // The labels show the picture through: its brush, aligned to the label.
@@ -101,29 +99,29 @@ LRESULT CALLBACK AboutProc(HWND h, UINT m, WPARAM w, LPARAM l) {
             SetBrushOrgEx(dc, -rc.left, -rc.top, nullptr);
             SetBkMode(dc, TRANSPARENT);
             SetTextColor(dc, kLabelYellow);
-            return reinterpret_cast<LRESULT>(f->aboutBrush.get());
+            return reinterpret_cast<LRESULT>(ab->brush.get());
         }
         case WM_COMMAND:
             if (HIWORD(w) == STN_CLICKED) {
-                const links::Sites sites = links::Read(f->programFolder);
-                if (LOWORD(w) == ids::AbImage3) Open(h, *f, sites.first);
+                const links::Sites sites = links::Read(ab->programFolder);
+                if (LOWORD(w) == ids::AbImage3) Open(h, *ab, sites.first);
                 if (LOWORD(w) == ids::AbImage1 || LOWORD(w) == ids::AbImage2)
-                    Open(h, *f, sites.second);
+                    Open(h, *ab, sites.second);
             }
             return 0;
         case WM_CLOSE:
             DestroyWindow(h);
             return 0;
         case WM_DESTROY:
-            f->ab = nullptr;
+            ab->hwnd = nullptr;
             return 0;
     }
     return DefWindowProcW(h, m, w, l);
 }
 
 LRESULT CALLBACK OptionProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    Form1* f = Attach(h, m, l);
-    if (!f) return DefWindowProcW(h, m, w, l);
+    Form2* form2 = Attach<Form2>(h, m, l);
+    if (!form2) return DefWindowProcW(h, m, w, l);
     switch (m) {
         case WM_CTLCOLORSTATIC: {
             HDC dc = reinterpret_cast<HDC>(w);
@@ -135,7 +133,7 @@ LRESULT CALLBACK OptionProc(HWND h, UINT m, WPARAM w, LPARAM l) {
             DestroyWindow(h);
             return 0;
         case WM_DESTROY:
-            f->form2 = nullptr;
+            form2->hwnd = nullptr;
             return 0;
     }
     return DefWindowProcW(h, m, w, l);
@@ -173,20 +171,22 @@ bool RegisterSecondaryWindows(HINSTANCE instance) {
     return RegisterClassExW(&wc) != 0;
 }
 
-void OpenAbout(Form1& f) {
-    if (f.ab) {
-        BringForward(f.ab);
+void OpenAbout(AboutBox& ab, HINSTANCE instance, HWND form, const std::wstring& version,
+               const std::wstring& build, const std::wstring& programFolder) {
+    if (ab.hwnd) {
+        BringForward(ab.hwnd);
         return;
     }
-    if (!f.aboutPicture.get()) {
-        f.aboutPicture = scoped::Bitmap(look::DrawAboutPicture(370, 300));
-        f.aboutBrush = scoped::Brush(CreatePatternBrush(f.aboutPicture.get()));
+    ab.programFolder = programFolder;
+    if (!ab.picture.get()) {
+        ab.picture = scoped::Bitmap(look::DrawAboutPicture(370, 300));
+        ab.brush = scoped::Brush(CreatePatternBrush(ab.picture.get()));
     }
-    if (!f.aboutFont.get()) f.aboutFont = scoped::Font(Arial(13, FW_BOLD));
-    HWND ab = MakeToolWindow(f, ids::kAboutClass, L"", 369, 286);
-    if (!ab) return;
-    f.ab = ab;
-    SetWindowTextW(ab, AboutCaption(f.hwnd).c_str());
+    if (!ab.font.get()) ab.font = scoped::Font(Arial(13, FW_BOLD));
+    HWND box = MakeToolWindow(instance, &ab, ids::kAboutClass, L"", 369, 286);
+    if (!box) return;
+    ab.hwnd = box;
+    SetWindowTextW(box, AboutCaption(form).c_str());
 
     struct Logo {
         int id;
@@ -199,42 +199,43 @@ void OpenAbout(Form1& f) {
         {ids::AbImage2, {267, 6, 267 + 88, 6 + 83}, L"Visit Lanternfold website"},
     };
     HWND tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
-                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, ab,
-                                nullptr, f.instance, nullptr);
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, box,
+                                nullptr, instance, nullptr);
     for (const Logo& logo : logos) {
-        HWND image = controls::MakeImageBox(ab, logo.id, logo.place, nullptr, false);
-        controls::SetBackground(image, f.aboutPicture.get());
+        HWND image = controls::MakeImageBox(box, logo.id, logo.place, nullptr, false);
+        controls::SetBackground(image, ab.picture.get());
         controls::SetHandCursor(image, true);
-        if (tips) AddTip(tips, ab, image, logo.tip);
+        if (tips) AddTip(tips, box, image, logo.tip);
     }
-    MakeLabel(ab, ids::AbLabel4, f.vr, 64, 263, 89, 17, f.aboutFont.get());
-    MakeLabel(ab, ids::AbLabel5, f.build, 192, 263, 170, 17, f.aboutFont.get());
-    ShowWindow(ab, SW_SHOWNORMAL);
+    MakeLabel(box, ids::AbLabel4, version, 64, 263, 89, 17, ab.font.get());
+    MakeLabel(box, ids::AbLabel5, build, 192, 263, 170, 17, ab.font.get());
+    ShowWindow(box, SW_SHOWNORMAL);
 }
 
-void OpenForm2(Form1& f) {
-    if (f.form2) {
-        BringForward(f.form2);
+void OpenForm2(Form2& form2, HINSTANCE instance) {
+    if (form2.hwnd) {
+        BringForward(form2.hwnd);
         return;
     }
-    if (!f.menuPictures[0].get()) {
-        f.menuPictures[0] = scoped::Bitmap(look::DrawMenuPicture(305, 209, false));
-        f.menuPictures[1] = scoped::Bitmap(look::DrawMenuPicture(305, 209, true));
+    if (!form2.menuPictures[0].get()) {
+        form2.menuPictures[0] = scoped::Bitmap(look::DrawMenuPicture(305, 209, false));
+        form2.menuPictures[1] = scoped::Bitmap(look::DrawMenuPicture(305, 209, true));
     }
-    if (!f.titleFont.get()) f.titleFont = scoped::Font(Arial(19, FW_NORMAL));
-    HWND form2 = MakeToolWindow(f, ids::kOptionClass, L"OPTION", 317, 487);
-    if (!form2) return;
-    f.form2 = form2;
-    MakeLabel(form2, ids::Form2Title1, L"WITHOUT ANIMATION ", 8, 8, 300, 22, f.titleFont.get());
-    controls::MakeImageBox(form2, ids::Form2Picture1, {8, 32, 8 + 305, 32 + 209},
-                           f.menuPictures[0].get(), false);
-    MakeLabel(form2, ids::Form2Title2, L"WITH ANIMATION ", 8, 248, 300, 22, f.titleFont.get());
-    controls::MakeImageBox(form2, ids::Form2Picture2, {8, 272, 8 + 305, 272 + 209},
-                           f.menuPictures[1].get(), false);
-    ShowWindow(form2, SW_SHOWNORMAL);
+    if (!form2.titleFont.get()) form2.titleFont = scoped::Font(Arial(19, FW_NORMAL));
+    HWND window = MakeToolWindow(instance, &form2, ids::kOptionClass, L"OPTION", 317, 487);
+    if (!window) return;
+    form2.hwnd = window;
+    MakeLabel(window, ids::Form2Title1, L"WITHOUT ANIMATION ", 8, 8, 300, 22,
+              form2.titleFont.get());
+    controls::MakeImageBox(window, ids::Form2Picture1, {8, 32, 8 + 305, 32 + 209},
+                           form2.menuPictures[0].get(), false);
+    MakeLabel(window, ids::Form2Title2, L"WITH ANIMATION ", 8, 248, 300, 22, form2.titleFont.get());
+    controls::MakeImageBox(window, ids::Form2Picture2, {8, 272, 8 + 305, 272 + 209},
+                           form2.menuPictures[1].get(), false);
+    ShowWindow(window, SW_SHOWNORMAL);
 }
 
-void CloseSecondaryWindows(Form1& f) {
-    if (f.form2) DestroyWindow(f.form2);
-    if (f.ab) DestroyWindow(f.ab);
+void CloseSecondaryWindows(AboutBox& ab, Form2& form2) {
+    if (form2.hwnd) DestroyWindow(form2.hwnd);
+    if (ab.hwnd) DestroyWindow(ab.hwnd);
 }

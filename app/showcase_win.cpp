@@ -15,11 +15,6 @@
 namespace showcase {
 namespace {
 
-ShowcasePanels& Panels(Form1& f) {
-    if (!f.showcase) f.showcase = std::make_unique<ShowcasePanels>();
-    return *f.showcase;
-}
-
 // A picture of its own pixel size, read by the image engine (which hands
 // JPEG to the platform's picture decoder); null when it cannot be read.
 std::shared_ptr<scoped::Bitmap> LoadPictureFile(const std::wstring& path) {
@@ -94,20 +89,20 @@ void Refill(ShowcasePanel& p) {
         p.names.push_back(std::move(name));
 }
 
-void Pick(Form1& f, ShowcasePanel& p) {
+void Pick(HWND window, ShowcasePanel& p) {
     LARGE_INTEGER now{};
     QueryPerformanceCounter(&now);
     std::mt19937 random(static_cast<unsigned>(now.QuadPart ^ (now.QuadPart >> 32)));
     if (!p.names.empty())
         Select(p, std::uniform_int_distribution<size_t>(0, p.names.size() - 1)(random));
     if (p.names.empty()) Refill(p);
-    SetTimer(f.hwnd, p.fadeTimer, 1, nullptr);
+    SetTimer(window, p.fadeTimer, 1, nullptr);
     p.fade = 0;
 }
 
 // Fade step: the base picture, with the next one blended over it a little
 // more strongly each tick; after 17 ticks the next picture is the base.
-void Fade(Form1& f, ShowcasePanel& p) {
+void Fade(HWND window, ShowcasePanel& p) {
     RECT rc;
     GetClientRect(p.visible, &rc);
     const int w = rc.right, h = rc.bottom;
@@ -141,24 +136,25 @@ void Fade(Form1& f, ShowcasePanel& p) {
 
     if (p.fade >= 255) {
         p.fade = 0;
-        KillTimer(f.hwnd, p.fadeTimer);
+        KillTimer(window, p.fadeTimer);
         p.base = p.next;
     }
 }
 
-void Start(ShowcasePanel& p) {
+void Start(ShowcasePanel& p, std::wstring folder) {
+    p.folder = std::move(folder);
     Refill(p);
     if (!p.names.empty()) Select(p, 0);
 }
 
 }  // namespace
 
-void CreatePanels(Form1& f) {
-    ShowcasePanels& s = Panels(f);
+void CreatePanels(ShowcasePanels& s, HWND window) {
+    s.window = window;
     auto make = [&](ShowcasePanel& p, bool advert, int id, RECT place, UINT_PTR pick,
                     UINT_PTR fade) {
         p.advert = advert;
-        p.visible = controls::MakeImageBox(f.hwnd, id, place, nullptr, false);
+        p.visible = controls::MakeImageBox(window, id, place, nullptr, false);
         // Later siblings go beneath earlier ones; the panels lie on top.
         SetWindowPos(p.visible, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         p.boxWidth = place.right - place.left;
@@ -166,75 +162,61 @@ void CreatePanels(Form1& f) {
         p.pickTimer = pick;
         p.fadeTimer = fade;
         // The fade starts with the first pictures (Start).
-        SetTimer(f.hwnd, pick, 3000, nullptr);
+        SetTimer(window, pick, 3000, nullptr);
     };
     make(s.community, false, ids::PShow, {187, 521, 187 + 200, 521 + 20}, TCOM, TA);
     make(s.advert, true, ids::PShow2, {47, 574, 47 + 350, 574 + 20}, TADV, TA2);
 }
 
-void StartCommunity(Form1& f) {
-    ShowcasePanel& p = Panels(f).community;
-    p.folder = f.lp + L"TOLV\\_com\\";
-    Start(p);
-}
-
-void StartAdvert(Form1& f) {
-    ShowcasePanel& p = Panels(f).advert;
-    p.folder = f.lp + L"TOLV\\_adv\\";
-    Start(p);
-}
-
-void Start(Form1& f) {
-    if (!f.showcase) return;
-    ShowcasePanels& s = Panels(f);
-    EnterCom(f);
-    StartCommunity(f);
-    StartAdvert(f);
+void Start(ShowcasePanels& s, const std::wstring& gameRoot) {
+    if (!s.window) return;
+    Start(s.community, gameRoot + L"TOLV\\_com\\");
+    Start(s.advert, gameRoot + L"TOLV\\_adv\\");
     // The first pictures fade in as a pick's do.
     for (ShowcasePanel* p : {&s.community, &s.advert}) {
         p->fade = 0;
-        SetTimer(f.hwnd, p->fadeTimer, 1, nullptr);
+        SetTimer(s.window, p->fadeTimer, 1, nullptr);
     }
 }
 
-bool OnTimer(Form1& f, UINT_PTR id) {
-    if (!f.showcase) return false;
-    ShowcasePanels& s = Panels(f);
+bool OnTimer(ShowcasePanels& s, UINT_PTR id) {
+    if (!s.window) return false;
     switch (id) {
         case TCOM:
-            Pick(f, s.community);
+            Pick(s.window, s.community);
             return true;
         case TADV:
-            Pick(f, s.advert);
+            Pick(s.window, s.advert);
             return true;
         case TA:
-            Fade(f, s.community);
+            Fade(s.window, s.community);
             return true;
         case TA2:
-            Fade(f, s.advert);
+            Fade(s.window, s.advert);
             return true;
         default:
             return false;
     }
 }
 
-void AdvertClick(Form1& f) {
-    if (!f.showcase) return;
-    const Action action = ClickAction(Panels(f).advert.link);
+void AdvertClick(const ShowcasePanels& s, const std::wstring& gameRoot,
+                 const std::wstring& programFolder) {
+    if (!s.window) return;
+    const Action action = ClickAction(s.advert.link);
     if (action.kind == Action::Program) {
-        const std::wstring folder = f.lp + L"TOLV\\" + action.target;
+        const std::wstring folder = gameRoot + L"TOLV\\" + action.target;
         const std::wstring program = folder + L"\\" + action.target + L".exe";
-        ShellExecuteW(f.hwnd, nullptr, program.c_str(), nullptr, folder.c_str(), SW_SHOWNORMAL);
+        ShellExecuteW(s.window, nullptr, program.c_str(), nullptr, folder.c_str(), SW_SHOWNORMAL);
     } else if (action.kind == Action::Web) {
-        ShellExecuteW(f.hwnd, nullptr, action.target.c_str(), nullptr, f.programFolder.c_str(),
+        ShellExecuteW(s.window, nullptr, action.target.c_str(), nullptr, programFolder.c_str(),
                       SW_SHOWNORMAL);
     }
 }
 
-void Release(Form1& f) {
-    if (!f.showcase) return;
-    for (UINT_PTR t : {TCOM, TADV, TA, TA2}) KillTimer(f.hwnd, t);
-    for (ShowcasePanel* p : {&f.showcase->community, &f.showcase->advert}) {
+void Release(ShowcasePanels& s) {
+    if (!s.window) return;
+    for (UINT_PTR t : {TCOM, TADV, TA, TA2}) KillTimer(s.window, t);
+    for (ShowcasePanel* p : {&s.community, &s.advert}) {
         if (p->visible) controls::SetPicture(p->visible, nullptr);
         p->drawing = scoped::Bitmap();
         p->next.reset();

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/form1_win.h"
+#include <windows.h>
+
 #include "util/scoped_win.h"
 
 // One panel: the names still to show, the next picture and the base picture
@@ -29,7 +30,9 @@ struct ShowcasePanel {
     std::wstring link;  // SG_LKAD (advert panel only)
 };
 
+// Both panels, on the main window, whose timers they run on.
 struct ShowcasePanels {
+    HWND window = nullptr;
     ShowcasePanel community, advert;
 };
 
@@ -38,22 +41,22 @@ namespace showcase {
 // Timers of the main window the panels use.
 enum Timer : UINT_PTR { TCOM = 201, TADV = 202, TA = 203, TA2 = 204 };
 
-// Creates the visible panels P_SHOW and P_SHOW2 and starts their pick timers,
-// which run from the moment the window exists; the fade timers start with the
-// first pictures (Start).
-void CreatePanels(Form1& form);
-// Start-up: fills the name lists from the folders and selects the first name.
-void StartCommunity(Form1& form);
-void StartAdvert(Form1& form);
-// Both starts, with the first pictures fading in; the window calls it once it
-// has been painted: reading the pictures (and entering COM for them) is work
+// Creates the visible panels P_SHOW and P_SHOW2 on `window` and starts their
+// pick timers, which run from the moment the window exists; the fade timers
+// start with the first pictures (Start).
+void CreatePanels(ShowcasePanels& panels, HWND window);
+// Start-up: fills both name lists from the folders below the game root and
+// selects the first name in each, with the first pictures fading in. The
+// window calls it once it has been painted: reading the pictures (through the
+// platform's COM picture objects, for which the caller enters COM) is work
 // the first paint does not need.
-void Start(Form1& form);
+void Start(ShowcasePanels& panels, const std::wstring& gameRoot);
 // A tick of one of the four timers; false when the timer is none of theirs.
-bool OnTimer(Form1& form, UINT_PTR id);
+bool OnTimer(ShowcasePanels& panels, UINT_PTR id);
 // A click on the advert panel.
-void AdvertClick(Form1& form);
+void AdvertClick(const ShowcasePanels& panels, const std::wstring& gameRoot,
+                 const std::wstring& programFolder);
 // Stops the timers and lets the pictures go.
-void Release(Form1& form);
+void Release(ShowcasePanels& panels);
 
 }  // namespace showcase

@@ -2,12 +2,17 @@
 
 #include "app/controls_win.h"
 
+int ShowMessage(HWND owner, const std::wstring& text, UINT iconAndButtons) {
+    if (owner && !IsWindowVisible(owner)) owner = nullptr;
+    return MessageBoxW(owner, text.c_str(), L"Pennaway", iconAndButtons | MB_SETFOREGROUND);
+}
+
 void WindowHost::Status(const std::wstring& text) {
-    controls::SetLabel(form_.ss, text);
+    controls::SetLabel(status_, text);
 }
 
 bool WindowHost::Ask(const std::wstring& question) {
-    return ShowMessage(form_.hwnd, question, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return ShowMessage(window_, question, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 void WindowHost::Tell(const std::wstring& text, workflow::Icon icon) {
@@ -25,9 +30,9 @@ void WindowHost::Tell(const std::wstring& text, workflow::Icon icon) {
         case workflow::Icon::None:
             break;
     }
-    ShowMessage(form_.hwnd, text, style);
+    ShowMessage(window_, text, style);
 }
 
 void WindowHost::Busy(bool busy) {
-    EnableWindow(form_.hwnd, busy ? FALSE : TRUE);
+    EnableWindow(window_, busy ? FALSE : TRUE);
 }

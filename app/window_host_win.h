@@ -2,17 +2,24 @@
 // boxes with the program's caption, and the window disabled while busy.
 #pragma once
 
-#include "app/form1_win.h"
+#include <windows.h>
+
+#include <string>
+
 #include "workflow/host.h"
 
 class WindowHost : public workflow::Host {
    public:
-    explicit WindowHost(Form1& form) : form_(form) {}
+    WindowHost(HWND window, HWND status) : window_(window), status_(status) {}
     void Status(const std::wstring& text) override;
     bool Ask(const std::wstring& question) override;
     void Tell(const std::wstring& text, workflow::Icon icon) override;
     void Busy(bool busy) override;
 
    private:
-    Form1& form_;
+    HWND window_;
+    HWND status_;  // the label SS
 };
+
+// Modal message with the program's caption.
+int ShowMessage(HWND owner, const std::wstring& text, UINT iconAndButtons);

@@ -3,7 +3,7 @@
 // a window: a tick waits while a process of the watched tool's name runs,
 // then reads the exit code of the run it started, and either does its step's
 // work and hands over to the next timer, or ends the workflow as a failure.
-// The machine owns all of this state; its host window only routes its timer
+// The machine owns all of this state; its timer window only routes its timer
 // messages here.
 #pragma once
 

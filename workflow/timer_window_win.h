@@ -1,6 +1,8 @@
-// For hosts without a window of their own (the command line, tests): a
-// message-only window that takes a step machine's timers and routes their
-// ticks to it, and a message loop that runs until the machine is idle.
+// A message-only window that takes a step machine's timers and routes their
+// ticks to it, so that no other window's procedure sees them (the main window
+// would see a tick every 10 ms while a step waits); and, for hosts without a
+// message loop of their own (the command line, tests), a loop that runs until
+// the machine is idle.
 #pragma once
 
 #include <windows.h>
