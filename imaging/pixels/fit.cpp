@@ -6,7 +6,8 @@
 // slot row. So the work memory is a row, never a copy of the picture, and
 // the passes over the big picture are the simple ones (one weight for a
 // whole row). Integer sums make the AVX2 loops give the very bytes of the
-// plain ones.
+// SSE2 ones (the x86-64 baseline), and those the bytes of the rule written
+// out one channel at a time.
 //
 // The geometry is exact: with s = num / den (num a region side, den the
 // picture side it was taken from), the scaled picture's left edge is
@@ -149,62 +150,68 @@ void BuildAxis(std::int64_t n, std::int64_t slot, std::int64_t region, std::int6
     }
 }
 
+// ---- The vertical pass: mid[i] = the sum of w[k] x rows[k][i] over the
+// taps, rounded to kMidBits fraction bits, for `bytes` channels. ----
+
 std::int16_t Saturate16(std::int32_t v) {
     return static_cast<std::int16_t>(std::clamp(v, -32768, 32767));
 }
 
-// Vertical pass: mid[i] = sum of w[k] x rows[k][i], for `bytes` channels.
-void VerticalPlain(const std::uint8_t* const* rows, const std::int16_t* w, std::int32_t count,
-                   std::size_t bytes, std::int32_t* acc, std::int16_t* mid) {
-    for (std::size_t i = 0; i < bytes; ++i) acc[i] = w[0] * rows[0][i];
-    for (std::int32_t k = 1; k < count; ++k) {
-        const std::int32_t wk = w[k];
-        const std::uint8_t* row = rows[k];
-        for (std::size_t i = 0; i < bytes; ++i) acc[i] += wk * row[i];
-    }
-    constexpr std::int32_t half = 1 << (kVerticalShift - 1);
-    for (std::size_t i = 0; i < bytes; ++i) mid[i] = Saturate16((acc[i] + half) >> kVerticalShift);
-}
-
-std::uint8_t Clamp255(std::int32_t v) {
-    return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
-}
-
-// The finished pixel from its four sums: rounded, within 0 .. 255, and no
-// colour above its alpha (the filter's ringing may overshoot it).
-void StorePixel(const std::int32_t* sum, std::uint8_t* out) {
-    constexpr std::int32_t half = 1 << (kHorizontalShift - 1);
-    const std::uint8_t alpha = Clamp255((sum[3] + half) >> kHorizontalShift);
-    for (int c = 0; c < 3; ++c)
-        out[c] = std::min(Clamp255((sum[c] + half) >> kHorizontalShift), alpha);
-    out[3] = alpha;
-}
-
-// Horizontal pass: slot pixels first .. end - 1 of the axis from the row of
-// vertical sums, which begins at picture column axis.lowest.
-void HorizontalPlain(const std::int16_t* mid, const Axis& axis, std::uint8_t* out) {
-    for (const Taps& t : axis.taps) {
-        const std::int16_t* p = mid + static_cast<std::size_t>(t.start - axis.lowest) * 4;
-        const std::int16_t* w = axis.weights.data() + t.offset;
-        std::int32_t sum[4] = {0, 0, 0, 0};
-        for (std::int32_t k = 0; k < t.count; ++k, p += 4)
-            for (int c = 0; c < 4; ++c) sum[c] += w[k] * p[c];
-        StorePixel(sum, out);
-        out += 4;
+// The rule itself, one channel at a time: the channels after the last
+// whole block of the loops below.
+void VerticalTail(const std::uint8_t* const* rows, const std::int16_t* w, std::int32_t count,
+                  std::size_t from, std::size_t bytes, std::int16_t* mid) {
+    for (std::size_t i = from; i < bytes; ++i) {
+        std::int32_t sum = 0;
+        for (std::int32_t k = 0; k < count; ++k) sum += w[k] * rows[k][i];
+        mid[i] = Saturate16((sum + (1 << (kVerticalShift - 1))) >> kVerticalShift);
     }
 }
 
-// VerticalPlain's sums, 32 channels at a time: two rows' bytes interleaved
-// and widened to 16 bits, multiplied by their two weights and added in
-// pairs (vpmaddwd; `pairs` holds the weights two to a 32-bit word, the
-// first in the low half). The 256-bit unpacks work per 128-bit half, so the
-// four sums hold the channels in the order 0-3|16-19, 4-7|20-23,
-// 8-11|24-27, 12-15|28-31, which the packs and the lane swap put back.
+// 16 channels at a time: two rows' bytes interleaved and widened to 16
+// bits, multiplied by their two weights and added in pairs (pmaddwd;
+// `pairs` holds the weights two to a 32-bit word, the first in the low
+// half). The rows and weights run on to a whole group, so an odd count
+// ends with a pair whose second weight is 0.
+void VerticalSse2(const std::uint8_t* const* rows, const std::int16_t* w, const std::int32_t* pairs,
+                  std::int32_t count, std::size_t bytes, std::int16_t* mid) {
+    const std::int32_t pairCount = (count + 1) / 2;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi32(1 << (kVerticalShift - 1));
+    std::size_t i = 0;
+    for (; i + 16 <= bytes; i += 16) {
+        __m128i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
+        for (std::int32_t p = 0; p < pairCount; ++p) {
+            const __m128i wp = _mm_set1_epi32(pairs[p]);
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2 * p] + i));
+            const __m128i b =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2 * p + 1] + i));
+            const __m128i lo = _mm_unpacklo_epi8(a, b);
+            const __m128i hi = _mm_unpackhi_epi8(a, b);
+            s0 = _mm_add_epi32(s0, _mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), wp));
+            s1 = _mm_add_epi32(s1, _mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), wp));
+            s2 = _mm_add_epi32(s2, _mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), wp));
+            s3 = _mm_add_epi32(s3, _mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), wp));
+        }
+        s0 = _mm_srai_epi32(_mm_add_epi32(s0, half), kVerticalShift);
+        s1 = _mm_srai_epi32(_mm_add_epi32(s1, half), kVerticalShift);
+        s2 = _mm_srai_epi32(_mm_add_epi32(s2, half), kVerticalShift);
+        s3 = _mm_srai_epi32(_mm_add_epi32(s3, half), kVerticalShift);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mid + i), _mm_packs_epi32(s0, s1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mid + i + 8), _mm_packs_epi32(s2, s3));
+    }
+    VerticalTail(rows, w, count, i, bytes, mid);
+}
+
+// The same, 32 channels at a time. The 256-bit unpacks work per 128-bit
+// half, so the four sums hold the channels in the order 0-3|16-19,
+// 4-7|20-23, 8-11|24-27, 12-15|28-31, which the packs and the lane swap put
+// back.
 __attribute__((target("avx2"))) void VerticalAvx2(const std::uint8_t* const* rows,
                                                   const std::int16_t* w, const std::int32_t* pairs,
                                                   std::int32_t count, std::size_t bytes,
                                                   std::int16_t* mid) {
-    const std::int32_t pairCount = (count + 1) / 2;  // rows and weights run on to a whole group
+    const std::int32_t pairCount = (count + 1) / 2;
     const __m256i zero = _mm256_setzero_si256();
     const __m256i half = _mm256_set1_epi32(1 << (kVerticalShift - 1));
     std::size_t i = 0;
@@ -233,31 +240,51 @@ __attribute__((target("avx2"))) void VerticalAvx2(const std::uint8_t* const* row
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(mid + i + 16),
                             _mm256_permute2x128_si256(p01, p23, 0x31));
     }
-    for (; i < bytes; ++i) {
-        std::int32_t sum = 0;
-        for (std::int32_t k = 0; k < count; ++k) sum += w[k] * rows[k][i];
-        mid[i] = Saturate16((sum + (1 << (kVerticalShift - 1))) >> kVerticalShift);
-    }
+    VerticalTail(rows, w, count, i, bytes, mid);
 }
 
-// Rounds, clamps and stores four pixels' sums (blue, green, red, alpha in
-// each), colours held to their alpha.
-__attribute__((target("avx2"))) inline void StoreFour(__m128i a, __m128i b, __m128i c, __m128i d,
-                                                      std::uint8_t* out) {
+// ---- The horizontal pass: slot pixels first .. end - 1 of the axis from
+// the row of vertical sums, which begins at picture column axis.lowest.
+// Each pixel's four sums (blue, green, red, alpha) are rounded, held within
+// 0 .. 255, and no colour is left above its alpha (the filter's ringing may
+// overshoot it). ----
+
+// Up to four pixels' sums to bytes; `pixels` of them are stored.
+inline void StorePixels(__m128i a, __m128i b, __m128i c, __m128i d, std::uint8_t* out, int pixels) {
     const __m128i half = _mm_set1_epi32(1 << (kHorizontalShift - 1));
     a = _mm_srai_epi32(_mm_add_epi32(a, half), kHorizontalShift);
     b = _mm_srai_epi32(_mm_add_epi32(b, half), kHorizontalShift);
     c = _mm_srai_epi32(_mm_add_epi32(c, half), kHorizontalShift);
     d = _mm_srai_epi32(_mm_add_epi32(d, half), kHorizontalShift);
     const __m128i px = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
-    const __m128i alpha =
-        _mm_shuffle_epi8(px, _mm_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_min_epu8(px, alpha));
+    __m128i alpha = _mm_srli_epi32(px, 24);
+    alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 8));
+    alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));
+    const __m128i held = _mm_min_epu8(px, alpha);
+    if (pixels == 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), held);
+        return;
+    }
+    std::uint8_t bytes[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), held);
+    std::memcpy(out, bytes, static_cast<std::size_t>(pixels) * 4);
 }
 
-// One slot pixel's four sums, four taps at a time: four 16-bit pixels
-// (two to each 128-bit half) reordered to blue0 blue1 green0 green1 ...,
-// times the weight pairs, added in pairs.
+// One pixel's sums, two taps at a time: the two 16-bit pixels reordered to
+// blue0 blue1 green0 green1 ..., times the weight pair, added in pairs.
+inline __m128i SumSse2(const std::int16_t* p, const std::int16_t* w, std::int32_t count) {
+    __m128i sum = _mm_setzero_si128();
+    for (std::int32_t k = 0; k < count; k += 2, p += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        std::int32_t pair;
+        std::memcpy(&pair, w + k, 4);
+        sum = _mm_add_epi32(
+            sum, _mm_madd_epi16(_mm_unpacklo_epi16(v, _mm_srli_si128(v, 8)), _mm_set1_epi32(pair)));
+    }
+    return sum;
+}
+
+// Four taps at a time: four 16-bit pixels, two to each 128-bit half.
 __attribute__((target("avx2"))) inline __m128i SumAvx2(const std::int16_t* p, const std::int16_t* w,
                                                        std::int32_t count) {
     const __m256i order = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0,
@@ -275,27 +302,39 @@ __attribute__((target("avx2"))) inline __m128i SumAvx2(const std::int16_t* p, co
     return _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
 }
 
-__attribute__((target("avx2"))) void HorizontalAvx2(const std::int16_t* mid, const Axis& axis,
-                                                    std::uint8_t* out) {
-    const std::int16_t* weights = axis.weights.data();
-    auto at = [&](const Taps& t) {
-        return mid + static_cast<std::size_t>(t.start - axis.lowest) * 4;
+void HorizontalSse2(const std::int16_t* mid, const Axis& axis, std::uint8_t* out) {
+    const auto sum = [&](std::size_t x) {
+        const Taps& t = axis.taps[x];
+        return SumSse2(mid + static_cast<std::size_t>(t.start - axis.lowest) * 4,
+                       axis.weights.data() + t.offset, t.count);
     };
     const std::size_t n = axis.taps.size();
     std::size_t x = 0;
+    for (; x + 4 <= n; x += 4, out += 16)
+        StorePixels(sum(x), sum(x + 1), sum(x + 2), sum(x + 3), out, 4);
+    for (; x < n; ++x, out += 4) StorePixels(sum(x), sum(x), sum(x), sum(x), out, 1);
+}
+
+// The same loop with the wider sums, written out again: a lambda would not
+// take on the AVX2 target, and the sums would stay calls.
+__attribute__((target("avx2"))) void HorizontalAvx2(const std::int16_t* mid, const Axis& axis,
+                                                    std::uint8_t* out) {
+    const std::int16_t* weights = axis.weights.data();
+    const std::size_t n = axis.taps.size();
+    const Taps* t = axis.taps.data();
+    const auto at = [&](std::size_t x) {
+        return mid + static_cast<std::size_t>(t[x].start - axis.lowest) * 4;
+    };
+    std::size_t x = 0;
     for (; x + 4 <= n; x += 4, out += 16) {
-        const Taps* t = &axis.taps[x];
-        StoreFour(SumAvx2(at(t[0]), weights + t[0].offset, t[0].count),
-                  SumAvx2(at(t[1]), weights + t[1].offset, t[1].count),
-                  SumAvx2(at(t[2]), weights + t[2].offset, t[2].count),
-                  SumAvx2(at(t[3]), weights + t[3].offset, t[3].count), out);
+        StorePixels(SumAvx2(at(x), weights + t[x].offset, t[x].count),
+                    SumAvx2(at(x + 1), weights + t[x + 1].offset, t[x + 1].count),
+                    SumAvx2(at(x + 2), weights + t[x + 2].offset, t[x + 2].count),
+                    SumAvx2(at(x + 3), weights + t[x + 3].offset, t[x + 3].count), out, 4);
     }
     for (; x < n; ++x, out += 4) {
-        const Taps& t = axis.taps[x];
-        std::int32_t sum[4];
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(sum),
-                         SumAvx2(at(t), weights + t.offset, t.count));
-        StorePixel(sum, out);
+        const __m128i sum = SumAvx2(at(x), weights + t[x].offset, t[x].count);
+        StorePixels(sum, sum, sum, sum, out, 1);
     }
 }
 
@@ -384,18 +423,14 @@ Error FitToSlot(ConstPixels picture, Size region, Pixels slot, const Limits& lim
 
     Axis cols, rows;
     std::vector<std::int16_t> mid;
-    std::vector<std::int32_t> acc;
     std::vector<const std::uint8_t*> taps;
     std::vector<std::int32_t> pairs;
-    const bool avx2 = cpu::Best() >= cpu::Level::Avx2;
     try {
         BuildAxis(w, slot.width, region.width, num, den, cols);
         BuildAxis(h, slot.height, region.height, num, den, rows);
-        const std::size_t span = static_cast<std::size_t>(cols.highest - cols.lowest);
         // Room for the last group of taps to read past the span (with zero
         // weights).
-        mid.assign((span + kTapGroup) * 4, 0);
-        if (!avx2) acc.resize(span * 4);
+        mid.assign((static_cast<std::size_t>(cols.highest - cols.lowest) + kTapGroup) * 4, 0);
         std::int32_t most = 0;
         for (const Taps& t : rows.taps) most = std::max(most, Padded(t.count));
         taps.resize(static_cast<std::size_t>(most));
@@ -404,28 +439,28 @@ Error FitToSlot(ConstPixels picture, Size region, Pixels slot, const Limits& lim
         return Error::OutOfMemory;
     }
 
+    const bool avx2 = cpu::Best() >= cpu::Level::Avx2;
     const std::size_t spanBytes = static_cast<std::size_t>(cols.highest - cols.lowest) * 4;
     for (std::int32_t y = rows.first; y < rows.end; ++y) {
         const Taps& t = rows.taps[static_cast<std::size_t>(y - rows.first)];
-        const std::int32_t padded = Padded(t.count);
-        for (std::int32_t k = 0; k < padded; ++k) {
-            const std::int32_t row = std::min(t.start + k, static_cast<std::int32_t>(h) - 1);
-            taps[static_cast<std::size_t>(k)] = PictureRow(picture, row) + cols.lowest * 4;
-        }
         const std::int16_t* weights = rows.weights.data() + t.offset;
+        for (std::int32_t k = 0; k < Padded(t.count); k += 2) {
+            for (std::int32_t r = k; r < k + 2; ++r) {
+                const std::int32_t row = std::min(t.start + r, static_cast<std::int32_t>(h) - 1);
+                taps[static_cast<std::size_t>(r)] = PictureRow(picture, row) + cols.lowest * 4;
+            }
+            const auto low = static_cast<std::uint16_t>(weights[k]);
+            const auto high = static_cast<std::uint16_t>(weights[k + 1]);
+            pairs[static_cast<std::size_t>(k / 2)] =
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(high) << 16 | low);
+        }
         std::uint8_t* out = SlotRow(slot, y);
         if (avx2) {
-            for (std::int32_t k = 0; k < padded; k += 2) {
-                const auto low = static_cast<std::uint16_t>(weights[k]);
-                const auto high = static_cast<std::uint16_t>(weights[k + 1]);
-                pairs[static_cast<std::size_t>(k / 2)] =
-                    static_cast<std::int32_t>(static_cast<std::uint32_t>(high) << 16 | low);
-            }
             VerticalAvx2(taps.data(), weights, pairs.data(), t.count, spanBytes, mid.data());
             HorizontalAvx2(mid.data(), cols, out + cols.first * 4);
         } else {
-            VerticalPlain(taps.data(), weights, t.count, spanBytes, acc.data(), mid.data());
-            HorizontalPlain(mid.data(), cols, out + cols.first * 4);
+            VerticalSse2(taps.data(), weights, pairs.data(), t.count, spanBytes, mid.data());
+            HorizontalSse2(mid.data(), cols, out + cols.first * 4);
         }
         ContinueRow(out, cols.first, cols.end, slot.width);
     }

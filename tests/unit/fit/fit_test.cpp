@@ -133,22 +133,26 @@ std::vector<double> Reference(const Picture& p, fit::Size slot, fit::Size region
     const Placement py = Place(p.height, slot.height, region.height, s);
     const double stretch = std::max(1.0, 1 / s);
     const double reach = 3 * stretch + 1;
-    std::vector<double> out(std::size_t{slot.width} * slot.height * 4);
+    std::vector<double> out(std::size_t{slot.width} * slot.height * 4), kx;
     for (std::uint32_t y = 0; y < slot.height; ++y) {
         const int yy = std::clamp(static_cast<int>(y), py.first, py.last);
         const double v = (yy + 0.5 - py.lead) / s;
         for (std::uint32_t x = 0; x < slot.width; ++x) {
             const int xx = std::clamp(static_cast<int>(x), px.first, px.last);
             const double u = (xx + 0.5 - px.lead) / s;
+            // The kernel's column factors, once per slot pixel.
+            const int left = static_cast<int>(std::floor(u - reach));
+            const int right = static_cast<int>(std::ceil(u + reach));
+            kx.clear();
+            for (int i = left; i <= right; ++i) kx.push_back(Lanczos3((i + 0.5 - u) / stretch));
             double sum[4] = {0, 0, 0, 0}, total = 0;
             for (int j = static_cast<int>(std::floor(v - reach));
                  j <= static_cast<int>(std::ceil(v + reach)); ++j) {
                 const double ky = Lanczos3((j + 0.5 - v) / stretch);
                 if (ky == 0) continue;
                 const int row = std::clamp(j, 0, static_cast<int>(p.height) - 1);
-                for (int i = static_cast<int>(std::floor(u - reach));
-                     i <= static_cast<int>(std::ceil(u + reach)); ++i) {
-                    const double k = ky * Lanczos3((i + 0.5 - u) / stretch);
+                for (int i = left; i <= right; ++i) {
+                    const double k = ky * kx[static_cast<std::size_t>(i - left)];
                     const int col = std::clamp(i, 0, static_cast<int>(p.width) - 1);
                     const std::uint8_t* src = p.At(col, row);
                     for (int c = 0; c < 4; ++c) sum[c] += k * src[c];
@@ -193,8 +197,8 @@ struct Shape {
 };
 
 // Wider, taller, smaller than the region, 1 x 1, extreme sides, odd sizes,
-// a region that is the whole slot, and the phone photo into the game's slot
-// at a quarter of the size.
+// a region that is the whole slot, the phone photo into the game's slot at
+// a quarter of the size, and 6145 x 6145 taps under one slot pixel.
 const Shape kShapes[] = {
     {"phone photo, quarter size", 1008, 756, {512, 192}, {320, 120}},
     {"shrinks a lot, odd sizes", 643, 487, {256, 96}, {160, 60}},
@@ -209,6 +213,7 @@ const Shape kShapes[] = {
     {"a line down", 2, 501, {256, 96}, {160, 60}},
     {"region is the whole slot", 433, 250, {200, 75}, {200, 75}},
     {"odd region", 211, 157, {131, 77}, {97, 41}},
+    {"shrinks by the most allowed", 1024, 1024, {1, 1}, {1, 1}},
 };
 
 // Weights rounded to 1 / 16384 and the vertical pass's sums to 1 / 64 keep
