@@ -6,8 +6,7 @@
 // slot row. So the work memory is a row, never a copy of the picture, and
 // the passes over the big picture are the simple ones (one weight for a
 // whole row). Integer sums make the AVX2 loops give the very bytes of the
-// SSE2 ones (the x86-64 baseline), and those the bytes of the rule written
-// out one channel at a time.
+// SSE2 ones, the x86-64 baseline.
 //
 // The geometry is exact: with s = num / den (num a region side, den the
 // picture side it was taken from), the scaled picture's left edge is
@@ -312,7 +311,10 @@ void HorizontalSse2(const std::int16_t* mid, const Axis& axis, std::uint8_t* out
     std::size_t x = 0;
     for (; x + 4 <= n; x += 4, out += 16)
         StorePixels(sum(x), sum(x + 1), sum(x + 2), sum(x + 3), out, 4);
-    for (; x < n; ++x, out += 4) StorePixels(sum(x), sum(x), sum(x), sum(x), out, 1);
+    for (; x < n; ++x, out += 4) {
+        const __m128i last = sum(x);
+        StorePixels(last, last, last, last, out, 1);
+    }
 }
 
 // The same loop with the wider sums, written out again: a lambda would not

@@ -13,14 +13,20 @@
 // same edge fill. Both work on the stored values as they are: stb is told
 // the pixels are premultiplied and linear, so it neither premultiplies nor
 // converts gamma; it clamps at the edges. Both allocate their work memory
-// inside the call. The filters: ours is Lanczos-3, 19-20 taps per axis at
-// this scale; stb's sharpest, Catmull-Rom, and its own default for
-// shrinking, Mitchell, both reach 2 instead of 3 (13 taps), so stb does
-// about a third fewer multiply-adds. The counter psnr_vs_fit compares each
-// stb slot with ours (they differ by the filter only).
+// inside the call. The filters: ours is Lanczos-3, 18-19 taps per axis
+// when the big photo shrinks and 6 when the small one is enlarged; stb's
+// sharpest, Catmull-Rom, and its own default for shrinking, Mitchell, both
+// reach 2 instead of 3 (about 13 and 4 taps), so stb does a third fewer
+// multiply-adds. The counter psnr_vs_fit compares each stb slot with ours
+// (they differ by the filter only). BM_FitPlain is our fit on the SSE2
+// loops every x86-64 processor has. Our counter work_KiB is the most
+// memory one fit held at once through operator new, beyond the picture and
+// the slot.
 //
-// Run with --benchmark_repetitions=9 --benchmark_report_aggregates_only and
-// quote the medians: the machine is shared.
+// Run with --benchmark_repetitions=9 --benchmark_enable_random_interleaving
+// --benchmark_report_aggregates_only and quote the medians: on a shared
+// machine the load changes within a run, and interleaving spreads it over
+// both sides.
 #include <benchmark/benchmark.h>
 #include <stb/stb_image_resize.h>
 
@@ -28,12 +34,57 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <cstdlib>
 #include <map>
+#include <new>
 #include <random>
 #include <vector>
 
 #include "imaging/cpu_features.h"
 #include "imaging/pixels/fit.h"
+
+namespace {
+
+// Bytes held through operator new, and the most held at once since the last
+// reset.
+std::size_t gHeld = 0, gPeak = 0;
+
+void* Track(std::size_t n) {
+    void* p = std::malloc(n + 16);
+    if (p == nullptr) throw std::bad_alloc();
+    *static_cast<std::size_t*>(p) = n;
+    gHeld += n;
+    gPeak = std::max(gPeak, gHeld);
+    return static_cast<char*>(p) + 16;
+}
+
+void Untrack(void* p) {
+    if (p == nullptr) return;
+    char* base = static_cast<char*>(p) - 16;
+    gHeld -= *reinterpret_cast<std::size_t*>(base);
+    std::free(base);
+}
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+    return Track(n);
+}
+void* operator new[](std::size_t n) {
+    return Track(n);
+}
+void operator delete(void* p) noexcept {
+    Untrack(p);
+}
+void operator delete[](void* p) noexcept {
+    Untrack(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    Untrack(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    Untrack(p);
+}
 
 namespace {
 
@@ -117,6 +168,10 @@ void RunFit(benchmark::State& state, cpu::Level level) {
         benchmark::DoNotOptimize(slot.data());
         benchmark::ClobberMemory();
     }
+    const std::size_t before = gHeld;
+    gPeak = gHeld;
+    Fit(photo, w, slot);
+    state.counters["work_KiB"] = static_cast<double>(gPeak - before) / 1024;
     cpu::LimitTo(cpu::Level::Avx512);
 }
 
@@ -125,7 +180,6 @@ void BM_Fit(benchmark::State& state) {
 }
 BENCHMARK(BM_Fit)->Apply(Sizes);
 
-// The loops every x86-64 processor has.
 void BM_FitPlain(benchmark::State& state) {
     RunFit(state, cpu::Level::Sse2);
 }
