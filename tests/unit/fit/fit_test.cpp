@@ -2,7 +2,8 @@
 // pixel a direct 2-D sum of the Lanczos-3 kernel over the picture, in
 // doubles, reading the picture with its edges continued), against exact
 // geometry where the scale is 1, and for its limits. Each fit runs on the
-// plain path and on the processor's widest, which must agree byte for byte.
+// SSE2 loops every x86-64 processor has and on the processor's widest,
+// which must agree byte for byte.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,13 +87,13 @@ Picture FitOn(cpu::Level level, const Picture& picture, fit::Size slot, fit::Siz
     return out;
 }
 
-// The fit on the plain path, after checking that the widest path the
-// processor has gives the same bytes.
+// The fit on the SSE2 loops, after checking that the widest loops the
+// processor has give the same bytes.
 Picture Fit(const Picture& picture, fit::Size slot, fit::Size region) {
-    Picture plain = FitOn(cpu::Level::Sse2, picture, slot, region);
+    Picture baseline = FitOn(cpu::Level::Sse2, picture, slot, region);
     const Picture best = FitOn(cpu::Level::Avx512, picture, slot, region);
-    EXPECT_TRUE(plain.bytes == best.bytes) << "the plain and the wide loops differ";
-    return plain;
+    EXPECT_TRUE(baseline.bytes == best.bytes) << "the SSE2 and the wider loops differ";
+    return baseline;
 }
 
 // ---- the reference ----
