@@ -24,7 +24,7 @@
 #include <numbers>
 #include <vector>
 
-#include "imaging/cpu_features.h"
+#include "imaging/pixels/cpu_features.h"
 
 namespace fit {
 

@@ -40,7 +40,7 @@
 #include <random>
 #include <vector>
 
-#include "imaging/cpu_features.h"
+#include "imaging/pixels/cpu_features.h"
 #include "imaging/pixels/fit.h"
 
 namespace {

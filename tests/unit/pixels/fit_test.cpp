@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/cpu_features.h"
+#include "imaging/pixels/cpu_features.h"
 #include "imaging/pixels/fit.h"
 
 namespace {
