@@ -13,6 +13,10 @@
 
 #include "imaging/codecs/inflate_huffman.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace inflater {
 
 static_assert(std::endian::native == std::endian::little,
@@ -101,6 +105,7 @@ const FixedTables& Fixed() {
         std::fill(lens + 256, lens + 280, 7);
         std::fill(lens + 280, lens + 288, 8);
         BuildTable(lens, kSymbols.litLen, kLitLenBits, t.litLen, Completeness::Exact);
+        PairLiterals(t.litLen, kLitLenBits);
         std::uint8_t dlens[32];
         std::fill(dlens, dlens + 32, 5);
         BuildTable(dlens, kSymbols.dist, kDistBits, t.dist, Completeness::Exact);
@@ -126,41 +131,131 @@ inline void Store32(std::uint8_t* p, std::uint32_t v) {
     std::memcpy(p, &v, 4);
 }
 
-// Copies a match whose source starts at least 8 bytes back, writing exactly
-// `len` bytes (bytes past the end of the output must stay as they were).
-inline void CopyFar(std::uint8_t* dst, std::size_t dist, std::size_t len) {
-    const std::uint8_t* src = dst - dist;
-    if (len >= 8) {
-        std::uint8_t* const end = dst + len;
-        do {
-            Store64(dst, Load64(src));
-            dst += 8;
-            src += 8;
-        } while (end - dst > 8);
-        Store64(end - 8, Load64(end - 8 - dist));
-    } else if (len >= 4) {
-        Store32(dst, Load32(src));
-        Store32(dst + len - 4, Load32(src + len - 4));
-    } else {
-        for (std::size_t i = 0; i < len; ++i) dst[i] = src[i];
-    }
+inline void Store16(std::uint8_t* p, std::uint16_t v) {
+    std::memcpy(p, &v, 2);
 }
 
-// A match may overlap its own output (RFC 1951 3.2.3): a short distance
-// repeats a pattern of that period.
+// Sixteen bytes at a time where SSE2 is there (always on x86-64), else two
+// words.
+#if defined(__SSE2__)
+inline void Copy16(std::uint8_t* dst, const std::uint8_t* src) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
+}
+#else
+inline void Copy16(std::uint8_t* dst, const std::uint8_t* src) {
+    const std::uint64_t lo = Load64(src), hi = Load64(src + 8);
+    Store64(dst, lo);
+    Store64(dst + 8, hi);
+}
+#endif
+
+// Copies a match of `len` bytes from `dist` back (RFC 1951 3.2.3: it may
+// overlap its own output, a short distance repeating a pattern of that
+// period). With kExact exactly `len` bytes are written; without, up to
+// kCopySlack bytes past them may be written too (garbage that the next
+// output overwrites), which the streaming window has room for.
+constexpr std::size_t kCopySlack = 32;
+
+// From byte 16 - n on, 16 bytes whose first n are 0 and the rest 0xFF: the
+// bytes a copy of n bytes keeps as they were.
+alignas(32) constexpr std::uint8_t kBlendMask[32] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+template <bool kExact>
 inline void CopyMatch(std::uint8_t* dst, std::size_t dist, std::size_t len) {
-    if (dist >= 8) {
-        CopyFar(dst, dist, len);
-    } else if (dist == 1) {
-        std::memset(dst, dst[-1], len);
-    } else {
-        // Lay down the pattern bytewise up to a whole number of periods of at
-        // least 8 bytes, then copy from that far back a word at a time.
-        const std::size_t step = dist * ((8 + dist - 1) / dist);
-        const std::size_t head = std::min(len, step);
-        const std::uint8_t* src = dst - dist;
+    const std::uint8_t* src = dst - dist;
+    if (dist >= 16) {
+        if constexpr (kExact) {
+#if defined(__SSE2__)
+            // Up to 16 bytes: the copied ones blended into the 16 there
+            // (the fast loop's margin keeps them inside the output), so
+            // the bytes past the match get their own value back.
+            if (len <= 16) {
+                const __m128i keep =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBlendMask + 16 - len));
+                const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+                const __m128i val = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+                _mm_storeu_si128(
+                    reinterpret_cast<__m128i*>(dst),
+                    _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, val)));
+                return;
+            }
+#endif
+            if (len >= 16) {
+                std::uint8_t* const end = dst + len;
+                do {
+                    Copy16(dst, src);
+                    dst += 16;
+                    src += 16;
+                } while (end - dst > 16);
+                Copy16(end - 16, end - 16 - dist);
+            } else if (len >= 8) {
+                Store64(dst, Load64(src));
+                Store64(dst + len - 8, Load64(src + len - 8));
+            } else if (len >= 4) {
+                Store32(dst, Load32(src));
+                Store32(dst + len - 4, Load32(src + len - 4));
+            } else {
+                // Lengths start at 3.
+                Store16(dst, static_cast<std::uint16_t>(Load32(src)));
+                dst[2] = src[2];
+            }
+        } else {
+            Copy16(dst, src);
+            if (len > 16) {
+                Copy16(dst + 16, src + 16);
+                for (std::size_t i = 32; i < len; i += 16) Copy16(dst + i, src + i);
+            }
+        }
+        return;
+    }
+    if (dist == 1) {
+        // A run of one byte.
+        if constexpr (kExact) {
+            std::memset(dst, *src, len);
+        } else {
+#if defined(__SSE2__)
+            const __m128i v = _mm_set1_epi8(static_cast<char>(*src));
+            for (std::size_t i = 0; i < len; i += 16)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+#else
+            const std::uint64_t v = 0x0101010101010101ull * *src;
+            for (std::size_t i = 0; i < len; i += 16) {
+                Store64(dst + i, v);
+                Store64(dst + i + 8, v);
+            }
+#endif
+        }
+        return;
+    }
+    // Lay the pattern down bytewise up to a whole number of periods of at
+    // least 8 bytes, then copy from that far back a word at a time (each
+    // word's source wholly written before it).
+    std::size_t step = dist;
+    std::size_t head = 0;
+    if (dist < 8) {
+        step = dist * ((8 + dist - 1) / dist);
+        head = std::min(len, step);
         for (std::size_t i = 0; i < head; ++i) dst[i] = src[i];
-        if (len > head) CopyFar(dst + head, step, len - head);
+    }
+    std::uint8_t* out = dst + head;
+    std::uint8_t* const end = dst + len;
+    const std::uint8_t* from = out - step;
+    if constexpr (kExact) {
+        while (end - out >= 8) {
+            Store64(out, Load64(from));
+            out += 8;
+            from += 8;
+        }
+        while (out < end) *out++ = *from++;
+    } else {
+        while (out < end) {
+            Store64(out, Load64(from));
+            out += 8;
+            from += 8;
+        }
     }
 }
 
@@ -189,11 +284,11 @@ class Decoder {
     std::uint64_t Produced() const { return base_ + static_cast<std::uint64_t>(out_ - outBegin_); }
 
    private:
-    // Fast loop margins: each fast refill reads one word and a fast step
-    // refills at most twice; a step writes at most one match of 258 bytes or
-    // three literals.
-    static constexpr std::ptrdiff_t kInMargin = 32;
-    static constexpr std::ptrdiff_t kOutMargin = 260;
+    // Fast loop margins: a turn refills once, reading one word; it writes
+    // at most one match of 258 bytes (and the copy's slack) or three pairs
+    // of literals.
+    static constexpr std::ptrdiff_t kInMargin = 16;
+    static constexpr std::ptrdiff_t kOutMargin = 258 + kCopySlack;
 
     Input* const input_ = nullptr;
     Output* const output_ = nullptr;
@@ -303,6 +398,7 @@ class Decoder {
         return e;
     }
 
+    template <bool kExact>
     Error FastLoop(bool& endOfBlock);
     Error StoredBlock();
     Error DynamicHeader();
@@ -394,6 +490,7 @@ Error Decoder::DynamicHeader() {
                     Completeness::AllowSingleOneBitCode)) {
         return Error::BadCode;
     }
+    PairLiterals(dynLitLen_, kLitLenBits);
     litLen_ = dynLitLen_;
     dist_ = dynDist_;
     return Error::None;
@@ -402,68 +499,78 @@ Error Decoder::DynamicHeader() {
 // The fast loop works on local copies of the reader and writer state: the
 // byte stores of the output may alias anything, and members would be
 // reloaded after each of them.
+template <bool kExact>
 Error Decoder::FastLoop(bool& endOfBlock) {
     const std::uint8_t* p = p_;
     std::uint8_t* out = out_;
     std::uint64_t buf = buf_;
-    unsigned bits = bits_;
-    const std::uint8_t* const end = end_;
-    std::uint8_t* const outEnd = outEnd_;
+    // Only the low six bits count: whole entries are subtracted from it, and
+    // their bits 0..7 are the bits they consume.
+    std::uint32_t bits = bits_;
+    const std::uint8_t* const inLimit = end_ - kInMargin;
+    std::uint8_t* const outLimit = outEnd_ - kOutMargin;
     const std::uint32_t* const litLen = litLen_;
     const std::uint32_t* const dist = dist_;
+    const std::uint8_t* const outStart = outBegin_;
     constexpr std::uint64_t kLitMask = (1u << kLitLenBits) - 1;
     constexpr std::uint64_t kDistMask = (1u << kDistBits) - 1;
     Error err = Error::None;
 
+    // Tops the buffer up to 56 bits or more with one unaligned load.
     auto refill = [&] {
-        buf |= Load64(p) << bits;
-        p += (63 - bits) >> 3;
+        buf |= Load64(p) << (bits & 63);
+        p += 7 - ((bits >> 3) & 7);
         bits |= 56;
     };
-    // Code lengths sit in the low bits of an entry and never exceed 15, so
-    // `e & 63` is the length and lets the shift take the entry as it is.
-    auto drop = [&](std::uint32_t n) {
-        buf >>= (n & 63);
-        bits -= (n & 63);
+    auto drop = [&](std::uint32_t e) {
+        buf >>= (e & 63);
+        bits -= e;
     };
-    auto lookup = [&](const std::uint32_t* table, std::uint64_t mask, unsigned rootBits) {
-        std::uint32_t e = table[buf & mask];
-        if (e & entry::kSubtable) {
-            e = table[entry::Value(e) + ((buf >> rootBits) & ((1u << entry::SubtableBits(e)) - 1))];
+    // A literal entry: one literal or a pair. Only the bytes it holds are
+    // written when exact.
+    auto literal = [&](std::uint32_t e) {
+        if constexpr (kExact) {
+            out[0] = static_cast<std::uint8_t>(e >> 16);
+            out[1] = entry::LiteralCount(e) == 2 ? static_cast<std::uint8_t>(e >> 24) : out[1];
+        } else {
+            Store16(out, static_cast<std::uint16_t>(e >> 16));
         }
-        return e;
+        out += entry::LiteralCount(e);
     };
 
     endOfBlock = false;
-    if (end - p < kInMargin || outEnd - out < kOutMargin) return err;
+    if (p > inLimit || out > outLimit) return err;
     // Each turn starts with 56 bits or more in the buffer and the entry of
-    // the next symbol already looked up: a length and a distance with all
-    // their extra bits fit (20 + 29), and so do three literals. Looking the
-    // next symbol up before a match is copied keeps the decoding going
-    // while the copy waits for its source bytes.
+    // the next symbol looked up: a length and a distance with all their
+    // extra bits fit (20 + 29), and so do three literal entries and the
+    // first-level look-up after them (3 x 15 + 11). Refilling only adds bits
+    // above those held, so an entry looked up stays valid across it.
     refill();
-    std::uint32_t e = lookup(litLen, kLitMask, kLitLenBits);
-    while (end - p >= kInMargin && outEnd - out >= kOutMargin) {
+    std::uint32_t e = litLen[buf & kLitMask];
+    do {
         if (e & entry::kLiteral) {
+            literal(e);
             drop(e);
-            *out++ = static_cast<std::uint8_t>(entry::Value(e));
-            // A symbol that is not a literal is looked up again after the
-            // refill, where its extra bits are sure to be there.
-            e = lookup(litLen, kLitMask, kLitLenBits);
+            e = litLen[buf & kLitMask];
             if (e & entry::kLiteral) {
+                literal(e);
                 drop(e);
-                *out++ = static_cast<std::uint8_t>(entry::Value(e));
-                e = lookup(litLen, kLitMask, kLitLenBits);
+                e = litLen[buf & kLitMask];
                 if (e & entry::kLiteral) {
+                    literal(e);
                     drop(e);
-                    *out++ = static_cast<std::uint8_t>(entry::Value(e));
+                    e = litLen[buf & kLitMask];
                 }
             }
             refill();
-            e = lookup(litLen, kLitMask, kLitLenBits);
             continue;
         }
         if (e & entry::kExceptional) {
+            if (e & entry::kSubtable) {
+                e = litLen[entry::Value(e) +
+                           ((buf >> kLitLenBits) & ((1u << entry::SubtableBits(e)) - 1))];
+                continue;
+            }
             if (e & entry::kEndOfBlock) {
                 drop(e);
                 endOfBlock = true;
@@ -472,37 +579,45 @@ Error Decoder::FastLoop(bool& endOfBlock) {
             }
             break;
         }
-        std::uint64_t before = buf;
+        const std::size_t length = entry::Value(e) + entry::ExtraValue(buf, e);
         drop(e);
-        const std::size_t length = entry::Value(e) + entry::ExtraValue(before, e);
-        const std::uint32_t d = lookup(dist, kDistMask, kDistBits);
+        std::uint32_t d = dist[buf & kDistMask];
         if (d & entry::kExceptional) {
-            err = Error::InvalidSymbol;
-            break;
+            if ((d & entry::kSubtable) == 0) {
+                err = Error::InvalidSymbol;
+                break;
+            }
+            d = dist[entry::Value(d) + ((buf >> kDistBits) & ((1u << entry::SubtableBits(d)) - 1))];
+            if (d & entry::kExceptional) {
+                err = Error::InvalidSymbol;
+                break;
+            }
         }
-        before = buf;
+        const std::size_t distance = entry::Value(d) + entry::ExtraValue(buf, d);
         drop(d);
-        const std::size_t distance = entry::Value(d) + entry::ExtraValue(before, d);
         refill();
-        e = lookup(litLen, kLitMask, kLitLenBits);
-        if (distance > static_cast<std::size_t>(out - outBegin_)) {
+        e = litLen[buf & kLitMask];
+        if (distance > static_cast<std::size_t>(out - outStart)) {
             err = Error::DistanceTooFar;
             break;
         }
-        CopyMatch(out, distance, length);
+        CopyMatch<kExact>(out, distance, length);
         out += length;
-    }
+    } while (p <= inLimit && out <= outLimit);
     p_ = p;
     out_ = out;
     buf_ = buf;
-    bits_ = bits;
+    bits_ = bits & 63;
     return err;
 }
 
 Error Decoder::HuffmanBlock() {
     for (;;) {
         bool endOfBlock;
-        const Error err = FastLoop(endOfBlock);
+        // Flat, the caller's buffer past the output must stay as it was;
+        // streaming, the window is the decoder's own.
+        const Error err =
+            output_ == nullptr ? FastLoop<true>(endOfBlock) : FastLoop<false>(endOfBlock);
         if (err != Error::None) return err;
         if (endOfBlock) return Error::None;
         // The window is nearly full: hand its bytes on and go on fast.
@@ -520,9 +635,10 @@ Error Decoder::HuffmanBlock() {
         Drop(entry::TotalBits(e));
         if (Overran()) return Error::InputOverrun;
         if (e & entry::kLiteral) {
-            const Error room = MakeRoom(1);
+            const Error room = MakeRoom(entry::LiteralCount(e));
             if (room != Error::None) return room;
-            *out_++ = static_cast<std::uint8_t>(entry::Value(e));
+            *out_++ = static_cast<std::uint8_t>(e >> 16);
+            if (entry::LiteralCount(e) == 2) *out_++ = static_cast<std::uint8_t>(e >> 24);
             continue;
         }
         if (e & entry::kExceptional) {

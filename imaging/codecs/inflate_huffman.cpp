@@ -68,7 +68,9 @@ bool BuildTable(std::span<const std::uint8_t> lengths, const std::uint32_t* symb
         for (unsigned k = 0; k < count[len]; ++k, ++code) {
             const unsigned symbol = sorted[next++];
             const std::uint32_t se = symbolEntries[symbol];
-            const std::uint32_t e = (se & ~0xFFFu) | len << 8 | (len + (se & 0xFF));
+            const std::uint32_t e = (se & entry::kLiteral) != 0
+                                        ? (se & ~0xFFFu) | 1u << 8 | len
+                                        : (se & ~0xFFFu) | len << 8 | (len + (se & 0xFF));
             const std::uint32_t rev = ReverseBits(code, len);
             if (len <= rootBits) {
                 for (std::size_t i = rev; i < rootSize; i += std::size_t{1} << len) table[i] = e;
@@ -104,6 +106,21 @@ bool BuildTable(std::span<const std::uint8_t> lengths, const std::uint32_t* symb
         }
     }
     return true;
+}
+
+void PairLiterals(std::span<std::uint32_t> table, unsigned rootBits) {
+    // Downwards, so that the entry of the bits after the first code (a
+    // smaller index) is still the single literal's.
+    for (std::size_t i = (std::size_t{1} << rootBits); i-- > 0;) {
+        const std::uint32_t first = table[i];
+        if ((first & entry::kLiteral) == 0) continue;
+        const unsigned len = entry::TotalBits(first);
+        if (len >= rootBits) continue;
+        const std::uint32_t second = table[i >> len];
+        if ((second & entry::kLiteral) == 0 || entry::TotalBits(second) > rootBits - len) continue;
+        table[i] = (first & 0xFFFF0000u) | entry::Value(second) << 24 | entry::kLiteral | 2u << 8 |
+                   (len + entry::TotalBits(second));
+    }
 }
 
 }  // namespace inflater

@@ -13,10 +13,13 @@ namespace inflater {
 //   bits 0..7   bits to consume: the code length, plus for a length or a
 //               distance the extra bits that follow the code, so that a
 //               symbol and its extra bits leave the bit buffer in one shift
-//   bits 8..11  the code length alone, or for a subtable pointer the index
+//               (for a pair of literals both code lengths)
+//   bits 8..11  the code length alone, for literals the number of literals
+//               (1, or 2 for a pair), or for a subtable pointer the index
 //               width of the subtable
 //   bits 12..15 kind flags below
-//   bits 16..31 value: literal byte, length or distance base, code-length
+//   bits 16..31 value: literal byte (a pair: the first in bits 16..23, the
+//               second in 24..31), length or distance base, code-length
 //               symbol, or the start of a subtable
 // The symbol entries handed to BuildTable carry the extra-bit count in bits
 // 0..7 instead; the builder adds the code length.
@@ -42,6 +45,9 @@ constexpr std::uint32_t SubtableBits(std::uint32_t e) {
 constexpr std::uint32_t Value(std::uint32_t e) {
     return e >> 16;
 }
+constexpr std::uint32_t LiteralCount(std::uint32_t e) {
+    return (e >> 8) & 3;
+}
 // The value of a symbol's extra bits, from the bit buffer as it was before
 // the symbol was consumed.
 inline std::uint32_t ExtraValue(std::uint64_t before, std::uint32_t e) {
@@ -58,11 +64,11 @@ constexpr unsigned kMaxCodeLength = 15;
 // a complete code puts at least two codes under such a prefix, and a
 // subtable has at most 2^(15 - root) entries. So: root + (symbols / 2) x
 // 2^(15 - root). The builder still checks every subtable against the size.
-constexpr unsigned kLitLenBits = 10;
-constexpr unsigned kDistBits = 10;
+constexpr unsigned kLitLenBits = 11;
+constexpr unsigned kDistBits = 8;
 constexpr unsigned kPrecodeBits = 7;
-constexpr std::size_t kLitLenEnough = (1u << 10) + 144 * (1u << 5);
-constexpr std::size_t kDistEnough = (1u << 10) + 16 * (1u << 5);
+constexpr std::size_t kLitLenEnough = (1u << 11) + 144 * (1u << 4);
+constexpr std::size_t kDistEnough = (1u << 8) + 16 * (1u << 7);
 constexpr std::size_t kPrecodeEnough = 1u << 7;  // lengths of at most 7 bits: no subtables
 
 enum class Completeness { Exact, AllowSingleOneBitCode };
@@ -73,5 +79,10 @@ enum class Completeness { Exact, AllowSingleOneBitCode };
 // one-bit code when allowed, whose unused half decodes as invalid.
 bool BuildTable(std::span<const std::uint8_t> lengths, const std::uint32_t* symbolEntries,
                 unsigned rootBits, std::span<std::uint32_t> table, Completeness completeness);
+
+// Turns every first-level entry of a literal that the next literal's whole
+// code follows within the first level's bits into one entry for both, so
+// that literal-heavy data (PNG's filtered rows) takes one look-up for two.
+void PairLiterals(std::span<std::uint32_t> table, unsigned rootBits);
 
 }  // namespace inflater

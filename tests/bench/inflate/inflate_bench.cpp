@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -119,9 +120,17 @@ Input Make(Bytes raw, int level) {
     return {std::move(raw), std::move(z)};
 }
 
+// Each input is made on first use, so that a run of one benchmark makes
+// only its own.
 const Input& Get(int which) {
-    static const Input inputs[] = {Make(PhotoPngRows(), 9), Make(Text(), 6), Make(Repetitive(), 6)};
-    return inputs[which];
+    static Input inputs[3];
+    Input& in = inputs[which];
+    if (in.z.empty()) {
+        in = which == 0   ? Make(PhotoPngRows(), 9)
+             : which == 1 ? Make(Text(), 6)
+                          : Make(Repetitive(), 6);
+    }
+    return in;
 }
 
 const char* const kNames[] = {"png_photo_2048x768", "text", "repetitive"};
@@ -188,10 +197,17 @@ void BM_Libdeflate(benchmark::State& state) {
     Report(state, in);
 }
 
-BENCHMARK(BM_InflateData)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZlibInflate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZlibUncompress)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Libdeflate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+// PW_BENCH_ITERATIONS=N runs every benchmark exactly N times: instruction
+// counts under callgrind (tests/bench/compare --count).
+void Inputs(benchmark::internal::Benchmark* b) {
+    b->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+    if (const char* n = std::getenv("PW_BENCH_ITERATIONS")) b->Iterations(std::atoi(n));
+}
+
+BENCHMARK(BM_InflateData)->Apply(Inputs);
+BENCHMARK(BM_Libdeflate)->Apply(Inputs);
+BENCHMARK(BM_ZlibInflate)->Apply(Inputs);
+BENCHMARK(BM_ZlibUncompress)->Apply(Inputs);
 
 }  // namespace
 

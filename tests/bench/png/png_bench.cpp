@@ -288,6 +288,9 @@ void Kinds(benchmark::internal::Benchmark* b) {
     b->ArgNames({"kind"});
     for (int k = kPhoto; k < kFirstRealPhoto + 5; ++k) b->Arg(k);
     b->Unit(benchmark::kMillisecond);
+    // PW_BENCH_ITERATIONS=N runs every decode exactly N times: instruction
+    // counts under callgrind (tests/bench/compare --count).
+    if (const char* n = std::getenv("PW_BENCH_ITERATIONS")) b->Iterations(std::atoi(n));
 }
 
 BENCHMARK(BM_Ours)->Apply(Kinds);
