@@ -507,6 +507,10 @@ Error Decoder::FastLoop(bool& endOfBlock) {
     // Only the low six bits count: whole entries are subtracted from it, and
     // their bits 0..7 are the bits they consume.
     std::uint32_t bits = bits_;
+    endOfBlock = false;
+    if (end_ - p < kInMargin || outEnd_ - out < kOutMargin) return Error::None;
+    // The last places a turn may start from (within the buffers: the
+    // margins are there).
     const std::uint8_t* const inLimit = end_ - kInMargin;
     std::uint8_t* const outLimit = outEnd_ - kOutMargin;
     const std::uint32_t* const litLen = litLen_;
@@ -538,8 +542,6 @@ Error Decoder::FastLoop(bool& endOfBlock) {
         out += entry::LiteralCount(e);
     };
 
-    endOfBlock = false;
-    if (p > inLimit || out > outLimit) return err;
     // Each turn starts with 56 bits or more in the buffer and the entry of
     // the next symbol looked up: a length and a distance with all their
     // extra bits fit (20 + 29), and so do three literal entries and the
