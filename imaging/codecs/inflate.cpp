@@ -154,7 +154,12 @@ inline void Copy16(std::uint8_t* dst, const std::uint8_t* src) {
 // overlap its own output, a short distance repeating a pattern of that
 // period). With kExact exactly `len` bytes are written; without, up to
 // kCopySlack bytes past them may be written too (garbage that the next
-// output overwrites), which the streaming window has room for.
+// output overwrites), which the streaming window has room for. Either way
+// up to 16 bytes past the match may be read, and exact writes may put back
+// bytes past it as they were: the fast loop's margin keeps both inside the
+// output. Overlapping matches repeat their first period from where it is,
+// never reading what the copy itself has just stored (a load that straddles
+// recent stores waits for them).
 constexpr std::size_t kCopySlack = 32;
 
 // From byte 16 - n on, 16 bytes whose first n are 0 and the rest 0xFF: the
@@ -163,52 +168,102 @@ alignas(32) constexpr std::uint8_t kBlendMask[32] = {
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
+// `n` bytes (n >= 1) from `src`, which ends at or before `dst`.
+template <bool kExact>
+inline void CopyApart(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+    if constexpr (!kExact) {
+        Copy16(dst, src);
+        for (std::size_t i = 16; i < n; i += 16) Copy16(dst + i, src + i);
+        return;
+    }
+#if defined(__SSE2__)
+    // Up to 16 bytes: the copied ones blended into the 16 there, so the
+    // bytes past them get their own value back.
+    if (n <= 16) {
+        const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBlendMask + 16 - n));
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+        const __m128i val = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                         _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, val)));
+        return;
+    }
+#endif
+    if (n >= 16) {
+        for (std::size_t i = 0; i + 16 < n; i += 16) Copy16(dst + i, src + i);
+        Copy16(dst + n - 16, src + n - 16);
+    } else if (n >= 8) {
+        Store64(dst, Load64(src));
+        Store64(dst + n - 8, Load64(src + n - 8));
+    } else if (n >= 4) {
+        Store32(dst, Load32(src));
+        Store32(dst + n - 4, Load32(src + n - 4));
+    } else {
+        for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
+    }
+}
+
+// Whole periods of a distance of 16 or more, then the rest.
+template <bool kExact>
+inline void CopyPeriods(std::uint8_t* dst, const std::uint8_t* src, std::size_t dist,
+                        std::size_t len) {
+    std::uint8_t* const end = dst + len;
+    while (static_cast<std::size_t>(end - dst) >= dist) {
+        for (std::size_t i = 0; i + 16 < dist; i += 16) Copy16(dst + i, src + i);
+        Copy16(dst + dist - 16, src + dist - 16);
+        dst += dist;
+    }
+    if (dst < end) CopyApart<kExact>(dst, src, static_cast<std::size_t>(end - dst));
+}
+
+// Whole periods of a distance of 8 to 15 from two words, then the rest.
+template <bool kExact>
+inline void CopyShortPeriods(std::uint8_t* dst, const std::uint8_t* src, std::size_t dist,
+                             std::size_t len) {
+    std::uint8_t* const end = dst + len;
+    const std::uint64_t head = Load64(src), tail = Load64(src + dist - 8);
+    while (static_cast<std::size_t>(end - dst) >= dist) {
+        Store64(dst, head);
+        Store64(dst + dist - 8, tail);
+        dst += dist;
+    }
+    const std::size_t rest = static_cast<std::size_t>(end - dst);
+    if constexpr (kExact) {
+        if (rest > 0) CopyApart<kExact>(dst, src, rest);
+    } else {
+        Store64(dst, head);
+        if (rest > 8) Store64(dst + 8, Load64(src + 8));
+    }
+}
+
+// Whole periods of 2 to 7 bytes that fit in a word, for distances 2 to 7.
+constexpr std::uint8_t kWordPeriods[8] = {0, 0, 8, 6, 8, 5, 6, 7};
+
+// Distances below 16, and overlapping ones: out of the fast loop's line.
+template <bool kExact>
+[[gnu::noinline]] void CopyNear(std::uint8_t* dst, std::size_t dist, std::size_t len);
+
 template <bool kExact>
 inline void CopyMatch(std::uint8_t* dst, std::size_t dist, std::size_t len) {
+    if (dist >= 16 && len <= dist) {
+        CopyApart<kExact>(dst, dst - dist, len);
+    } else {
+        CopyNear<kExact>(dst, dist, len);
+    }
+}
+
+template <bool kExact>
+void CopyNear(std::uint8_t* dst, std::size_t dist, std::size_t len) {
     const std::uint8_t* src = dst - dist;
+    if (len <= dist) {
+        CopyApart<kExact>(dst, src, len);
+        return;
+    }
     if (dist >= 16) {
-        if constexpr (kExact) {
-#if defined(__SSE2__)
-            // Up to 16 bytes: the copied ones blended into the 16 there
-            // (the fast loop's margin keeps them inside the output), so
-            // the bytes past the match get their own value back.
-            if (len <= 16) {
-                const __m128i keep =
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBlendMask + 16 - len));
-                const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-                const __m128i val = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-                _mm_storeu_si128(
-                    reinterpret_cast<__m128i*>(dst),
-                    _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, val)));
-                return;
-            }
-#endif
-            if (len >= 16) {
-                std::uint8_t* const end = dst + len;
-                do {
-                    Copy16(dst, src);
-                    dst += 16;
-                    src += 16;
-                } while (end - dst > 16);
-                Copy16(end - 16, end - 16 - dist);
-            } else if (len >= 8) {
-                Store64(dst, Load64(src));
-                Store64(dst + len - 8, Load64(src + len - 8));
-            } else if (len >= 4) {
-                Store32(dst, Load32(src));
-                Store32(dst + len - 4, Load32(src + len - 4));
-            } else {
-                // Lengths start at 3.
-                Store16(dst, static_cast<std::uint16_t>(Load32(src)));
-                dst[2] = src[2];
-            }
-        } else {
-            Copy16(dst, src);
-            if (len > 16) {
-                Copy16(dst + 16, src + 16);
-                for (std::size_t i = 32; i < len; i += 16) Copy16(dst + i, src + i);
-            }
-        }
+        CopyPeriods<kExact>(dst, src, dist, len);
+        return;
+    }
+    if (dist >= 8) {
+        CopyShortPeriods<kExact>(dst, src, dist, len);
         return;
     }
     if (dist == 1) {
@@ -230,32 +285,22 @@ inline void CopyMatch(std::uint8_t* dst, std::size_t dist, std::size_t len) {
         }
         return;
     }
-    // Lay the pattern down bytewise up to a whole number of periods of at
-    // least 8 bytes, then copy from that far back a word at a time (each
-    // word's source wholly written before it).
-    std::size_t step = dist;
-    std::size_t head = 0;
-    if (dist < 8) {
-        step = dist * ((8 + dist - 1) / dist);
-        head = std::min(len, step);
-        for (std::size_t i = 0; i < head; ++i) dst[i] = src[i];
-    }
-    std::uint8_t* out = dst + head;
+    // A word of the pattern, its period repeated: stored again every whole
+    // number of periods.
+    const unsigned bits = static_cast<unsigned>(dist) * 8;
+    const std::uint64_t period = Load64(src) & ((std::uint64_t{1} << bits) - 1);
+    std::uint64_t v = period | period << bits;
+    if (dist < 4) v |= v << (2 * bits);
+    const std::size_t step = kWordPeriods[dist];
     std::uint8_t* const end = dst + len;
-    const std::uint8_t* from = out - step;
     if constexpr (kExact) {
-        while (end - out >= 8) {
-            Store64(out, Load64(from));
-            out += 8;
-            from += 8;
+        while (end - dst >= 8) {
+            Store64(dst, v);
+            dst += step;
         }
-        while (out < end) *out++ = *from++;
+        for (; dst < end; ++dst, v >>= 8) *dst = static_cast<std::uint8_t>(v);
     } else {
-        while (out < end) {
-            Store64(out, Load64(from));
-            out += 8;
-            from += 8;
-        }
+        for (; dst < end; dst += step) Store64(dst, v);
     }
 }
 

@@ -105,6 +105,28 @@ __attribute__((target("ssse3"))) bool Rgb8Shuffle(const Converter& c, const std:
 }
 #endif
 
+#if defined(__SSE2__)
+// 8-bit grey without a transparent level: sixteen pixels a step, each level
+// spread to blue, green and red beside alpha 255.
+bool Grey8(const Converter& c, const std::uint8_t* src, std::size_t count, std::uint8_t* out,
+           std::size_t step) {
+    if (step != 4) return Indexed8(c, src, count, out, step);
+    const __m128i opaque = _mm_set1_epi8(static_cast<char>(0xFF));
+    std::size_t x = 0;
+    for (; x + 16 <= count; x += 16, src += 16, out += 64) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i vv0 = _mm_unpacklo_epi8(v, v), vv1 = _mm_unpackhi_epi8(v, v);
+        const __m128i va0 = _mm_unpacklo_epi8(v, opaque), va1 = _mm_unpackhi_epi8(v, opaque);
+        auto* o = reinterpret_cast<__m128i*>(out);
+        _mm_storeu_si128(o, _mm_unpacklo_epi16(vv0, va0));
+        _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(vv0, va0));
+        _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(vv1, va1));
+        _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(vv1, va1));
+    }
+    return Indexed8(c, src, count - x, out, step);
+}
+#endif
+
 bool Rgb8Keyed(const Converter& c, const std::uint8_t* src, std::size_t count, std::uint8_t* out,
                std::size_t step) {
     const std::int32_t key = c.info->transKey;
@@ -241,6 +263,9 @@ Error MakeConverter(const Info& info, Converter& c) {
             }
             BuildLookup(info, c);
             c.convert = h.bitDepth == 8 ? Indexed8 : IndexedNarrow;
+#if defined(__SSE2__)
+            if (h.bitDepth == 8 && info.transKey == -1) c.convert = Grey8;
+#endif
             break;
         case kPalette:
             BuildLookup(info, c);

@@ -61,6 +61,48 @@ void Paeth(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* prev,
     }
 }
 
+// One-byte pixels: the left byte and the upper-left one stay in registers,
+// so that each byte waits only on the arithmetic of the one before, not on
+// its store coming back (the rows may be one buffer).
+void Sub1(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+    std::uint8_t a = 0;
+    for (std::size_t i = 0; i < n; ++i) dst[i] = a = static_cast<std::uint8_t>(src[i] + a);
+}
+
+void Average1(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* prev, std::size_t n) {
+    unsigned a = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        a = static_cast<std::uint8_t>(src[i] + ((a + prev[i]) >> 1));
+        dst[i] = static_cast<std::uint8_t>(a);
+    }
+}
+
+// With p = a + b - c: pa = |b - c|, pb = |a - c|, pc = |(b - c) + (a - c)|.
+void Paeth1(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* prev, std::size_t n) {
+    int a = 0, c = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int b = prev[i];
+        const int bc = b - c, ac = a - c;
+        const int pa = bc < 0 ? -bc : bc;
+        const int pb = ac < 0 ? -ac : ac;
+        const int pcs = bc + ac;
+        const int pc = pcs < 0 ? -pcs : pcs;
+        // Selects, not branches (which way a byte goes is as good as
+        // random): a when pa is at most the smaller of pb and pc.
+        const int nearer = pb <= pc ? b : c;
+        const int least = pb <= pc ? pb : pc;
+        int takeA = -static_cast<int>(pa <= least);
+#if defined(__GNUC__)
+        // Hidden from the optimiser, which would branch on it again.
+        asm("" : "+r"(takeA));
+#endif
+        const int pred = nearer ^ ((nearer ^ a) & takeA);
+        a = static_cast<std::uint8_t>(src[i] + pred);
+        dst[i] = static_cast<std::uint8_t>(a);
+        c = b;
+    }
+}
+
 #if defined(__SSE2__)
 
 // One pixel of 3 or 4 bytes in the low lanes of a register. Loads take four
@@ -170,6 +212,8 @@ void Unfilter(std::uint8_t type, std::uint8_t* dst, const std::uint8_t* src,
         case 1:
             if constexpr (kVector) {
                 SubSse2<Bpp>(dst, src, n);
+            } else if constexpr (Bpp == 1) {
+                Sub1(dst, src, n);
             } else {
                 Sub<Bpp>(dst, src, n);
             }
@@ -186,6 +230,8 @@ void Unfilter(std::uint8_t type, std::uint8_t* dst, const std::uint8_t* src,
                 AverageFirstRow<Bpp>(dst, src, n);
             } else if constexpr (kVector) {
                 AverageSse2<Bpp>(dst, src, prev, n);
+            } else if constexpr (Bpp == 1) {
+                Average1(dst, src, prev, n);
             } else {
                 Average<Bpp>(dst, src, prev, n);
             }
@@ -196,6 +242,8 @@ void Unfilter(std::uint8_t type, std::uint8_t* dst, const std::uint8_t* src,
                 Sub<Bpp>(dst, src, n);
             } else if constexpr (kVector) {
                 PaethSse2<Bpp>(dst, src, prev, n);
+            } else if constexpr (Bpp == 1) {
+                Paeth1(dst, src, prev, n);
             } else {
                 Paeth<Bpp>(dst, src, prev, n);
             }
