@@ -48,11 +48,13 @@ constexpr std::uint32_t Value(std::uint32_t e) {
 constexpr std::uint32_t LiteralCount(std::uint32_t e) {
     return (e >> 8) & 3;
 }
-// The value of a symbol's extra bits, from the bit buffer as it was before
-// the symbol was consumed.
+// The value of a length or distance symbol's extra bits, from the bit
+// buffer as it was before the symbol was consumed. Such an entry has no kind
+// flags, so its low six bits are TotalBits and those of e >> 8 CodeLength:
+// the shifts take the entry as it is.
 inline std::uint32_t ExtraValue(std::uint64_t before, std::uint32_t e) {
-    return static_cast<std::uint32_t>((before & ((std::uint64_t{1} << TotalBits(e)) - 1)) >>
-                                      CodeLength(e));
+    return static_cast<std::uint32_t>((before & ~(~std::uint64_t{0} << (e & 63))) >>
+                                      ((e >> 8) & 63));
 }
 }  // namespace entry
 

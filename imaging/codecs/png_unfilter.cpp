@@ -176,10 +176,13 @@ void PaethSse2(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* p
     for (; i + Bpp <= n; i += Bpp) {
         const bool spare = i + 4 <= n;
         const __m128i b = Widen(LoadPixel<Bpp>(prev + i, spare));
-        const __m128i pa = Abs16(_mm_sub_epi16(b, c));
-        const __m128i pb = Abs16(_mm_sub_epi16(a, c));
-        const __m128i pc = Abs16(_mm_sub_epi16(_mm_add_epi16(a, b), _mm_add_epi16(c, c)));
-        const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+        // pa = |b - c|, pb = |a - c|, pc = |(b - c) + (a - c)|; a unless pa
+        // is above the smaller of pb and pc.
+        const __m128i bMinusC = _mm_sub_epi16(b, c), aMinusC = _mm_sub_epi16(a, c);
+        const __m128i pa = Abs16(bMinusC);
+        const __m128i pb = Abs16(aMinusC);
+        const __m128i pc = Abs16(_mm_add_epi16(bMinusC, aMinusC));
+        const __m128i notA = _mm_cmpgt_epi16(pa, _mm_min_epi16(pb, pc));
         const __m128i bc = Select(_mm_cmpgt_epi16(pb, pc), c, b);
         const __m128i pred = Select(notA, bc, a);
         const __m128i x =
