@@ -77,27 +77,35 @@ void Average1(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* pr
     }
 }
 
-// With p = a + b - c: pa = |b - c|, pb = |a - c|, pc = |(b - c) + (a - c)|.
+// Paeth with b and c known first: with t = b - c and d = a - c, the
+// predictor is a unless d lies strictly between two bounds that depend on t
+// alone, and then c if d lies strictly between two more, else b. (For
+// t >= 0, pa <= pb and pa <= pc fail exactly for -2t < d < t, and pc < pb
+// holds for d < -t / 2; for t < 0 the same mirrored.) So each byte waits on
+// the one before for only a subtraction, two range checks and the selects.
 void Paeth1(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* prev, std::size_t n) {
     int a = 0, c = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const int b = prev[i];
-        const int bc = b - c, ac = a - c;
-        const int pa = bc < 0 ? -bc : bc;
-        const int pb = ac < 0 ? -ac : ac;
-        const int pcs = bc + ac;
-        const int pc = pcs < 0 ? -pcs : pcs;
-        // Selects, not branches (which way a byte goes is as good as
-        // random): a when pa is at most the smaller of pb and pc.
-        const int nearer = pb <= pc ? b : c;
-        const int least = pb <= pc ? pb : pc;
-        int takeA = -static_cast<int>(pa <= least);
+        // Arithmetic, not branches, for the bounds as well.
+        const int t = b - c;
+        const int negative = t >> 31;  // all ones when t < 0
+        const int m = (t ^ negative) - negative;
+        const int nonzero = static_cast<int>(m != 0);
+        const unsigned spanA = static_cast<unsigned>(3 * m - nonzero);
+        const unsigned spanC = static_cast<unsigned>(2 * m - (m >> 1) - nonzero);
+        const int fromA = 1 - 2 * m + (m & negative);
+        const int fromC = 1 + ((-2 * m) & ~negative) + ((m >> 1) & negative);
+        const int d = a - c;
+        int notA = -static_cast<int>(static_cast<unsigned>(d - fromA) < spanA);
+        const int toC = -static_cast<int>(static_cast<unsigned>(d - fromC) < spanC);
 #if defined(__GNUC__)
-        // Hidden from the optimiser, which would branch on it again.
-        asm("" : "+r"(takeA));
+        // Hidden from the optimiser, which would branch on it: which way a
+        // byte goes is as good as random.
+        asm("" : "+r"(notA));
 #endif
-        const int pred = nearer ^ ((nearer ^ a) & takeA);
-        a = static_cast<std::uint8_t>(src[i] + pred);
+        const int nearer = b ^ ((b ^ c) & toC);
+        a = static_cast<std::uint8_t>(src[i] + (a ^ ((a ^ nearer) & notA)));
         dst[i] = static_cast<std::uint8_t>(a);
         c = b;
     }
