@@ -180,23 +180,34 @@ void PaethSse2(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* p
                std::size_t n) {
     __m128i a = _mm_setzero_si128();  // left, 16-bit lanes
     __m128i c = _mm_setzero_si128();  // upper left
+    const __m128i lowBytes = _mm_set1_epi16(0xFF);
     std::size_t i = 0;
     for (; i + Bpp <= n; i += Bpp) {
         const bool spare = i + 4 <= n;
         const __m128i b = Widen(LoadPixel<Bpp>(prev + i, spare));
-        // pa = |b - c|, pb = |a - c|, pc = |(b - c) + (a - c)|; a unless pa
-        // is above the smaller of pb and pc.
-        const __m128i bMinusC = _mm_sub_epi16(b, c), aMinusC = _mm_sub_epi16(a, c);
-        const __m128i pa = Abs16(bMinusC);
-        const __m128i pb = Abs16(aMinusC);
-        const __m128i pc = Abs16(_mm_add_epi16(bMinusC, aMinusC));
-        const __m128i notA = _mm_cmpgt_epi16(pa, _mm_min_epi16(pb, pc));
-        const __m128i bc = Select(_mm_cmpgt_epi16(pb, pc), c, b);
+        // The bounds of Paeth1, lane by lane: with t = b - c and m = |t|,
+        // not a for d = a - c in (-2m, m) when t >= 0, (-m, 2m) when t < 0;
+        // then c for d in (-2m, -m/2), (m/2, 2m). Empty when m = 0.
+        const __m128i t = _mm_sub_epi16(b, c);
+        const __m128i negative = _mm_srai_epi16(t, 15);
+        const __m128i m = _mm_sub_epi16(_mm_xor_si128(t, negative), negative);
+        const __m128i half = _mm_srli_epi16(m, 1);
+        const __m128i twice = _mm_add_epi16(m, m);
+        const __m128i minusTwice = _mm_sub_epi16(_mm_setzero_si128(), twice);
+        const __m128i mIfNegative = _mm_and_si128(m, negative);
+        const __m128i fromA = _mm_add_epi16(minusTwice, mIfNegative);
+        const __m128i toA = _mm_add_epi16(m, mIfNegative);
+        const __m128i fromC = Select(negative, half, minusTwice);
+        const __m128i toC = Select(negative, twice, _mm_sub_epi16(_mm_setzero_si128(), half));
+        const __m128i d = _mm_sub_epi16(a, c);
+        const __m128i notA = _mm_and_si128(_mm_cmpgt_epi16(d, fromA), _mm_cmpgt_epi16(toA, d));
+        const __m128i isC = _mm_and_si128(_mm_cmpgt_epi16(d, fromC), _mm_cmpgt_epi16(toC, d));
+        const __m128i bc = Select(isC, c, b);
         const __m128i pred = Select(notA, bc, a);
-        const __m128i x =
-            _mm_add_epi8(LoadPixel<Bpp>(src + i, spare), _mm_packus_epi16(pred, pred));
-        StorePixel<Bpp>(dst + i, x);
-        a = Widen(x);
+        // The sum kept in 16-bit lanes, so the next pixel waits on one mask
+        // rather than a pack and a widening.
+        a = _mm_and_si128(_mm_add_epi16(Widen(LoadPixel<Bpp>(src + i, spare)), pred), lowBytes);
+        StorePixel<Bpp>(dst + i, _mm_packus_epi16(a, a));
         c = b;
     }
     for (; i < n; ++i) {

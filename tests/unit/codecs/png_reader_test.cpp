@@ -445,28 +445,33 @@ TEST(PngFilters, EveryFilterTypeRoundTrips) {
     }
 }
 
-TEST(PngFilters, PaethOfOneBytePixelsForEveryNeighbourhood) {
-    // One-byte pixels take Paeth by their own route: every left, up and
-    // upper-left triple. Above: c b c b ...; the row: 0 x 1 x 2 x ..., so
-    // each odd byte sees left k, up b and upper left c.
+TEST(PngFilters, PaethForEveryNeighbourhood) {
+    // Paeth takes its own route for 1-, 3- and 4-byte pixels: every left,
+    // up and upper-left triple. Above, pixel by pixel: c b c b ...; the row:
+    // 0 x 1 x 2 x ..., so each odd pixel sees left k, up b and upper left c.
     auto paeth = [](int a, int b, int c) {
         const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
         return (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
     };
-    constexpr std::size_t n = 512;
-    Bytes prev(n), row(n), filtered(n);
-    for (int b = 0; b < 256; ++b) {
-        for (int c = 0; c < 256; ++c) {
-            for (std::size_t i = 0; i < n; ++i) {
-                prev[i] = static_cast<std::uint8_t>(i % 2 ? b : c);
-                row[i] = static_cast<std::uint8_t>(i % 2 ? 3 * i : i / 2);
+    for (std::size_t bpp : {1, 3, 4}) {
+        const std::size_t n = 512 * bpp;
+        Bytes prev(n), row(n), filtered(n);
+        for (int b = 0; b < 256; ++b) {
+            for (int c = 0; c < 256; ++c) {
+                for (std::size_t i = 0; i < n; ++i) {
+                    const std::size_t pixel = i / bpp;
+                    prev[i] = static_cast<std::uint8_t>(pixel % 2 ? b : c);
+                    row[i] = static_cast<std::uint8_t>(pixel % 2 ? 3 * i : pixel / 2);
+                }
+                for (std::size_t i = 0; i < n; ++i) {
+                    const int left = i >= bpp ? row[i - bpp] : 0;
+                    const int upLeft = i >= bpp ? prev[i - bpp] : 0;
+                    filtered[i] = static_cast<std::uint8_t>(row[i] - paeth(left, prev[i], upLeft));
+                }
+                ASSERT_TRUE(
+                    png::UnfilterRow(4, filtered.data(), filtered.data(), prev.data(), n, bpp));
+                ASSERT_EQ(filtered, row) << "bpp " << bpp << " up " << b << " upper left " << c;
             }
-            for (std::size_t i = 0; i < n; ++i) {
-                const int left = i ? row[i - 1] : 0, upLeft = i ? prev[i - 1] : 0;
-                filtered[i] = static_cast<std::uint8_t>(row[i] - paeth(left, prev[i], upLeft));
-            }
-            ASSERT_TRUE(png::UnfilterRow(4, filtered.data(), filtered.data(), prev.data(), n, 1));
-            ASSERT_EQ(filtered, row) << "up " << b << " upper left " << c;
         }
     }
 }
