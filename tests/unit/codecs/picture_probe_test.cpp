@@ -204,7 +204,10 @@ TEST(PictureProbe, FormatsSizesAndLimits) {
 
 // What the probe says against what the loader makes of the same bytes (no
 // GDI+ natively, so the engine's own readers): a picture the loader made has
-// the probe's size, and one the probe finds too large is never made.
+// the probe's size, and one the probe finds too large is never made. Only
+// natively: on Windows the platform's picture decoder takes up much of what
+// the engine's readers refuse (rows cut short, bad plane counts), and its
+// answer is not the probe's to foretell.
 // True when the loader made a picture.
 bool ExpectLoaderAgrees(const std::string& name, const Bytes& bytes,
                         const codec::ProbeSettings& settings = {}) {
@@ -229,6 +232,9 @@ bool ExpectLoaderAgrees(const std::string& name, const Bytes& bytes,
 }
 
 TEST(PictureProbe, AgreesWithTheLoader) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the platform's decoders answer after the engine's readers";
+#endif
     const codec::Limits loaders;  // the limits every reader of the loader has
     for (const Case& c : Cases()) {
         const codec::Limits& l = c.settings.limits;
@@ -240,6 +246,9 @@ TEST(PictureProbe, AgreesWithTheLoader) {
 }
 
 TEST(PictureProbe, AgreesWithTheLoaderOnTheCorpus) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the platform's decoders answer after the engine's readers";
+#endif
     namespace fs = std::filesystem;
     const fs::path root = testpaths::Native(testpaths::Corpus(""));
     if (!fs::exists(root)) GTEST_SKIP() << "no corpus beside the repository";
