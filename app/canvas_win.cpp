@@ -90,6 +90,12 @@ Canvas::Canvas(int width, int height, int pixelWidth, int pixelHeight, dpi::Dens
     SetBkMode(dc_.get(), TRANSPARENT);
 }
 
+Rgb Canvas::Get(int x, int y) const {
+    if (!bits_ || x < 0 || y < 0 || x >= pixelWidth_ || y >= pixelHeight_) return {};
+    const uint32_t p = bits_[static_cast<size_t>(y) * pixelWidth_ + x];
+    return {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)};
+}
+
 RECT Canvas::Clip(RECT b) const {
     RECT r{std::max<LONG>(0, b.left), std::max<LONG>(0, b.top),
            std::min<LONG>(pixelWidth_, b.right), std::min<LONG>(pixelHeight_, b.bottom)};

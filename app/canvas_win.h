@@ -52,6 +52,8 @@ class Canvas {
     int PixelHeight() const { return pixelHeight_; }
     HDC Dc() const { return dc_.get(); }
     bool Ok() const { return bits_ != nullptr; }
+    // A pixel (in pixels, not at 96 dpi); black outside the canvas.
+    Rgb Get(int x, int y) const;
 
     // Fills by a shape's signed distance (negative inside) with a colour per
     // point; the edge gets a one-pixel soft ramp. Both are called at pixel
