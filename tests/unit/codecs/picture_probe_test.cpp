@@ -217,7 +217,15 @@ bool ExpectLoaderAgrees(const std::string& name, const Bytes& bytes,
     cAlphaDIB dib;
     const bool loaded = dib.LoadPicture_Stream(bytes, settings.iconWidth, settings.iconHeight, 0, 0,
                                                false, settings.iconBitDepth);
-    if (loaded) {
+#ifdef _WIN32
+    // The platform's picture object takes some bitmaps the engine's own
+    // readers refuse as damaged.
+    const bool platformMay =
+        probe.error == ProbeError::Damaged || probe.error == ProbeError::Unsupported;
+#else
+    const bool platformMay = false;
+#endif
+    if (loaded && !platformMay) {
         EXPECT_EQ(probe.error, ProbeError::None) << name << ": " << probe.reason;
         EXPECT_EQ(probe.width, static_cast<std::uint32_t>(dib.Width())) << name;
         EXPECT_EQ(probe.height, static_cast<std::uint32_t>(dib.Height())) << name;
@@ -229,11 +237,14 @@ bool ExpectLoaderAgrees(const std::string& name, const Bytes& bytes,
 }
 
 TEST(PictureProbe, AgreesWithTheLoader) {
-    const codec::Limits loaders;  // the limits every reader of the loader has
+    const codec::Limits loaders;    // the limits every reader of the loader has
+    const jpeg::HeaderLimits walk;  // and the loader's own probe
     for (const Case& c : Cases()) {
         const codec::Limits& l = c.settings.limits;
         if (l.maxWidth != loaders.maxWidth || l.maxHeight != loaders.maxHeight ||
-            l.maxPixels != loaders.maxPixels)
+            l.maxPixels != loaders.maxPixels ||
+            c.settings.jpegLimits.maxScanBytes != walk.maxScanBytes ||
+            c.settings.jpegLimits.maxSegments != walk.maxSegments)
             continue;
         ExpectLoaderAgrees(c.name, c.bytes, c.settings);
     }
