@@ -6,6 +6,7 @@
 #include "imaging/alpha_dib.h"
 #include "util/safe_replace.h"
 #include "util/text.h"
+#include "workflow/write_rights_win.h"
 
 namespace workflow {
 namespace {
@@ -53,7 +54,8 @@ bool TakePicture(cAlphaDIB& image, const std::wstring& path, const catalogue::Se
         if (png.empty() && why.empty()) why = L"the picture could not be written as PNG";
     }
     if (!ok) {
-        host.Tell(L"The picture could not be stored: " + why + L".", Icon::Stop);
+        TellWriteFailure(host, L"The picture could not be stored: " + why + L".",
+                         {place.programFolder});
         return false;
     }
     return true;
