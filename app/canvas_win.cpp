@@ -55,11 +55,28 @@ float RoundRectDistance(float px, float py, float x, float y, float w, float h, 
     return std::sqrt(qx * qx + qy * qy) - radius;
 }
 
-Canvas::Canvas(int width, int height) : width_(width), height_(height) {
+Canvas::Canvas(int width, int height, dpi::Density density)
+    : Canvas(width, height, density.Scale(width), density.Scale(height), density) {}
+
+Canvas::Canvas(const RECT& place, dpi::Density density)
+    : Canvas(place.right - place.left, place.bottom - place.top,
+             density.Scale(place.right) - density.Scale(place.left),
+             density.Scale(place.bottom) - density.Scale(place.top), density) {}
+
+Canvas::Canvas(int width, int height, int pixelWidth, int pixelHeight, dpi::Density density)
+    : width_(width),
+      height_(height),
+      pixelWidth_(pixelWidth),
+      pixelHeight_(pixelHeight),
+      // Across and down each as the pixels fall, so that the whole surface
+      // is covered; lengths by the density itself.
+      sx_(width > 0 ? static_cast<float>(pixelWidth) / width : 1.0f),
+      sy_(height > 0 ? static_cast<float>(pixelHeight) / height : 1.0f),
+      scale_(density.Factor()) {
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;  // top-down rows
+    bi.bmiHeader.biWidth = pixelWidth;
+    bi.bmiHeader.biHeight = -pixelHeight;  // top-down rows
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
@@ -74,35 +91,41 @@ Canvas::Canvas(int width, int height) : width_(width), height_(height) {
 }
 
 Rgb Canvas::Get(int x, int y) const {
-    if (!bits_ || x < 0 || y < 0 || x >= width_ || y >= height_) return {};
-    const uint32_t p = bits_[static_cast<size_t>(y) * width_ + x];
+    if (!bits_ || x < 0 || y < 0 || x >= pixelWidth_ || y >= pixelHeight_) return {};
+    const uint32_t p = bits_[static_cast<size_t>(y) * pixelWidth_ + x];
     return {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)};
 }
 
 RECT Canvas::Clip(RECT b) const {
-    RECT r{std::max<LONG>(0, b.left), std::max<LONG>(0, b.top), std::min<LONG>(width_, b.right),
-           std::min<LONG>(height_, b.bottom)};
+    RECT r{std::max<LONG>(0, b.left), std::max<LONG>(0, b.top),
+           std::min<LONG>(pixelWidth_, b.right), std::min<LONG>(pixelHeight_, b.bottom)};
     if (r.right < r.left) r.right = r.left;
     if (r.bottom < r.top) r.bottom = r.top;
     return r;
 }
 
+void Canvas::BlendRect(RECT area, Rgb c, float alpha) {
+    Shade(area, [&](float, float) { return std::pair{c, alpha}; });
+}
+
 // Gradients fill whole rows or columns of one colour: computed once each.
-void Canvas::VerticalGradient(RECT rc, Rgb top, Rgb bottom) {
+void Canvas::VerticalGradient(RECT area, Rgb top, Rgb bottom) {
     if (!bits_) return;
     GdiFlush();
+    const RECT rc = Pixels(area);
     const float h = static_cast<float>(std::max<LONG>(1, rc.bottom - rc.top - 1));
     const RECT r = Clip(rc);
     for (int y = r.top; y < r.bottom; ++y) {
         const uint32_t c = Pack(Mix(top, bottom, (y - rc.top) / h));
-        std::fill(bits_ + static_cast<size_t>(y) * width_ + r.left,
-                  bits_ + static_cast<size_t>(y) * width_ + r.right, c);
+        std::fill(bits_ + static_cast<size_t>(y) * pixelWidth_ + r.left,
+                  bits_ + static_cast<size_t>(y) * pixelWidth_ + r.right, c);
     }
 }
 
-void Canvas::HorizontalGradient(RECT rc, Rgb left, Rgb right) {
+void Canvas::HorizontalGradient(RECT area, Rgb left, Rgb right) {
     if (!bits_) return;
     GdiFlush();
+    const RECT rc = Pixels(area);
     const float w = static_cast<float>(std::max<LONG>(1, rc.right - rc.left - 1));
     const RECT r = Clip(rc);
     if (r.right <= r.left) return;
@@ -110,7 +133,8 @@ void Canvas::HorizontalGradient(RECT rc, Rgb left, Rgb right) {
     for (int x = r.left; x < r.right; ++x)
         colours.push_back(Pack(Mix(left, right, (x - rc.left) / w)));
     for (int y = r.top; y < r.bottom; ++y)
-        std::copy(colours.begin(), colours.end(), bits_ + static_cast<size_t>(y) * width_ + r.left);
+        std::copy(colours.begin(), colours.end(),
+                  bits_ + static_cast<size_t>(y) * pixelWidth_ + r.left);
 }
 
 namespace {
@@ -132,21 +156,26 @@ void Canvas::RoundRect(float x, float y, float w, float h, float radius, Rgb c, 
     RoundRectGradient(x, y, w, h, radius, c, c, alpha);
 }
 
-void Canvas::RoundRectGradient(float x, float y, float w, float h, float radius, Rgb top,
+// Each shape below takes its measures to pixels first and is then drawn in
+// pixels.
+void Canvas::RoundRectGradient(float ux, float uy, float uw, float uh, float uradius, Rgb top,
                                Rgb bottom, float alpha) {
+    const float x = X(ux), y = Y(uy), w = X(uw), h = Y(uh), radius = L(uradius);
     const RECT bounds{static_cast<LONG>(std::floor(x)), static_cast<LONG>(std::floor(y)),
                       static_cast<LONG>(std::ceil(x + w)), static_cast<LONG>(std::ceil(y + h))};
-    Fill(
+    FillPixels(
         bounds, [=](float px, float py) { return RoundRectDistance(px, py, x, y, w, h, radius); },
         [=](float, float py) { return Mix(top, bottom, (py - y) / std::max(1.0f, h)); }, alpha,
         WhollyInside(x, y, w, h, radius), true);
 }
 
-void Canvas::RoundFrame(float x, float y, float w, float h, float radius, float thickness, Rgb c,
-                        float alpha) {
+void Canvas::RoundFrame(float ux, float uy, float uw, float uh, float uradius, float uthickness,
+                        Rgb c, float alpha) {
+    const float x = X(ux), y = Y(uy), w = X(uw), h = Y(uh), radius = L(uradius);
+    const float thickness = L(uthickness);
     const RECT bounds{static_cast<LONG>(std::floor(x)), static_cast<LONG>(std::floor(y)),
                       static_cast<LONG>(std::ceil(x + w)), static_cast<LONG>(std::ceil(y + h))};
-    Fill(
+    FillPixels(
         bounds,
         [=](float px, float py) {
             const float outer = RoundRectDistance(px, py, x, y, w, h, radius);
@@ -161,18 +190,20 @@ void Canvas::RoundFrame(float x, float y, float w, float h, float radius, float 
         false);
 }
 
-void Canvas::Circle(float cx, float cy, float radius, Rgb c, float alpha) {
+void Canvas::Circle(float ucx, float ucy, float uradius, Rgb c, float alpha) {
+    const float cx = X(ucx), cy = Y(ucy), radius = L(uradius);
     const RECT bounds{static_cast<LONG>(cx - radius - 1), static_cast<LONG>(cy - radius - 1),
                       static_cast<LONG>(cx + radius + 2), static_cast<LONG>(cy + radius + 2)};
-    Fill(
+    FillPixels(
         bounds, [=](float px, float py) { return Length(px - cx, py - cy) - radius; },
         [=](float, float) { return c; }, alpha);
 }
 
-void Canvas::Ring(float cx, float cy, float radius, float thickness, Rgb c, float alpha) {
+void Canvas::Ring(float ucx, float ucy, float uradius, float uthickness, Rgb c, float alpha) {
+    const float cx = X(ucx), cy = Y(ucy), radius = L(uradius), thickness = L(uthickness);
     const RECT bounds{static_cast<LONG>(cx - radius - 1), static_cast<LONG>(cy - radius - 1),
                       static_cast<LONG>(cx + radius + 2), static_cast<LONG>(cy + radius + 2)};
-    Fill(
+    FillPixels(
         bounds,
         [=](float px, float py) {
             return std::fabs(Length(px - cx, py - cy) - (radius - thickness / 2)) - thickness / 2;
@@ -180,14 +211,15 @@ void Canvas::Ring(float cx, float cy, float radius, float thickness, Rgb c, floa
         [=](float, float) { return c; }, alpha);
 }
 
-void Canvas::Line(float x0, float y0, float x1, float y1, float width, Rgb c, float alpha) {
+void Canvas::Line(float ux0, float uy0, float ux1, float uy1, float uwidth, Rgb c, float alpha) {
+    const float x0 = X(ux0), y0 = Y(uy0), x1 = X(ux1), y1 = Y(uy1), width = L(uwidth);
     const RECT bounds{static_cast<LONG>(std::min(x0, x1) - width - 1),
                       static_cast<LONG>(std::min(y0, y1) - width - 1),
                       static_cast<LONG>(std::max(x0, x1) + width + 2),
                       static_cast<LONG>(std::max(y0, y1) + width + 2)};
     const float dx = x1 - x0, dy = y1 - y0;
     const float len2 = std::max(1e-6f, dx * dx + dy * dy);
-    Fill(
+    FillPixels(
         bounds,
         [=](float px, float py) {
             const float t = std::clamp(((px - x0) * dx + (py - y0) * dy) / len2, 0.0f, 1.0f);
@@ -196,12 +228,13 @@ void Canvas::Line(float x0, float y0, float x1, float y1, float width, Rgb c, fl
         [=](float, float) { return c; }, alpha);
 }
 
-void Canvas::Ellipse(float cx, float cy, float rx, float ry, float angle, Rgb c, float alpha) {
+void Canvas::Ellipse(float ucx, float ucy, float urx, float ury, float angle, Rgb c, float alpha) {
+    const float cx = X(ucx), cy = Y(ucy), rx = L(urx), ry = L(ury);
     const float r = std::max(rx, ry);
     const RECT bounds{static_cast<LONG>(cx - r - 1), static_cast<LONG>(cy - r - 1),
                       static_cast<LONG>(cx + r + 2), static_cast<LONG>(cy + r + 2)};
     const float cs = std::cos(angle), sn = std::sin(angle);
-    Fill(
+    FillPixels(
         bounds,
         [=](float px, float py) {
             const float dx = px - cx, dy = py - cy;
@@ -211,8 +244,9 @@ void Canvas::Ellipse(float cx, float cy, float rx, float ry, float angle, Rgb c,
         [=](float, float) { return c; }, alpha);
 }
 
-void Canvas::Arc(float cx, float cy, float radius, float thickness, float a0, float a1, Rgb c,
+void Canvas::Arc(float ucx, float ucy, float uradius, float uthickness, float a0, float a1, Rgb c,
                  float alpha) {
+    const float cx = X(ucx), cy = Y(ucy), radius = L(uradius), thickness = L(uthickness);
     const RECT bounds{static_cast<LONG>(cx - radius - thickness - 1),
                       static_cast<LONG>(cy - radius - thickness - 1),
                       static_cast<LONG>(cx + radius + thickness + 2),
@@ -220,7 +254,7 @@ void Canvas::Arc(float cx, float cy, float radius, float thickness, float a0, fl
     const float ex0 = cx + radius * std::cos(a0), ey0 = cy + radius * std::sin(a0);
     const float ex1 = cx + radius * std::cos(a1), ey1 = cy + radius * std::sin(a1);
     constexpr float kTurn = 6.2831853f;
-    Fill(
+    FillPixels(
         bounds,
         [=](float px, float py) {
             float a = std::atan2(py - cy, px - cx);
@@ -233,13 +267,14 @@ void Canvas::Arc(float cx, float cy, float radius, float thickness, float a0, fl
         [=](float, float) { return c; }, alpha);
 }
 
-void Canvas::Glow(float cx, float cy, float radius, Rgb c, float alpha) {
+void Canvas::Glow(float ucx, float ucy, float uradius, Rgb c, float alpha) {
+    const float cx = X(ucx), cy = Y(ucy), radius = L(uradius);
     if (!bits_ || radius <= 0) return;
     GdiFlush();
     const RECT r = Clip({static_cast<LONG>(cx - radius), static_cast<LONG>(cy - radius),
                          static_cast<LONG>(cx + radius) + 2, static_cast<LONG>(cy + radius) + 2});
     for (int y = r.top; y < r.bottom; ++y) {
-        uint32_t* row = bits_ + static_cast<size_t>(y) * width_;
+        uint32_t* row = bits_ + static_cast<size_t>(y) * pixelWidth_;
         const float dy = y + 0.5f - cy;
         if (dy * dy >= radius * radius) continue;
         // Only the columns inside the circle on this row.
@@ -255,52 +290,34 @@ void Canvas::Glow(float cx, float cy, float radius, Rgb c, float alpha) {
     }
 }
 
+// Text goes through GDI in a font made for the density: its letters are
+// hinted and smoothed at their size in pixels.
 void Canvas::Text(const wchar_t* text, int x, int y, int heightPx, int weight, Rgb c,
                   const wchar_t* face, int spacing) {
     if (!bits_) return;
     HDC dc = dc_.get();
-    FontIn font(dc, heightPx, weight, face);
+    FontIn font(dc, FontHeight(heightPx), weight, face);
     SetTextColor(dc, RGB(c.r, c.g, c.b));
-    SetTextCharacterExtra(dc, spacing);
-    TextOutW(dc, x, y, text, lstrlenW(text));
+    SetTextCharacterExtra(dc, std::lround(spacing * scale_));
+    TextOutW(dc, EdgeX(x), EdgeY(y), text, lstrlenW(text));
     SetTextCharacterExtra(dc, 0);
 }
 
 void Canvas::TextIn(const wchar_t* text, RECT box, UINT format, int heightPx, int weight, Rgb c,
                     const wchar_t* face) {
     if (!bits_) return;
-    FontIn font(dc_.get(), heightPx, weight, face);
+    FontIn font(dc_.get(), FontHeight(heightPx), weight, face);
     SetTextColor(dc_.get(), RGB(c.r, c.g, c.b));
-    DrawTextW(dc_.get(), text, -1, &box, format | DT_NOPREFIX);
+    RECT pixels = Pixels(box);
+    DrawTextW(dc_.get(), text, -1, &pixels, format | DT_NOPREFIX);
 }
 
 SIZE Canvas::Measure(const wchar_t* text, int heightPx, int weight, const wchar_t* face) {
     SIZE size{};
     if (!bits_) return size;
-    FontIn font(dc_.get(), heightPx, weight, face);
+    FontIn font(dc_.get(), FontHeight(heightPx), weight, face);
     GetTextExtentPoint32W(dc_.get(), text, lstrlenW(text), &size);
-    return size;
-}
-
-void Canvas::CopyFrom(const Canvas& from, int fromX, int fromY) {
-    if (bits_ && from.bits_)
-        BitBlt(dc_.get(), 0, 0, width_, height_, from.dc_.get(), fromX, fromY, SRCCOPY);
-}
-
-HBITMAP Canvas::Snapshot() const {
-    if (!bits_) return nullptr;
-    scoped::Bitmap copy;
-    {
-        scoped::WindowDc screen(nullptr);
-        copy = scoped::Bitmap(CreateCompatibleBitmap(screen.get(), width_, height_));
-    }
-    if (!copy.get()) return nullptr;
-    scoped::MemoryDc mem(CreateCompatibleDC(nullptr));
-    {
-        scoped::Selection target(mem.get(), copy.get());
-        BitBlt(mem.get(), 0, 0, width_, height_, dc_.get(), 0, 0, SRCCOPY);
-    }
-    return copy.release();
+    return {std::lround(size.cx / sx_), std::lround(size.cy / sy_)};
 }
 
 HBITMAP Canvas::Release() {

@@ -1,14 +1,17 @@
 // A small drawing surface for the window's own pictures: a 32-bit DIB section
 // whose pixels are blended directly, so shapes get smooth (anti-aliased)
-// edges that plain GDI does not give, while text still goes through GDI.
+// edges that plain GDI does not give, while text still goes through GDI. It
+// draws at the window's screen density (dpi_win.h).
 #pragma once
 
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
+#include "app/dpi_win.h"
 #include "util/scoped_win.h"
 
 namespace look {
@@ -25,32 +28,44 @@ constexpr Rgb ToRgb(COLORREF c) {
 }
 Rgb Mix(Rgb a, Rgb b, float t);  // a at t = 0, b at t = 1
 
+// A surface whose drawing calls take places and sizes at 96 dpi while its
+// pixels are those of a density: shapes, lines and text are drawn at the
+// density's size (text in a font of that size), never drawn small and
+// stretched, so edges and letters stay sharp. At 96 dpi a unit is a pixel.
 class Canvas {
    public:
-    Canvas(int width, int height);
+    // width x height at 96 dpi, in pixels of the density.
+    Canvas(int width, int height, dpi::Density density = {});
+    // A window's place at 96 dpi, covering that place scaled edge by edge
+    // (dpi::Density::Scale), so that it fits the place exactly.
+    Canvas(const RECT& place, dpi::Density density);
+    // width x height at 96 dpi over pixelWidth x pixelHeight pixels.
+    Canvas(int width, int height, int pixelWidth, int pixelHeight, dpi::Density density);
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
+    // At 96 dpi.
     int Width() const { return width_; }
     int Height() const { return height_; }
+    // In pixels.
+    int PixelWidth() const { return pixelWidth_; }
+    int PixelHeight() const { return pixelHeight_; }
     HDC Dc() const { return dc_.get(); }
     bool Ok() const { return bits_ != nullptr; }
-
+    // A pixel (in pixels, not at 96 dpi); black outside the canvas.
     Rgb Get(int x, int y) const;
-    // Blends one pixel: alpha 0 keeps it, 1 replaces it.
-    void Blend(int x, int y, Rgb c, float alpha) {
-        if (bits_ && x >= 0 && y >= 0 && x < width_ && y < height_ && alpha > 0)
-            BlendAt(bits_[static_cast<size_t>(y) * width_ + x], c, alpha);
-    }
 
     // Fills by a shape's signed distance (negative inside) with a colour per
-    // pixel; the edge gets a one-pixel soft ramp. Both are called per pixel
-    // centre: float(float x, float y) and Rgb(float x, float y). Pixels in
-    // `known` are known to lie wholly inside the shape (covered) or wholly
-    // outside it (not covered), so their distance is not asked for.
+    // point; the edge gets a one-pixel soft ramp. Both are called at pixel
+    // centres, at 96 dpi: float(float x, float y) and Rgb(float x, float y).
     template <class Distance, class Paint>
-    void Fill(RECT bounds, Distance distance, Paint paint, float alpha = 1.0f, RECT known = {},
-              bool covered = true);
+    void Fill(RECT bounds, Distance distance, Paint paint, float alpha = 1.0f);
+    // Blends every pixel of an area with what shade(x, y) gives, a colour and
+    // an alpha (0 keeps the pixel). x and y are at 96 dpi and whole numbers
+    // at 96 dpi, so that a pattern of whole units keeps its grid.
+    template <class ShadeFn>
+    void Shade(RECT area, ShadeFn shade);
+    void BlendRect(RECT area, Rgb c, float alpha);
 
     void VerticalGradient(RECT rc, Rgb top, Rgb bottom);
     void HorizontalGradient(RECT rc, Rgb left, Rgb right);
@@ -71,19 +86,15 @@ class Canvas {
     // A soft round light: full alpha in the middle, fading out at the radius.
     void Glow(float cx, float cy, float radius, Rgb c, float alpha);
 
-    // Text in Arial (or another face) of a pixel height, anti-aliased.
+    // Text in Arial (or another face) of a pixel height at 96 dpi, anti-aliased.
     void Text(const wchar_t* text, int x, int y, int heightPx, int weight, Rgb c,
               const wchar_t* face = L"Arial", int spacing = 0);
     // Text placed in a box: DT_* alignment flags.
     void TextIn(const wchar_t* text, RECT box, UINT format, int heightPx, int weight, Rgb c,
                 const wchar_t* face = L"Arial");
+    // The text's size at 96 dpi.
     SIZE Measure(const wchar_t* text, int heightPx, int weight, const wchar_t* face = L"Arial");
 
-    // Copies another canvas's area here.
-    void CopyFrom(const Canvas& from, int fromX, int fromY);
-
-    // A device-dependent copy for painting, owned by the caller.
-    HBITMAP Snapshot() const;
     // Hands the DIB section itself to the caller; the canvas is empty after.
     HBITMAP Release();
 
@@ -103,10 +114,28 @@ class Canvas {
         pixel = (channel(pixel >> 16, c.r) << 16) | (channel(pixel >> 8, c.g) << 8) |
                 channel(pixel, c.b);
     }
-    // The area of the canvas inside bounds; empty when they do not meet.
+    // From 96 dpi to pixels: coordinates across and down, lengths, and
+    // whole-pixel edges.
+    float X(float x) const { return x * sx_; }
+    float Y(float y) const { return y * sy_; }
+    float L(float length) const { return length * scale_; }
+    LONG EdgeX(int x) const { return std::lround(x * sx_); }
+    LONG EdgeY(int y) const { return std::lround(y * sy_); }
+    RECT Pixels(RECT r) const {
+        return {EdgeX(r.left), EdgeY(r.top), EdgeX(r.right), EdgeY(r.bottom)};
+    }
+    int FontHeight(int heightPx) const { return std::lround(heightPx * scale_); }
+    // The area of the canvas inside bounds (in pixels); empty when they do not meet.
     RECT Clip(RECT bounds) const;
+    // Fill in pixels: distance and paint at pixel coordinates. Pixels in
+    // `known` are known to lie wholly inside the shape (covered) or wholly
+    // outside it (not covered), so their distance is not asked for.
+    template <class Distance, class Paint>
+    void FillPixels(RECT bounds, Distance distance, Paint paint, float alpha = 1.0f,
+                    RECT known = {}, bool covered = true);
 
-    int width_, height_;
+    int width_, height_, pixelWidth_, pixelHeight_;
+    float sx_, sy_, scale_;  // pixels per unit: across, down, and for lengths
     // Destroyed in reverse: the bitmap leaves the DC, the DC goes, then the bitmap.
     scoped::Bitmap bitmap_;
     scoped::MemoryDc dc_;
@@ -115,13 +144,13 @@ class Canvas {
 };
 
 template <class Distance, class Paint>
-void Canvas::Fill(RECT bounds, Distance distance, Paint paint, float alpha, RECT known,
-                  bool covered) {
+void Canvas::FillPixels(RECT bounds, Distance distance, Paint paint, float alpha, RECT known,
+                        bool covered) {
     if (!bits_) return;
     GdiFlush();  // GDI may still be drawing into the pixels
     const RECT r = Clip(bounds);
     for (int y = r.top; y < r.bottom; ++y) {
-        uint32_t* row = bits_ + static_cast<size_t>(y) * width_;
+        uint32_t* row = bits_ + static_cast<size_t>(y) * pixelWidth_;
         const float py = y + 0.5f;
         auto byDistance = [&](int from, int to) {
             for (int x = from; x < to; ++x) {
@@ -143,6 +172,30 @@ void Canvas::Fill(RECT bounds, Distance distance, Paint paint, float alpha, RECT
         if (covered && alpha > 0)
             for (int x = from; x < to; ++x) BlendAt(row[x], paint(x + 0.5f, py), alpha);
         byDistance(to, r.right);
+    }
+}
+
+template <class Distance, class Paint>
+void Canvas::Fill(RECT bounds, Distance distance, Paint paint, float alpha) {
+    FillPixels(
+        Pixels(bounds), [&](float px, float py) { return distance(px / sx_, py / sy_) * scale_; },
+        [&](float px, float py) { return paint(px / sx_, py / sy_); }, alpha);
+}
+
+template <class ShadeFn>
+void Canvas::Shade(RECT area, ShadeFn shade) {
+    if (!bits_) return;
+    GdiFlush();
+    const RECT r = Clip(Pixels(area));
+    for (int y = r.top; y < r.bottom; ++y) {
+        uint32_t* row = bits_ + static_cast<size_t>(y) * pixelWidth_;
+        // The pixel's place at 96 dpi, its centre taken back by half a unit:
+        // exactly the pixel's own number at 96 dpi.
+        const float uy = (y + 0.5f) / sy_ - 0.5f;
+        for (int x = r.left; x < r.right; ++x) {
+            const auto [c, alpha] = shade((x + 0.5f) / sx_ - 0.5f, uy);
+            if (alpha > 0) BlendAt(row[x], c, alpha);
+        }
     }
 }
 

@@ -26,9 +26,10 @@ namespace {
 
 constexpr const wchar_t* kUsageLines[] = {
     L"Usage:",
-    L"  Pennaway.exe --make \"<background name>\" <picture file>",
-    L"      takes the picture for that background (PNG or BMP of its exact size)",
-    L"      and builds and installs the background",
+    L"  Pennaway.exe --make \"<background name>\" <picture file> [--fit]",
+    L"      takes the picture for that background (PNG, BMP, JPEG, GIF or TGA of",
+    L"      its exact size; with --fit a picture of any size, fitted to it) and",
+    L"      builds and installs the background",
     L"  Pennaway.exe --restore \"<background name>\"",
     L"      puts the game's own background back",
     L"  Pennaway.exe --list",
@@ -57,14 +58,19 @@ class ConsoleHost : public workflow::Host {
     }
 
    private:
-    // A message that repeats the status line just printed is not printed twice.
+    // A message that repeats the status line just printed is not printed
+    // twice; each of its lines is a line of the console.
     void Print(const std::wstring& text, bool error) {
         if (text == last_) return;
         last_ = text;
-        if (error)
-            console_.Err(text);
-        else
-            console_.Out(text);
+        size_t start = 0;
+        for (;;) {
+            const size_t end = text.find(L'\n', start);
+            const std::wstring line = text.substr(start, end - start);
+            error ? console_.Err(line) : console_.Out(line);
+            if (end == std::wstring::npos) break;
+            start = end + 1;
+        }
     }
     Console& console_;
     std::wstring last_;
@@ -73,10 +79,11 @@ class ConsoleHost : public workflow::Host {
 struct Command {
     enum Kind { Make, Restore, List, Help } kind;
     std::wstring name, picture;
+    bool fit = false;  // --make's --fit: a picture of another size is fitted
 };
 
 // The command, or nothing with what was wrong in `why`.
-std::optional<Command> Parse(const std::vector<std::wstring>& args, std::wstring& why) {
+std::optional<Command> Parse(std::vector<std::wstring> args, std::wstring& why) {
     struct Form {
         const wchar_t* option;
         Command::Kind kind;
@@ -89,6 +96,9 @@ std::optional<Command> Parse(const std::vector<std::wstring>& args, std::wstring
         {L"--list", Command::List, 0, L"nothing more"},
         {L"--help", Command::Help, 0, L"nothing more"},
     };
+    // --make may end in --fit.
+    const bool fit = args[0] == L"--make" && args.size() > 1 && args.back() == L"--fit";
+    if (fit) args.pop_back();
     for (const Form& form : kForms) {
         if (args[0] != form.option) continue;
         if (args.size() - 1 != form.arguments) {
@@ -96,7 +106,7 @@ std::optional<Command> Parse(const std::vector<std::wstring>& args, std::wstring
             return std::nullopt;
         }
         return Command{form.kind, form.arguments > 0 ? args[1] : L"",
-                       form.arguments > 1 ? args[2] : L""};
+                       form.arguments > 1 ? args[2] : L"", fit};
     }
     why = L"Unknown option: " + args[0];
     return std::nullopt;
@@ -129,9 +139,14 @@ int List(Console& console, const catalogue::Catalogue& c) {
 }
 
 int MakeBackground(const catalogue::Selection& slot, const workflow::Place& place,
-                   const std::wstring& picture, ConsoleHost& host) {
+                   const std::wstring& picture, bool fit, ConsoleHost& host) {
     cAlphaDIB image;  // shows no message box: only the window asks the engine for those
-    if (!workflow::TakePicture(image, picture, slot, place, host)) return kFailed;
+    const workflow::Taken taken =
+        workflow::TakePicture(image, picture, slot, place, host,
+                              fit ? workflow::OtherSize::Fit : workflow::OtherSize::Refuse);
+    if (taken == workflow::Taken::WrongSize && !fit)
+        host.Tell(L"Add --fit to fit the picture to the background.", workflow::Icon::Stop);
+    if (taken != workflow::Taken::Yes) return kFailed;
     workflow::TimerWindow timers;
     workflow::StepMachine machine(timers.get(), host);
     timers.Route(&machine);
@@ -174,7 +189,7 @@ int Execute(const Command& command, Console& console) {
     if (command.kind == Command::Restore)
         return workflow::Restore(slot, place, host) == workflow::Outcome::Succeeded ? kDone
                                                                                     : kFailed;
-    return MakeBackground(slot, place, command.picture, host);
+    return MakeBackground(slot, place, command.picture, command.fit, host);
 }
 
 }  // namespace

@@ -54,8 +54,9 @@ void Emblem(Canvas& c, float x, float y, float size) {
 
 // A line that fades out towards its right end.
 void FadingRule(Canvas& c, int x0, int x1, int y, Rgb color, float alpha) {
-    for (int x = x0; x < x1; ++x)
-        c.Blend(x, y, color, alpha * (1.0f - static_cast<float>(x - x0) / (x1 - x0)));
+    c.Shade({x0, y, x1, y + 1}, [&](float x, float) {
+        return std::pair{color, alpha * (1.0f - (x - x0) / (x1 - x0))};
+    });
 }
 
 void CommandButton(Canvas& c, const wchar_t* caption, bool hover, bool overlay) {
@@ -215,12 +216,12 @@ void MenuScene(Canvas& c, bool animated) {
                 c.Circle(w * fx - 6 + i * 6.0f, 22.0f + j * 5, 1.6f, {236, 244, 255});
     }
     const int pitchTop = h * 55 / 100;
-    for (int y = pitchTop; y < h; ++y) {
-        const float t = static_cast<float>(y - pitchTop) / (h - pitchTop);
+    c.Shade({0, pitchTop, w, h}, [&](float, float y) {
+        const float t = (y - pitchTop) / (h - pitchTop);
         const int stripe = static_cast<int>(std::pow(t, 0.7f) * 7) % 2;
-        const Rgb grass = Mix(stripe ? Rgb{30, 110, 50} : Rgb{36, 124, 58}, {20, 80, 36}, 1 - t);
-        for (int x = 0; x < w; ++x) c.Blend(x, y, grass, 1);
-    }
+        return std::pair{Mix(stripe ? Rgb{30, 110, 50} : Rgb{36, 124, 58}, {20, 80, 36}, 1 - t),
+                         1.0f};
+    });
     c.Line(0, pitchTop + 0.5f, static_cast<float>(w), pitchTop + 0.5f, 1, {190, 230, 200}, 0.5f);
     c.Arc(w * 0.62f, h * 0.86f, 34, 1.3f, kPi * 1.05f, kPi * 1.95f, {220, 250, 230}, 0.55f);
 
@@ -272,8 +273,8 @@ void MenuScene(Canvas& c, bool animated) {
 
 }  // namespace
 
-HBITMAP DrawBackground(int width, int height) {
-    Canvas c(width, height);
+HBITMAP DrawBackground(int width, int height, dpi::Density density) {
+    Canvas c(width, height, density);
     if (!c.Ok()) return nullptr;
     const int visible = width - 4;  // the window shows 406 of the picture's 410 columns
     c.VerticalGradient({0, 0, width, height}, kBackTop, kBackBottom);
@@ -296,10 +297,10 @@ HBITMAP DrawBackground(int width, int height) {
 
     FramedHollow(c, 17, 112, 369, 185);
     // A quiet rule between the work area and the region picture.
-    for (int x = 17; x < 386; ++x) {
+    c.Shade({17, 331, 386, 332}, [](float x, float) {
         const float t = std::fabs((x - 201.5f) / 184.5f);
-        c.Blend(x, 331, kEdge, 0.7f * (1 - t * t));
-    }
+        return std::pair{kEdge, 0.7f * (1 - t * t)};
+    });
     FramedHollow(c, 18, 356, 369, 185);
 
     // The coloured bar behind the link row.
@@ -324,30 +325,52 @@ HBITMAP DrawBackground(int width, int height) {
     return c.Release();
 }
 
-HBITMAP BlankPreview(int width, int height) {
-    Canvas c(width, height);
+HBITMAP BlankPreview(int width, int height, SIZE pixels, dpi::Density density) {
+    Canvas c(width, height, pixels.cx, pixels.cy, density);
     if (!c.Ok()) return nullptr;
     // A quiet checkerboard, as image tools show "no picture".
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            c.Blend(x, y, ((x / 12 + y / 12) % 2) ? Rgb{30, 35, 46} : Rgb{25, 29, 39}, 1);
+    c.Shade({0, 0, width, height}, [](float x, float y) {
+        const int cell = static_cast<int>(x) / 12 + static_cast<int>(y) / 12;
+        return std::pair{(cell % 2) ? Rgb{30, 35, 46} : Rgb{25, 29, 39}, 1.0f};
+    });
     c.TextIn(L"No picture loaded", {0, height / 2 + 20, width, height / 2 + 38},
              DT_CENTER | DT_SINGLELINE, 12, FW_BOLD, {96, 108, 134});
     return c.Release();
 }
 
-void DrawRegionMarker(HDC dc, int x, int y, int width, int height) {
-    scoped::Pen pen(CreatePen(PS_DOT, 1, RGB(255, 0, 0)));
+void DrawRegionMarker(HDC dc, RECT place, dpi::Density density) {
+    const RECT r = density.Scale(place);
+    const int width = density.Scale(1);
+    // A one-pixel dotted pen at 96 dpi; at a higher density dots as thick as
+    // that pixel has grown, along a path inside the rectangle as the thin
+    // pen's is.
+    LOGBRUSH red{BS_SOLID, RGB(255, 0, 0), 0};
+    scoped::Pen pen(width <= 1
+                        ? CreatePen(PS_DOT, 1, RGB(255, 0, 0))
+                        : ExtCreatePen(PS_GEOMETRIC | PS_DOT | PS_ENDCAP_FLAT | PS_JOIN_MITER,
+                                       static_cast<DWORD>(width), &red, 0, nullptr));
     scoped::Selection usePen(dc, pen.get());
     scoped::Selection noFill(dc, GetStockObject(NULL_BRUSH));
     SetBkMode(dc, TRANSPARENT);
-    Rectangle(dc, x, y, x + width, y + height);
+    if (width <= 1) {
+        Rectangle(dc, r.left, r.top, r.right, r.bottom);
+        return;
+    }
+    const int in = width / 2;
+    const POINT path[] = {{r.left + in, r.top + in},
+                          {r.right - width + in, r.top + in},
+                          {r.right - width + in, r.bottom - width + in},
+                          {r.left + in, r.bottom - width + in},
+                          {r.left + in, r.top + in}};
+    Polyline(dc, path, 5);
 }
 
-HBITMAP DrawPictureButton(HBITMAP background, int index, RECT place, bool hover) {
-    Canvas c(place.right - place.left, place.bottom - place.top);
+HBITMAP DrawPictureButton(HBITMAP background, int index, RECT place, bool hover,
+                          dpi::Density density) {
+    Canvas c(place, density);
     if (!c.Ok()) return nullptr;
-    DrawBitmap(c.Dc(), background, 0, 0, c.Width(), c.Height(), place.left, place.top);
+    DrawBitmap(c.Dc(), background, 0, 0, c.PixelWidth(), c.PixelHeight(), density.Scale(place.left),
+               density.Scale(place.top));
     switch (index) {
         case 0:
             SmallButton(c, Sign::Cross, hover);
@@ -382,14 +405,12 @@ HBITMAP DrawPictureButton(HBITMAP background, int index, RECT place, bool hover)
     return c.Release();
 }
 
-HBITMAP DrawRegionPicture(int width, int height) {
-    Canvas c(width, height);
+HBITMAP DrawRegionPicture(int width, int height, SIZE pixels, dpi::Density density) {
+    Canvas c(width, height, pixels.cx, pixels.cy, density);
     if (!c.Ok()) return nullptr;
     c.VerticalGradient({0, 0, width, height}, {6, 6, 8}, {0, 0, 0});
-    for (int x = 16; x < width; x += 16)
-        for (int y = 0; y < height; ++y) c.Blend(x, y, kWhite, 0.05f);
-    for (int y = 16; y < height; y += 16)
-        for (int x = 0; x < width; ++x) c.Blend(x, y, kWhite, 0.05f);
+    for (int x = 16; x < width; x += 16) c.BlendRect({x, 0, x + 1, height}, kWhite, 0.05f);
+    for (int y = 16; y < height; y += 16) c.BlendRect({0, y, width, y + 1}, kWhite, 0.05f);
 
     // The used region in proportion: 1280 of 2048 columns, 480 of 768 rows.
     const int rw = width * 1280 / 2048, rh = height * 480 / 768;
@@ -411,8 +432,8 @@ HBITMAP DrawRegionPicture(int width, int height) {
     return c.Release();
 }
 
-HBITMAP DrawAboutPicture(int width, int height) {
-    Canvas c(width, height);
+HBITMAP DrawAboutPicture(int width, int height, dpi::Density density) {
+    Canvas c(width, height, density);
     if (!c.Ok()) return nullptr;
     c.VerticalGradient({0, 0, width, height}, kBackTop, kBackBottom);
     c.Glow(width / 2.0f, 40, 220, {48, 84, 170}, 0.2f);
@@ -444,12 +465,12 @@ HBITMAP DrawAboutPicture(int width, int height) {
     return c.Release();
 }
 
-HBITMAP DrawMenuPicture(int width, int height, bool animated) {
-    Canvas c(width, height);
+HBITMAP DrawMenuPicture(RECT place, bool animated, dpi::Density density) {
+    Canvas c(place, density);
     if (!c.Ok()) return nullptr;
     MenuScene(c, animated);
-    c.RoundFrame(0, 0, static_cast<float>(width), static_cast<float>(height), 0, 1, {0, 0, 0},
-                 0.8f);
+    c.RoundFrame(0, 0, static_cast<float>(c.Width()), static_cast<float>(c.Height()), 0, 1,
+                 {0, 0, 0}, 0.8f);
     return c.Release();
 }
 

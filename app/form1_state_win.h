@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/controls_win.h"
+#include "app/dpi_win.h"
 #include "app/secondary_win.h"
 #include "app/showcase_win.h"
 #include "app/window_host_win.h"
@@ -36,6 +37,9 @@ struct Form1 {
 
     HWND hwnd = nullptr;
     HINSTANCE instance = nullptr;
+    // The density of the window's monitor, by which it lays out its places
+    // (given at 96 dpi) and draws its pictures; refreshed when it changes.
+    dpi::Density density;
 
     // Hidden values kept for the whole run.
     std::wstring lp;             // game root, ends in a backslash
@@ -53,9 +57,9 @@ struct Form1 {
     HWND combo1 = nullptr, check1 = nullptr, ss = nullptr, lsize = nullptr;
     HWND picture1 = nullptr, command6 = nullptr;
 
-    // Drawing resources of the window.
+    // Drawing resources of the window, made for its density.
     scoped::Font font, fontBold, linkFont;
-    scoped::Bitmap background;  // the window's 410 x 600 background picture
+    scoped::Bitmap background;  // the window's background picture, 410 x 600 at 96 dpi
     scoped::Brush comboBrush, checkBrush;
     scoped::Bitmap preview;        // what Picture1 shows; kept between paints
     scoped::Bitmap regionPicture;  // what Picture2 shows
@@ -80,6 +84,7 @@ struct Form1 {
     // The picture buttons and link labels, which the window draws itself.
     controls::DrawnControls drawn;
     HWND tooltips = nullptr;
+    scoped::Font tipFont;
 
     // The showcase panels (P_SHOW, P_SHOW2) with their lists and pictures.
     ShowcasePanels showcase;

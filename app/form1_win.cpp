@@ -1,13 +1,16 @@
 // The main window: a borderless 406 x 600 window drawn by its own pictures,
 // moved by dragging its background. This file holds its creation, layout,
 // painting, hover feedback, the window-level commands and the load and
-// unload sequences.
+// unload sequences. Places and sizes are at 96 dpi; the window lays itself
+// out at its monitor's density (dpi_win.h), again when that changes.
 #include "app/form1_win.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <memory>
 
@@ -17,6 +20,7 @@
 #include "app/commands_win.h"
 #include "app/control_ids.h"
 #include "app/controls_win.h"
+#include "app/dpi_win.h"
 #include "app/form1_look_win.h"
 #include "app/form1_state_win.h"
 #include "app/install_check_win.h"
@@ -48,13 +52,53 @@ Form1* FromHwnd(HWND h) {
     return reinterpret_cast<Form1*>(GetWindowLongPtrW(h, GWLP_USERDATA));
 }
 
-HWND MakeControl(Form1& f, const wchar_t* cls, const wchar_t* text, DWORD style, int x, int y,
-                 int w, int h, int id, HFONT font) {
-    HWND c =
-        CreateWindowExW(0, cls, text, WS_CHILD | style, x, y, w, h, f.hwnd,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), f.instance, nullptr);
-    SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    return c;
+// The system's controls and the picture boxes, with the font each shows.
+enum class FontKind { None, Normal, Bold };
+struct ControlPlace {
+    int id;
+    RECT place;
+    FontKind font;
+};
+constexpr ControlPlace kControls[] = {
+    {ids::Label2_1, {31, 39, 31 + 129, 39 + 17}, FontKind::Bold},
+    // The height of a drop-down list's window is that of its list dropped.
+    {ids::Combo1, {18, 58, 18 + 160, 58 + 24 + 200}, FontKind::Normal},
+    {ids::SS, {181, 62, 181 + 204, 62 + 17}, FontKind::Bold},
+    {ids::Check1, {17, 91, 17 + 111, 91 + 17}, FontKind::Normal},
+    {ids::Command6, {137, 90, 137 + 17, 90 + 17}, FontKind::Bold},
+    {ids::LSize, {257, 92, 257 + 128, 92 + 17}, FontKind::Bold},
+    {ids::Picture1, {17, 112, 17 + 369, 112 + 185}, FontKind::None},
+    {ids::Label2_0, {17, 336, 17 + 369, 336 + 17}, FontKind::Bold},
+    {ids::Picture2, {18, 356, 18 + 369, 356 + 185}, FontKind::None},
+};
+// The red dotted marker inside the preview.
+constexpr RECT kShape1{0, 12, 217, 12 + 117};
+
+const ControlPlace& ControlAt(int id) {
+    for (const ControlPlace& c : kControls)
+        if (c.id == id) return c;
+    return kControls[0];
+}
+
+HFONT FontOf(const Form1& f, FontKind kind) {
+    return kind == FontKind::Bold ? f.fontBold.get() : f.font.get();
+}
+
+HWND MakeControl(Form1& f, const wchar_t* cls, const wchar_t* text, DWORD style, int id) {
+    const ControlPlace& c = ControlAt(id);
+    const RECT r = f.density.Scale(c.place);
+    HWND h = CreateWindowExW(
+        0, cls, text, WS_CHILD | style, r.left, r.top, r.right - r.left, r.bottom - r.top, f.hwnd,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), f.instance, nullptr);
+    SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(f, c.font)), FALSE);
+    return h;
+}
+
+// A picture box's inner size in pixels (inside its one-pixel frame).
+SIZE InnerSize(HWND box) {
+    RECT rc{};
+    GetClientRect(box, &rc);
+    return {rc.right, rc.bottom};
 }
 
 // Picture buttons: index, place, hand cursor, tool tip.
@@ -78,11 +122,38 @@ constexpr ButtonPlace kButtons[] = {
 
 void CreatePictureButtons(Form1& f) {
     for (const ButtonPlace& b : kButtons) {
-        HBITMAP normal = look::DrawPictureButton(f.background.get(), b.index, b.place, false);
+        HBITMAP normal =
+            look::DrawPictureButton(f.background.get(), b.index, b.place, false, f.density);
         f.buttonPictures.emplace_back(normal);
-        f.drawn.AddButton(ids::FbuBase + b.index, b.place, normal, b.hand);
+        f.drawn.AddButton(ids::FbuBase + b.index, f.density.Scale(b.place), normal, b.hand);
         // Remembered as the normal picture for hovering.
         f.NBU[b.index] = normal;
+    }
+}
+
+void DrawHoverPictures(Form1& f) {
+    for (const ButtonPlace& b : kButtons) {
+        HBITMAP hover =
+            look::DrawPictureButton(f.background.get(), b.index, b.place, true, f.density);
+        f.buttonPictures.emplace_back(hover);
+        f.HBU[b.index] = hover;
+    }
+}
+
+// The tips' font and their tools' places, at the window's density.
+void PlaceTips(Form1& f) {
+    scoped::Font font(dpi::TipFont(f.density));
+    if (font.get())
+        SendMessageW(f.tooltips, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+    f.tipFont = std::move(font);
+    for (const ButtonPlace& b : kButtons) {
+        if (!b.tip) continue;
+        TOOLINFOW ti{};
+        ti.cbSize = sizeof(ti);
+        ti.hwnd = f.hwnd;
+        ti.uId = static_cast<UINT_PTR>(ids::FbuBase + b.index);
+        ti.rect = f.density.Scale(b.place);
+        SendMessageW(f.tooltips, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&ti));
     }
 }
 
@@ -93,23 +164,22 @@ void PrepareHovering(Form1& f) {
         CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                         WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
                         CW_USEDEFAULT, CW_USEDEFAULT, f.hwnd, nullptr, f.instance, nullptr);
+    DrawHoverPictures(f);
+    if (!f.tooltips) return;
     for (const ButtonPlace& b : kButtons) {
-        HBITMAP hover = look::DrawPictureButton(f.background.get(), b.index, b.place, true);
-        f.buttonPictures.emplace_back(hover);
-        f.HBU[b.index] = hover;
-        if (b.tip && f.tooltips) {
-            TOOLINFOW ti{};
-            ti.cbSize = sizeof(ti);
-            // The window hands the tips its mouse messages itself (Form1Proc):
-            // a subclass would see every message, the showcase's ticks too.
-            ti.uFlags = 0;
-            ti.hwnd = f.hwnd;
-            ti.uId = static_cast<UINT_PTR>(ids::FbuBase + b.index);
-            ti.rect = b.place;
-            ti.lpszText = const_cast<wchar_t*>(b.tip);
-            SendMessageW(f.tooltips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
-        }
+        if (!b.tip) continue;
+        TOOLINFOW ti{};
+        ti.cbSize = sizeof(ti);
+        // The window hands the tips its mouse messages itself (Form1Proc):
+        // a subclass would see every message, the showcase's ticks too.
+        ti.uFlags = 0;
+        ti.hwnd = f.hwnd;
+        ti.uId = static_cast<UINT_PTR>(ids::FbuBase + b.index);
+        ti.rect = f.density.Scale(b.place);
+        ti.lpszText = const_cast<wchar_t*>(b.tip);
+        SendMessageW(f.tooltips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
     }
+    PlaceTips(f);
 }
 
 // The rest of the start, once the window has been painted.
@@ -136,63 +206,150 @@ void CreateLinks(Form1& f) {
     scoped::Selection font(dc.get(), f.linkFont.get());
     for (int i = 0; i < kLinkCount; ++i) {
         const LinkPlace& l = kLinks[i];
+        RECT place = f.density.Scale(RECT{l.x, 552, l.x + l.width, 552 + 17});
         // A caption wider than its place would be cut off; the label grows
         // to the right instead (the last link's name is the long one).
         SIZE text{};
         GetTextExtentPoint32W(dc.get(), l.caption, lstrlenW(l.caption), &text);
-        const int width = std::max<int>(l.width, text.cx + 1);
+        place.right = std::max<LONG>(place.right, place.left + text.cx + 1);
         // Made in the normal link colour, ready for hovering.
-        f.drawn.AddLink(ids::FlbBase + i, {l.x, 552, l.x + width, 552 + 17}, l.caption,
-                        f.linkFont.get(), kLinkNormal);
+        f.drawn.AddLink(ids::FlbBase + i, place, l.caption, f.linkFont.get(), kLinkNormal);
     }
 }
 
 void CreateControls(Form1& f) {
     const DWORD label = WS_VISIBLE | SS_NOPREFIX;
-    HFONT font = f.font.get(), bold = f.fontBold.get();
-    MakeControl(f, L"STATIC", L"Select Background", label, 31, 39, 129, 17, ids::Label2_1, bold);
-    f.combo1 =
-        MakeControl(f, L"COMBOBOX", L"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
-                    18, 58, 160, 24 + 200, ids::Combo1, font);
-    f.ss = MakeControl(f, L"STATIC", L"Status", label | SS_CENTER, 181, 62, 204, 17, ids::SS, bold);
-    f.check1 =
-        MakeControl(f, L"BUTTON", L"Disable Motelle", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 17,
-                    91, 111, 17, ids::Check1, font);
-    f.command6 = MakeControl(f, L"BUTTON", L"?", WS_VISIBLE | BS_PUSHBUTTON, 137, 90, 17, 17,
-                             ids::Command6, bold);
-    f.lsize =
-        MakeControl(f, L"STATIC", L"Size", label | SS_RIGHT, 257, 92, 128, 17, ids::LSize, bold);
+    MakeControl(f, L"STATIC", L"Select Background", label, ids::Label2_1);
+    f.combo1 = MakeControl(f, L"COMBOBOX", L"",
+                           WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, ids::Combo1);
+    f.ss = MakeControl(f, L"STATIC", L"Status", label | SS_CENTER, ids::SS);
+    f.check1 = MakeControl(f, L"BUTTON", L"Disable Motelle",
+                           WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, ids::Check1);
+    f.command6 = MakeControl(f, L"BUTTON", L"?", WS_VISIBLE | BS_PUSHBUTTON, ids::Command6);
+    f.lsize = MakeControl(f, L"STATIC", L"Size", label | SS_RIGHT, ids::LSize);
+    const RECT preview = f.density.Scale(ControlAt(ids::Picture1).place);
     f.picture1 = CreateWindowExW(
-        0, ids::kPictureClass, L"", WS_CHILD | WS_VISIBLE | WS_BORDER, 17, 112, 369, 185, f.hwnd,
+        0, ids::kPictureClass, L"", WS_CHILD | WS_VISIBLE | WS_BORDER, preview.left, preview.top,
+        preview.right - preview.left, preview.bottom - preview.top, f.hwnd,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(ids::Picture1)), f.instance, &f);
-    MakeControl(f, L"STATIC", L"Dimension: 2048x768 . Region Used: 1280x480", label | SS_CENTER, 17,
-                336, 369, 17, ids::Label2_0, bold);
+    MakeControl(f, L"STATIC", L"Dimension: 2048x768 . Region Used: 1280x480", label | SS_CENTER,
+                ids::Label2_0);
     CreatePictureButtons(f);
     CreateLinks(f);
-    f.regionPicture = scoped::Bitmap(look::DrawRegionPicture(367, 183));
-    controls::MakeImageBox(f.hwnd, ids::Picture2, {18, 356, 18 + 369, 356 + 185},
-                           f.regionPicture.get(), true);
+    HWND picture2 = controls::MakeImageBox(
+        f.hwnd, ids::Picture2, f.density.Scale(ControlAt(ids::Picture2).place), nullptr, true);
+    f.regionPicture =
+        scoped::Bitmap(look::DrawRegionPicture(367, 183, InnerSize(picture2), f.density));
+    controls::SetPicture(picture2, f.regionPicture.get());
+    f.preview = scoped::Bitmap(look::BlankPreview(367, 183, InnerSize(f.picture1), f.density));
     // The showcase panels lie over the region picture's corner: made after it.
-    showcase::CreatePanels(f.showcase, f.hwnd);
+    showcase::CreatePanels(f.showcase, f.hwnd, f.density);
 }
 
+scoped::Font Arial(int heightPx, int weight, dpi::Density density) {
+    return scoped::Font(CreateFontW(-density.Scale(heightPx), 0, 0, 0, weight, FALSE, FALSE, FALSE,
+                                    DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                    CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial"));
+}
+
+// The fonts and the background picture, made for the window's density.
 void CreateResources(Form1& f) {
-    auto arial = [](int weight) {
-        // Arial 9.75 pt is 13 pixels at the usual 96 dots per inch.
-        return CreateFontW(-13, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                           DEFAULT_PITCH | FF_SWISS, L"Arial");
-    };
-    f.font = scoped::Font(arial(FW_NORMAL));
-    f.fontBold = scoped::Font(arial(FW_BOLD));
+    // Arial 9.75 pt is 13 pixels at 96 dots per inch.
+    f.font = Arial(13, FW_NORMAL, f.density);
+    f.fontBold = Arial(13, FW_BOLD, f.density);
     // Arial 9 pt: 12 pixels.
-    f.linkFont = scoped::Font(CreateFontW(-12, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE,
-                                          DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                          CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial"));
-    f.background = scoped::Bitmap(look::DrawBackground(kWidth + 4, kHeight));
-    f.comboBrush = scoped::Brush(CreateSolidBrush(kLightYellow));
-    f.checkBrush = scoped::Brush(CreateSolidBrush(kLightGrey));
-    f.preview = scoped::Bitmap(look::BlankPreview(367, 183));
+    f.linkFont = Arial(12, FW_BOLD, f.density);
+    f.background = scoped::Bitmap(look::DrawBackground(kWidth + 4, kHeight, f.density));
+    if (!f.comboBrush.get()) f.comboBrush = scoped::Brush(CreateSolidBrush(kLightYellow));
+    if (!f.checkBrush.get()) f.checkBrush = scoped::Brush(CreateSolidBrush(kLightGrey));
+}
+
+// The window's size at its density, centred on the screen, its top left
+// kept on the screen when it is larger than that.
+void PlaceCentred(const Form1& f) {
+    const int w = f.density.Scale(kWidth), h = f.density.Scale(kHeight);
+    const int x = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - w) / 2);
+    const int y = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - h) / 2);
+    SetWindowPos(f.hwnd, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Whether a preview picture still shows what BlankPreview drew: compared
+// pixel for pixel with a fresh one.
+bool ShowsBlank(HBITMAP preview, SIZE pixels, dpi::Density density) {
+    scoped::Bitmap blank(look::BlankPreview(367, 183, pixels, density));
+    DIBSECTION a{}, b{};
+    if (!preview || !blank.get() || !GetObjectW(preview, sizeof(a), &a) ||
+        !GetObjectW(blank.get(), sizeof(b), &b) || !a.dsBm.bmBits || !b.dsBm.bmBits)
+        return false;
+    GdiFlush();
+    const size_t bytes = static_cast<size_t>(a.dsBm.bmWidthBytes) * std::abs(a.dsBm.bmHeight);
+    return a.dsBm.bmWidth == b.dsBm.bmWidth && a.dsBm.bmHeight == b.dsBm.bmHeight &&
+           std::memcmp(a.dsBm.bmBits, b.dsBm.bmBits, bytes) == 0;
+}
+
+// The preview at a new size: drawn anew while it shows no picture; the
+// player's picture is scaled from what it showed (the image object may
+// hold a picture LOAD refused since).
+scoped::Bitmap RedrawPreview(const Form1& f, SIZE was, dpi::Density wasDensity, SIZE now) {
+    scoped::Bitmap fresh(look::BlankPreview(367, 183, now, f.density));
+    if (!fresh.get() || !f.preview.get() || ShowsBlank(f.preview.get(), was, wasDensity))
+        return fresh;
+    scoped::MemoryDc from(CreateCompatibleDC(nullptr)), to(CreateCompatibleDC(nullptr));
+    scoped::Selection source(from.get(), f.preview.get());
+    scoped::Selection target(to.get(), fresh.get());
+    SetStretchBltMode(to.get(), HALFTONE);
+    SetBrushOrgEx(to.get(), 0, 0, nullptr);
+    StretchBlt(to.get(), 0, 0, now.cx, now.cy, from.get(), 0, 0, was.cx, was.cy, SRCCOPY);
+    return fresh;
+}
+
+// WM_DPICHANGED: the window moved to a monitor of another density (or the
+// monitor's changed). Everything is laid out and drawn again for it, at the
+// place the system suggests (lParam: a window rectangle).
+void OnDpiChanged(Form1& f, WPARAM w, LPARAM l) {
+    const dpi::Density density = dpi::ChangedTo(w);
+    RECT suggested{};
+    if (l)
+        suggested = *reinterpret_cast<const RECT*>(l);
+    else
+        GetWindowRect(f.hwnd, &suggested);
+    if (density == f.density) return;
+    const dpi::Density was = f.density;
+    const SIZE previewWas = InnerSize(f.picture1);
+    f.density = density;
+    scoped::Font oldFont = std::move(f.font), oldBold = std::move(f.fontBold),
+                 oldLink = std::move(f.linkFont);
+    CreateResources(f);
+    for (const ControlPlace& c : kControls) {
+        HWND h = GetDlgItem(f.hwnd, c.id);
+        const RECT r = density.Scale(c.place);
+        SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        if (c.font != FontKind::None)
+            SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(f, c.font)), FALSE);
+    }
+    f.preview = RedrawPreview(f, previewWas, was, InnerSize(f.picture1));
+    HWND picture2 = GetDlgItem(f.hwnd, ids::Picture2);
+    scoped::Bitmap region(look::DrawRegionPicture(367, 183, InnerSize(picture2), density));
+    controls::SetPicture(picture2, region.get());
+    f.regionPicture = std::move(region);
+
+    // The drawn controls anew; their old pictures go once none shows them.
+    std::vector<scoped::Bitmap> oldPictures = std::move(f.buttonPictures);
+    f.buttonPictures.clear();
+    f.NBU = {};
+    f.HBU = {};
+    f.drawn = controls::DrawnControls();
+    CreatePictureButtons(f);
+    CreateLinks(f);
+    if (f.tooltips) {
+        DrawHoverPictures(f);
+        PlaceTips(f);
+    }
+    showcase::SetDensity(f.showcase, density);
+    SetWindowPos(f.hwnd, nullptr, suggested.left, suggested.top, density.Scale(kWidth),
+                 density.Scale(kHeight), SWP_NOZORDER | SWP_NOACTIVATE);
+    RedrawWindow(f.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 // The mouse crossed the background: every button and link back to normal.
@@ -288,7 +445,8 @@ void OnPaint(Form1& f) {
     const HDC dc = paint.get();
     const int saved = SaveDC(dc);
     f.drawn.ExcludeButtons(dc);
-    look::DrawBitmap(dc, f.background.get(), 0, 0, kWidth, kHeight, 0, 0);
+    look::DrawBitmap(dc, f.background.get(), 0, 0, f.density.Scale(kWidth),
+                     f.density.Scale(kHeight), 0, 0);
     RestoreDC(dc, saved);
     f.drawn.Paint(dc, paint.area());
 }
@@ -448,6 +606,9 @@ LRESULT CALLBACK Form1Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
             return 0;
         case WM_ERASEBKGND:
             return 1;  // WM_PAINT covers the whole client area
+        case WM_DPICHANGED:
+            OnDpiChanged(*f, w, l);
+            return 0;
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLORBTN:
         case WM_CTLCOLOREDIT:
@@ -519,8 +680,9 @@ LRESULT CALLBACK PictureProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         return DefWindowProcW(h, m, w, l);
     }
     scoped::Painting paint(h);
-    look::DrawBitmap(paint.get(), f->preview.get(), 0, 0, 367, 183, 0, 0);
-    look::DrawRegionMarker(paint.get(), 0, 12, 217, 117);
+    const SIZE inner = InnerSize(h);
+    look::DrawBitmap(paint.get(), f->preview.get(), 0, 0, inner.cx, inner.cy, 0, 0);
+    look::DrawRegionMarker(paint.get(), kShape1, f->density);
     return 0;
 }
 
@@ -548,15 +710,16 @@ bool RegisterForm1(HINSTANCE instance) {
 HWND CreateForm1(HINSTANCE instance, int showCommand) {
     auto form = std::make_unique<Form1>();
     form->instance = instance;
-    const int x = (GetSystemMetrics(SM_CXSCREEN) - kWidth) / 2;
-    const int y = (GetSystemMetrics(SM_CYSCREEN) - kHeight) / 2;
     Form1* f = form.release();  // owned by the window from WM_NCCREATE to WM_NCDESTROY
     // Files may be dropped on it (the style DragAcceptFiles would set,
-    // without loading the shell at start-up).
+    // without loading the shell at start-up). Made on the main monitor,
+    // whose density then gives its size.
     HWND h = CreateWindowExW(WS_EX_APPWINDOW | WS_EX_ACCEPTFILES, ids::kForm1Class, ids::kCaption,
-                             WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX, x, y, kWidth,
+                             WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, kWidth,
                              kHeight, nullptr, nullptr, instance, f);
     if (!h) return nullptr;
+    f->density = dpi::OfWindow(h);
+    PlaceCentred(*f);
     CreateResources(*f);
     CreateControls(*f);
     Load(*f);

@@ -54,7 +54,11 @@ bool CD(Form1& f) {
     std::array<wchar_t, 257> title{};
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof(ofn);
-    ofn.lpstrFilter = L"PNG or BMP file (*.png;*.bmp)\0*.png;*.bmp\0";
+    // Every format the engine reads first; the old filter and all files after it.
+    ofn.lpstrFilter =
+        L"Pictures (*.png;*.bmp;*.jpg;*.jpeg;*.gif;*.tga)\0*.png;*.bmp;*.jpg;*.jpeg;*.gif;*.tga\0"
+        L"PNG or BMP file (*.png;*.bmp)\0*.png;*.bmp\0"
+        L"All files (*.*)\0*.*\0";
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = file.data();
     ofn.nMaxFile = 256;
@@ -88,8 +92,10 @@ void LoadPicture(Form1& f, const std::wstring& path) {
     if (!f.entrySelected) return;
     EnterCom(f);
     // A picture that is refused or cannot be stored leaves the preview and
-    // LSize as they were, so they never show what MAKE would not build.
-    if (workflow::TakePicture(ImageSetUp(f), path, f.Selection(), f.Place(), *f.host))
+    // LSize as they were, so they never show what MAKE would not build. One
+    // of another size is offered to fit; the preview then shows the fitted one.
+    if (workflow::TakePicture(ImageSetUp(f), path, f.Selection(), f.Place(), *f.host,
+                              workflow::OtherSize::Ask) == workflow::Taken::Yes)
         DrawPreview(f);
 }
 

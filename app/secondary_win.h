@@ -3,7 +3,9 @@
 // opened, brought forward when opened again, and never block the main window.
 // Each keeps its state in a struct of its own, which its procedure finds in
 // GWLP_USERDATA. The main window holds both structs for the whole run, open
-// or not, so that their pictures are drawn once.
+// or not, so that their pictures are drawn once for each density they are
+// shown at. Like the main window, each lays itself out at its monitor's
+// density (dpi_win.h).
 #pragma once
 
 #include <windows.h>
@@ -11,20 +13,28 @@
 #include <array>
 #include <string>
 
+#include "app/dpi_win.h"
 #include "util/scoped_win.h"
 
 // The about box AB.
 struct AboutBox {
     HWND hwnd = nullptr;         // while open
+    HWND tips = nullptr;         // the logos' tool tips, while open
     std::wstring programFolder;  // links.ini lies here; the logos' working folder
-    scoped::Bitmap picture;      // logos, notice, "Version:" and "Build:"
-    scoped::Brush brush;         // the picture, for the labels to show it through
-    scoped::Font font;
+    dpi::Density density;        // the window's, while open
+    // Made for `drawnAt`:
+    dpi::Density drawnAt;
+    scoped::Bitmap picture;  // logos, notice, "Version:" and "Build:"
+    scoped::Brush brush;     // the picture, for the labels to show it through
+    scoped::Font font, tipFont;
 };
 
 // The overlay explanation window Form2.
 struct Form2 {
-    HWND hwnd = nullptr;                         // while open
+    HWND hwnd = nullptr;   // while open
+    dpi::Density density;  // the window's, while open
+    // Made for `drawnAt`:
+    dpi::Density drawnAt;
     std::array<scoped::Bitmap, 2> menuPictures;  // without and with the overlay
     scoped::Font titleFont;
 };

@@ -45,36 +45,49 @@ SIZE BitmapSize(HBITMAP b) {
     return {bm.bmWidth, std::abs(bm.bmHeight)};
 }
 
-// A picture box's inner area: the window colour with the picture unscaled at
-// its top-left corner.
-void DrawBox(HDC dc, int w, int h, const std::shared_ptr<scoped::Bitmap>& picture) {
+// A picture box's inner area (w x h pixels): the window colour with the
+// picture at its top-left corner, unscaled at 96 dpi and grown with the
+// density above it (a photograph has no sharper form to draw).
+void DrawBox(HDC dc, int w, int h, const std::shared_ptr<scoped::Bitmap>& picture,
+             dpi::Density density) {
     RECT all{0, 0, w, h};
     FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW));
     if (!picture) return;
     const SIZE size = BitmapSize(picture->get());
-    look::DrawBitmap(dc, picture->get(), 0, 0, std::min<LONG>(w, size.cx),
-                     std::min<LONG>(h, size.cy), 0, 0);
+    if (density.dpi == dpi::kDesign) {
+        look::DrawBitmap(dc, picture->get(), 0, 0, std::min<LONG>(w, size.cx),
+                         std::min<LONG>(h, size.cy), 0, 0);
+        return;
+    }
+    scoped::MemoryDc mem(CreateCompatibleDC(dc));
+    scoped::Selection source(mem.get(), picture->get());
+    SetStretchBltMode(dc, HALFTONE);
+    SetBrushOrgEx(dc, 0, 0, nullptr);
+    StretchBlt(dc, 0, 0, density.Scale(size.cx), density.Scale(size.cy), mem.get(), 0, 0, size.cx,
+               size.cy, SRCCOPY);
 }
 
-void Resize(HWND h, std::optional<int> width, std::optional<int> height) {
-    RECT rc;
-    GetWindowRect(h, &rc);
-    const int w = width.value_or(rc.right - rc.left), hh = height.value_or(rc.bottom - rc.top);
-    SetWindowPos(h, nullptr, 0, 0, w, hh, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+// The visible panel at its place and size, at the window's density.
+void Place(const ShowcasePanels& s, const ShowcasePanel& p) {
+    const dpi::Density d = s.density;
+    SetWindowPos(p.visible, nullptr, d.Scale(p.corner.x), d.Scale(p.corner.y), d.Scale(p.width),
+                 d.Scale(p.height), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // Selection behaviour: the chosen name becomes the next picture, sets the
-// sizes and (advert panel) the link, and leaves the list.
-void Select(ShowcasePanel& p, size_t index) {
+// sizes and (advert panel) the link, and leaves the list. The panel shows
+// itself with its first picture.
+void Select(const ShowcasePanels& s, ShowcasePanel& p, size_t index) {
     if (index >= p.names.size()) return;
     const std::wstring name = p.names[index];
+    const bool first = !p.next;
     if (auto loaded = LoadPictureFile(p.folder + name)) p.next = std::move(loaded);
 
     const NameInfo info = ParseName(name);
-    Resize(p.visible, info.width, std::nullopt);
-    if (info.width) p.boxWidth = *info.width;
-    Resize(p.visible, std::nullopt, info.height);
-    if (info.height) p.boxHeight = *info.height;
+    if (info.width) p.width = p.boxWidth = *info.width;
+    if (info.height) p.height = p.boxHeight = *info.height;
+    Place(s, p);
+    if (first && p.next) ShowWindow(p.visible, SW_SHOWNA);
 
     if (p.advert) {
         p.link = info.link;
@@ -89,20 +102,20 @@ void Refill(ShowcasePanel& p) {
         p.names.push_back(std::move(name));
 }
 
-void Pick(HWND window, ShowcasePanel& p) {
+void Pick(const ShowcasePanels& s, ShowcasePanel& p) {
     LARGE_INTEGER now{};
     QueryPerformanceCounter(&now);
     std::mt19937 random(static_cast<unsigned>(now.QuadPart ^ (now.QuadPart >> 32)));
     if (!p.names.empty())
-        Select(p, std::uniform_int_distribution<size_t>(0, p.names.size() - 1)(random));
+        Select(s, p, std::uniform_int_distribution<size_t>(0, p.names.size() - 1)(random));
     if (p.names.empty()) Refill(p);
-    SetTimer(window, p.fadeTimer, 1, nullptr);
+    SetTimer(s.window, p.fadeTimer, 1, nullptr);
     p.fade = 0;
 }
 
 // Fade step: the base picture, with the next one blended over it a little
 // more strongly each tick; after 17 ticks the next picture is the base.
-void Fade(HWND window, ShowcasePanel& p) {
+void Fade(const ShowcasePanels& s, ShowcasePanel& p) {
     RECT rc;
     GetClientRect(p.visible, &rc);
     const int w = rc.right, h = rc.bottom;
@@ -118,47 +131,53 @@ void Fade(HWND window, ShowcasePanel& p) {
                 p.drawingHeight = h;
             }
         }
+        // The hidden box of the next picture, at the density.
+        const int boxWidth = s.density.Scale(p.boxWidth), boxHeight = s.density.Scale(p.boxHeight);
         scoped::MemoryDc canvas(CreateCompatibleDC(screen.get()));
         scoped::MemoryDc next(CreateCompatibleDC(screen.get()));
-        scoped::Bitmap nextBox(CreateCompatibleBitmap(screen.get(), std::max(1, p.boxWidth),
-                                                      std::max(1, p.boxHeight)));
+        scoped::Bitmap nextBox(
+            CreateCompatibleBitmap(screen.get(), std::max(1, boxWidth), std::max(1, boxHeight)));
         scoped::Selection onCanvas(canvas.get(), p.drawing.get());
         scoped::Selection onNext(next.get(), nextBox.get());
 
-        DrawBox(canvas.get(), w, h, p.base);
+        DrawBox(canvas.get(), w, h, p.base, s.density);
         p.fade = static_cast<int16_t>(p.fade + 15);
-        DrawBox(next.get(), p.boxWidth, p.boxHeight, p.next);
+        DrawBox(next.get(), boxWidth, boxHeight, p.next, s.density);
         const BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(std::min<int>(p.fade, 255)), 0};
-        if (w > 0 && h > 0 && p.boxWidth > 0 && p.boxHeight > 0)
-            AlphaBlend(canvas.get(), 0, 0, w, h, next.get(), 0, 0, p.boxWidth, p.boxHeight, blend);
+        if (w > 0 && h > 0 && boxWidth > 0 && boxHeight > 0)
+            AlphaBlend(canvas.get(), 0, 0, w, h, next.get(), 0, 0, boxWidth, boxHeight, blend);
     }
     InvalidateRect(p.visible, nullptr, FALSE);
 
     if (p.fade >= 255) {
         p.fade = 0;
-        KillTimer(window, p.fadeTimer);
+        KillTimer(s.window, p.fadeTimer);
         p.base = p.next;
     }
 }
 
-void Start(ShowcasePanel& p, std::wstring folder) {
+void Start(const ShowcasePanels& s, ShowcasePanel& p, std::wstring folder) {
     p.folder = std::move(folder);
     Refill(p);
-    if (!p.names.empty()) Select(p, 0);
+    if (!p.names.empty()) Select(s, p, 0);
 }
 
 }  // namespace
 
-void CreatePanels(ShowcasePanels& s, HWND window) {
+void CreatePanels(ShowcasePanels& s, HWND window, dpi::Density density) {
     s.window = window;
+    s.density = density;
     auto make = [&](ShowcasePanel& p, bool advert, int id, RECT place, UINT_PTR pick,
                     UINT_PTR fade) {
         p.advert = advert;
-        p.visible = controls::MakeImageBox(window, id, place, nullptr, false);
-        // Later siblings go beneath earlier ones; the panels lie on top.
-        SetWindowPos(p.visible, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        p.boxWidth = place.right - place.left;
-        p.boxHeight = place.bottom - place.top;
+        p.visible = controls::MakeImageBox(window, id, density.Scale(place), nullptr, false);
+        // Nothing to show yet; later siblings go beneath earlier ones, and
+        // the panels lie on top.
+        SetWindowPos(p.visible, HWND_TOP, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+        p.corner = {place.left, place.top};
+        p.width = p.boxWidth = place.right - place.left;
+        p.height = p.boxHeight = place.bottom - place.top;
         p.pickTimer = pick;
         p.fadeTimer = fade;
         // The fade starts with the first pictures (Start).
@@ -168,10 +187,21 @@ void CreatePanels(ShowcasePanels& s, HWND window) {
     make(s.advert, true, ids::PShow2, {47, 574, 47 + 350, 574 + 20}, TADV, TA2);
 }
 
+void SetDensity(ShowcasePanels& s, dpi::Density density) {
+    if (!s.window) return;
+    s.density = density;
+    for (ShowcasePanel* p : {&s.community, &s.advert}) {
+        Place(s, *p);
+        // Drawn anew at the new size, as the running fade would draw it.
+        p->fade = static_cast<int16_t>(std::max(0, p->fade - 15));
+        Fade(s, *p);
+    }
+}
+
 void Start(ShowcasePanels& s, const std::wstring& gameRoot) {
     if (!s.window) return;
-    Start(s.community, gameRoot + L"TOLV\\_com\\");
-    Start(s.advert, gameRoot + L"TOLV\\_adv\\");
+    Start(s, s.community, gameRoot + L"TOLV\\_com\\");
+    Start(s, s.advert, gameRoot + L"TOLV\\_adv\\");
     // The first pictures fade in as a pick's do.
     for (ShowcasePanel* p : {&s.community, &s.advert}) {
         p->fade = 0;
@@ -183,16 +213,16 @@ bool OnTimer(ShowcasePanels& s, UINT_PTR id) {
     if (!s.window) return false;
     switch (id) {
         case TCOM:
-            Pick(s.window, s.community);
+            Pick(s, s.community);
             return true;
         case TADV:
-            Pick(s.window, s.advert);
+            Pick(s, s.advert);
             return true;
         case TA:
-            Fade(s.window, s.community);
+            Fade(s, s.community);
             return true;
         case TA2:
-            Fade(s.window, s.advert);
+            Fade(s, s.advert);
             return true;
         default:
             return false;

@@ -32,6 +32,7 @@ std::wstring_view DisplayName(std::wstring_view namesLine) {
 void ApplyDataLine(BackgroundEntry& entry, std::wstring_view dataLine) {
     const auto fields = MString::SplitFields(dataLine);
     for (size_t i = 0; i < 8 && i < fields.size(); ++i) entry.da[i] = fields[i];
+    entry.usedRegion = fields.size() > 8 ? std::wstring(fields[8]) : std::wstring();
     if (fields.size() < 8) return;
     const std::wstring_view path = fields[7];
     entry[BackgroundEntry::Reverse] = ReversePath(path);
@@ -112,10 +113,22 @@ bool Catalogue::Select(std::wstring_view displayName, BackgroundEntry& entry) co
     return applied;
 }
 
+std::optional<Region> ParseRegion(std::wstring_view text) {
+    const size_t x = text.find_first_of(L"xX");
+    if (x == std::wstring_view::npos) return std::nullopt;
+    const auto w = ParseShort(text.substr(0, x));
+    const auto h = ParseShort(text.substr(x + 1));
+    if (!w || !h || *w < 1 || *h < 1) return std::nullopt;
+    return Region{*w, *h};
+}
+
 Selection MakeSelection(std::wstring name, const BackgroundEntry& entry) {
-    Selection s{std::move(name), entry, std::nullopt, std::nullopt};
+    Selection s{std::move(name), entry, std::nullopt, std::nullopt, std::nullopt};
     if (const auto w = ParseShort(entry[BackgroundEntry::Width])) s.width = *w;
     if (const auto h = ParseShort(entry[BackgroundEntry::Height])) s.height = *h;
+    const auto region = ParseRegion(entry.usedRegion);
+    if (region && s.width && s.height && region->width <= *s.width && region->height <= *s.height)
+        s.region = region;
     return s;
 }
 

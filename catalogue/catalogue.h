@@ -34,6 +34,11 @@ struct BackgroundEntry {
         Reverse = 10,
         Path2 = 11,
     };
+    // The slot's used region, the data line's optional ninth field written
+    // WxH (the part of the background the game shows, from its top-left
+    // corner); empty when the line has none.
+    std::wstring usedRegion;
+
     std::array<std::wstring, 12> da{L"", L"", L"", L"", L"", L"", L"", L"", L"", L"\"", L"", L""};
 
     const std::wstring& operator[](Slot s) const { return da[s]; }
@@ -46,7 +51,8 @@ struct BackgroundEntry {
 std::wstring_view DisplayName(std::wstring_view namesLine);
 
 // Fills slots 0 to 7 from a data line, then Reverse and Path2 from its Path.
-// Fields the line lacks leave their slots as they were.
+// Fields the line lacks leave their slots as they were; the used region is
+// the ninth field, or empty. Fields beyond the ninth are ignored.
 void ApplyDataLine(BackgroundEntry& entry, std::wstring_view dataLine);
 
 // Path with every backslash turned into a forward slash.
@@ -92,13 +98,31 @@ class Catalogue {
     std::vector<std::wstring> names_, data_;
 };
 
+// A part of a slot from its top-left corner, in pixels.
+struct Region {
+    int32_t width = 0, height = 0;
+    bool operator==(const Region&) const = default;
+};
+
+// "WxH" (x or X, blanks around the numbers allowed) with both sides at
+// least 1; nothing otherwise.
+std::optional<Region> ParseRegion(std::wstring_view text);
+
 // The selected background as the workflows take it: the entry, the name it
-// was chosen by, and its Width and Height read once as numbers (nothing when
-// a text is no number).
+// was chosen by, its Width and Height read once as numbers (nothing when a
+// text is no number), and its used region (nothing when the line gives none,
+// or one that is no WxH inside the slot: the whole slot is used then).
 struct Selection {
     std::wstring name;
     BackgroundEntry entry;
     std::optional<int32_t> width, height;
+    std::optional<Region> region;
+
+    // The region a picture is fitted to: the used region, else the whole
+    // slot. Meaningful only with both sizes known.
+    Region UsedRegion() const {
+        return region ? *region : Region{width.value_or(0), height.value_or(0)};
+    }
 };
 Selection MakeSelection(std::wstring name, const BackgroundEntry& entry);
 

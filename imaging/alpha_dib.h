@@ -159,6 +159,11 @@ class cAlphaDIB {
     // box. Off by default: only a host with a window of its own asks for it.
     bool ShowLoadErrorMessages() const { return showLoadErrorMessages_; }
     void ShowLoadErrorMessages(bool value) { showLoadErrorMessages_ = value; }
+    // Whether a load turns a JPEG or a TIFF upright by its EXIF orientation
+    // (LOAD, --make and imgcli ask for it). Off by default: the picture is
+    // then given as it is stored.
+    bool ExifUpright() const { return exifUpright_; }
+    void ExifUpright(bool value) { exifUpright_ = value; }
 
     // ---- methods ----
     bool InitializeDIB(std::int32_t width, std::int32_t height);
@@ -189,6 +194,10 @@ class cAlphaDIB {
                             std::int32_t iconCy = 32, std::int64_t streamStart = 0,
                             std::int64_t streamLength = 0, bool SaveFormat = false,
                             std::int32_t iconBitDepth = 32);
+    // Mirrors and/or rotates the picture as EXIF orientation 1 to 8 says
+    // (5 to 8 swap its sides); the kept source bytes stay. False without a
+    // picture, for another value, or without memory for the turned one.
+    bool TurnUpright(std::uint8_t orientation);
     bool LoadPicture_FromOrignalFormat(std::int32_t iconCx = 32, std::int32_t iconCy = 32,
                                        std::int32_t iconBitDepth = 32);
     // The common loader: the open file (its bytes read only when a reader
@@ -354,6 +363,7 @@ class cAlphaDIB {
     std::string lastLoadError_;
     std::string loadErrorMessage_;
     bool showLoadErrorMessages_ = false;
+    bool exifUpright_ = false;
 };
 
 namespace GraphicParsers {

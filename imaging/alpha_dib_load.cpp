@@ -1,6 +1,7 @@
-// cAlphaDIB loading from files and byte arrays: the common loader offers the
-// data to the readers in a fixed order (PNG, GIF, ICO, BMP, GDI+, TGA) and
-// keeps the source bytes when asked.
+// cAlphaDIB loading from files and byte arrays: the common loader reads the
+// header first and refuses a picture over the limits, then offers the data
+// to the readers in a fixed order (PNG, GIF, ICO, BMP, GDI+, TGA), turns a
+// JPEG or TIFF upright when asked, and keeps the source bytes when asked.
 #include <algorithm>
 
 #include "imaging/alpha_dib.h"
@@ -10,6 +11,8 @@
 #include "imaging/gdiplus_gate.h"
 #include "imaging/gif_parser.h"
 #include "imaging/ico_parser.h"
+#include "imaging/picture_header.h"
+#include "imaging/pixels/orientation.h"
 #include "imaging/platform/load_ui.h"
 #include "imaging/platform/source_file.h"
 #include "imaging/png_parser.h"
@@ -69,6 +72,30 @@ bool cAlphaDIB::LoadPicture_FromOrignalFormat(std::int32_t iconCx, std::int32_t 
     return LoadPicture_Stream(copy, iconCx, iconCy, 0, 0, true, iconBitDepth);
 }
 
+bool cAlphaDIB::TurnUpright(std::uint8_t orientation) {
+    if (Handle() == nullptr || orientation < 1 || orientation > 8) return false;
+    if (orientation == 1) return true;
+    const auto stored =
+        codec::PixelSpan{BitsPointer(), static_cast<std::size_t>(width_) * height_ * 4,
+                         static_cast<std::uint32_t>(width_), static_cast<std::uint32_t>(height_)};
+    if (orientation <= 4)
+        return pixels::TurnUpright(stored, orientation, stored) == pixels::OrientError::None;
+    cAlphaDIB turned;
+    if (!turned.InitializeDIB(height_, width_)) return false;
+    const auto upright =
+        codec::PixelSpan{turned.BitsPointer(), stored.bytes, static_cast<std::uint32_t>(height_),
+                         static_cast<std::uint32_t>(width_)};
+    if (pixels::TurnUpright(stored, orientation, upright) != pixels::OrientError::None)
+        return false;
+    // Only the pixels change hands: the kind of picture and its kept bytes stay.
+    turned.imageType_ = imageType_;
+    turned.alpha_ = alpha_;
+    turned.originalBytes_.swap(originalBytes_);
+    turned.originalArePngFile_ = originalArePngFile_;
+    SwapDIBs(&turned);
+    return true;
+}
+
 bool cAlphaDIB::LoadFromSource(SourceFile* file, std::wstring_view fileName,
                                std::span<const std::uint8_t> bytes, std::int32_t iconCx,
                                std::int32_t iconCy, std::size_t offset, std::size_t length,
@@ -80,7 +107,36 @@ bool cAlphaDIB::LoadFromSource(SourceFile* file, std::wstring_view fileName,
     if (iconBitDepth < 0 || iconBitDepth > 32) iconBitDepth = 32;
 
     std::vector<std::uint8_t> fileBytes;  // the file's bytes, once a reader needs them
-    bool keptGdiPlusEncoding = false;     // the source bytes replaced by GDI+'s PNG
+    // Limits first: the header is read before any reader, GDI+ or the
+    // picture object sees the data, and a picture over the limits is refused
+    // before anything of its size is allocated. (The platform's decoders
+    // would otherwise try first, and may exhaust memory on the way.)
+    codec::ProbeSettings probe;
+    probe.iconWidth = iconCx;
+    probe.iconHeight = iconCy;
+    probe.iconBitDepth = iconBitDepth;
+    picture_header::Facts facts;
+    if (file != nullptr) {
+        // A file that cannot be read is left to the readers to find so.
+        if (picture_header::ReadFile(*file, probe, facts, fileBytes) && !fileBytes.empty()) {
+            bytes = fileBytes;
+            offset = 0;
+            length = fileBytes.size();
+        }
+    } else if (offset <= bytes.size() && length <= bytes.size() - offset) {
+        facts = picture_header::Read(bytes.subspan(offset, length), probe);
+    }
+    if (codec::IsOverLimit(facts.header.error)) {
+        lastLoadError_ = facts.OverLimitText();
+        return false;
+    }
+    // The EXIF orientation of a JPEG or TIFF, applied once to what a reader made.
+    bool turned = !exifUpright_ || facts.orientation == 1;
+    auto turnUpright = [&] {
+        if (!turned && Handle() != nullptr) TurnUpright(facts.orientation);
+        turned = true;
+    };
+    bool keptGdiPlusEncoding = false;  // the source bytes replaced by GDI+'s PNG
     bool recognised = false;
     // Why no picture came, from the reader that recognised the data.
     std::string reason;
@@ -100,7 +156,7 @@ bool cAlphaDIB::LoadFromSource(SourceFile* file, std::wstring_view fileName,
         }
     }
     if (!recognised) {
-        if (file != nullptr) {
+        if (file != nullptr && fileBytes.empty()) {
             if (file->ReadAll(fileBytes)) {
                 bytes = fileBytes;
                 offset = 0;
@@ -138,6 +194,8 @@ bool cAlphaDIB::LoadFromSource(SourceFile* file, std::wstring_view fileName,
         if (LoadWithGdiPlus(cachedGdiPlus_.get(), file != nullptr ? fileName : std::wstring_view{},
                             file != nullptr ? std::span<const std::uint8_t>{} : bytes, *this,
                             gdiToken_)) {
+            // Upright before GDI+ encodes it as the kept bytes.
+            turnUpright();
             if (SaveFormat) {
                 // Kept as a PNG encoding of the decoded picture, from now on a
                 // byte source.
@@ -163,6 +221,7 @@ bool cAlphaDIB::LoadFromSource(SourceFile* file, std::wstring_view fileName,
         lastLoadError_ = reason.empty() ? "not a picture any reader takes" : reason;
         return false;
     }
+    turnUpright();
     lastLoadError_.clear();
     if (!SaveFormat) return true;
     if (!bytes.empty() || file == nullptr) {

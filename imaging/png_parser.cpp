@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/alpha_dib.h"
+#include "imaging/codecs/picture_probe.h"
 #include "imaging/gdiplus_gate.h"
 #include "imaging/platform/source_file.h"
 #include "imaging/platform/zlib_binding.h"
@@ -78,6 +79,14 @@ class BindingInflater final : public png::WholeInflater {
     std::optional<CdeclError>& raised_;
 };
 
+// The header's size against the limits, before GDI+ sees the data: a
+// picture the reader would refuse is one GDI+ may exhaust memory on.
+bool OverLimits(std::span<const std::uint8_t> head, const codec::Limits& limits) {
+    codec::ProbeSettings settings;
+    settings.limits = limits;
+    return codec::IsOverLimit(codec::ProbePicture(head, settings).error);
+}
+
 // No PNG is 56 bytes or shorter: such files are left to GDI+ alone.
 constexpr std::uint64_t kShortestPngFile = 57;
 constexpr std::size_t kFileProbeBytes = 58;
@@ -94,6 +103,11 @@ bool cPNGparser::LoadFile(SourceFile& file, std::wstring_view fileName, cAlphaDI
         if (!file.ReadAt(0, probe, kFileProbeBytes) || !png::HasSignature(probe)) {
             lastError_ = png::Error::BadSignature;
             return false;
+        }
+        if (OverLimits(probe, limits_)) {
+            lastError_ = png::Error::TooLarge;
+            dibClass.DestroyDIB();
+            return true;
         }
     }
     if (LoadWithGdiPlus(dibClass.CachedGdiPlus().get(), fileName, {}, dibClass, globalToken)) {
@@ -121,6 +135,11 @@ bool cPNGparser::LoadStream(std::span<const std::uint8_t> stream, cAlphaDIB& dib
     if (!png::HasSignature(view)) {
         lastError_ = png::Error::BadSignature;
         return false;
+    }
+    if (OverLimits(view, limits_)) {
+        lastError_ = png::Error::TooLarge;
+        dibClass.DestroyDIB();
+        return true;
     }
     if (LoadWithGdiPlus(dibClass.CachedGdiPlus().get(), {}, stream, dibClass, globalToken)) {
         return true;

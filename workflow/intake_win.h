@@ -1,8 +1,11 @@
 // Taking in the player's picture for the selected slot (LOAD without its
-// dialog): the picture is read into the image object, refused unless it has
-// exactly the slot's size, and stored beside the program under the slot's
-// picture name. The window then draws its preview; the command line goes on
-// to MAKE.
+// dialog): the picture's header is read first, and a picture over the
+// engine's limits is refused at once; a picture of another size than the
+// slot's is named by its size and, when the player agrees, fitted to the
+// slot's used region, before it is decoded. It is then read into the image
+// object (turned upright by its EXIF orientation), fitted where it was
+// agreed, and stored beside the program under the slot's picture name. The
+// window then draws its preview; the command line goes on to MAKE.
 #pragma once
 
 #include <string>
@@ -22,11 +25,30 @@ std::wstring StoredPicture(const catalogue::Selection& slot, const Place& place)
 // number never matches. Otherwise says "The dimension must be WxH".
 bool CheckSize(const cAlphaDIB& image, const catalogue::Selection& slot, Host& host);
 
-// Loads `path` into `image` and stores it for the slot: a PNG byte for byte,
-// any other picture the engine reads as a PNG of its pixels. False, with the
-// reason told, when the file is no picture, has the wrong size, or cannot be
-// stored; the stored picture then stays as it was.
-bool TakePicture(cAlphaDIB& image, const std::wstring& path, const catalogue::Selection& slot,
-                 const Place& place, Host& host);
+// What is done with a picture of another size than the slot's: the host is
+// asked whether to fit it (the window), it is fitted (the command line's
+// --fit), or it is refused (the command line without --fit).
+enum class OtherSize { Ask, Fit, Refuse };
+
+enum class Taken {
+    Yes,
+    WrongSize,  // of another size, refused or not to be fitted; nothing was decoded when
+                // the header told the size
+    No,         // no picture, over the limits, or not stored (the reason told)
+};
+
+// Takes `path` for the slot: a picture of exactly the slot's size as it
+// is, a PNG of that size stored byte for byte and any other picture as a
+// PNG of its pixels; a picture of another size fitted to the slot's used
+// region as `otherSize` says, and stored as PNG. On anything but Yes the
+// stored picture stays as it was.
+Taken TakePicture(cAlphaDIB& image, const std::wstring& path, const catalogue::Selection& slot,
+                  const Place& place, Host& host, OtherSize otherSize);
+
+// Fits the image's picture to the slot's used region, the slot pixels beyond
+// it continuing the picture's edges; the image then holds the slot-sized
+// picture (without kept source bytes). False, with the reason, when it
+// cannot.
+bool FitToSlot(cAlphaDIB& image, const catalogue::Selection& slot, std::string& why);
 
 }  // namespace workflow

@@ -23,6 +23,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "imaging/codecs/codec_limits.h"
+
 namespace fit {
 
 enum class Error : std::uint8_t {
@@ -67,12 +69,8 @@ struct ConstPixels {
     std::uint32_t height = 0;
 };
 
-struct Pixels {
-    std::uint8_t* bits = nullptr;
-    std::size_t bytes = 0;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-};
+// The slot's pixels: the decoders' own span of the caller's memory.
+using Pixels = codec::PixelSpan;
 
 // Fills all of `slot` with `picture` fitted to the region at the slot's
 // top-left corner. The two may not share memory. On an error the slot is

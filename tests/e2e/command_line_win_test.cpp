@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e_test.h"
+#include "fit_pictures.h"
 #include "tools/driver/driver_win.h"
 
 using namespace driver;
@@ -88,6 +89,11 @@ TEST_P(CommandLineRefusal, SaysWhyAndChangesNothing) {
     replace(L"%PICTURE%", Quoted(DemoSample(L"bg_main.png")));
     replace(L"%SMALL%", Quoted(DemoSample(L"bg_load.png")));
     replace(L"%ROOT%", root_);
+    const std::wstring huge = root_ + L"\\huge.png", giant = root_ + L"\\giant.png";
+    ASSERT_TRUE(WriteFileBytes(huge, fitpics::PngNamingItsSize(8000, 8000, 6)));
+    ASSERT_TRUE(WriteFileBytes(giant, fitpics::PngNamingItsSize(30000, 30000, 0)));
+    replace(L"%HUGE%", Quoted(huge));
+    replace(L"%GIANT%", Quoted(giant));
     const CommandResult r = Run(args);
     EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_TRUE(Contains(r.err, c.says)) << Narrow(r.err);
@@ -98,18 +104,62 @@ TEST_P(CommandLineRefusal, SaysWhyAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, CommandLineRefusal,
-    testing::Values(Refusal{"unknown_option", L"--bogus", 2, L"Unknown option: --bogus\r\n", true},
-                    Refusal{"make_without_picture", L"--make \"Main Menu\"", 2,
-                            L"--make takes a background name and a picture file.", true},
-                    Refusal{"unknown_background", L"--make \"Main Menus\" %PICTURE%", 2,
-                            L"No background is called \"Main Menus\"", true},
-                    Refusal{"wrong_size", L"--make \"Main Menu\" %SMALL%", 1,
-                            L"The dimension must be 2048x768\r\n", false},
-                    Refusal{"not_a_picture", L"--make \"Main Menu\" \"%ROOT%\\notes.png\"", 1,
-                            L"This file could not be read as a picture.", false},
-                    Refusal{"restore_unknown", L"--restore Nowhere", 2, L"No background is called",
-                            true}),
+    testing::Values(
+        Refusal{"unknown_option", L"--bogus", 2, L"Unknown option: --bogus\r\n", true},
+        Refusal{"make_without_picture", L"--make \"Main Menu\"", 2,
+                L"--make takes a background name and a picture file.", true},
+        Refusal{"unknown_background", L"--make \"Main Menus\" %PICTURE%", 2,
+                L"No background is called \"Main Menus\"", true},
+        Refusal{"wrong_size", L"--make \"Main Menu\" %SMALL%", 1,
+                L"The dimension must be 2048x768\r\nThe picture is 1024x512.\r\n"
+                L"Add --fit to fit the picture to the background.\r\n",
+                false},
+        // Named from its header: decoding its few bytes of image
+        // data would have said it was damaged.
+        Refusal{"wrong_size_from_the_header", L"--make \"Main Menu\" %HUGE%", 1,
+                L"The dimension must be 2048x768\r\nThe picture is 8000x8000.\r\n", false},
+        Refusal{"over_the_limits", L"--make \"Main Menu\" %GIANT% --fit", 1,
+                L"This file could not be read as a picture.\r\n"
+                L"PNG: the picture is larger than allowed\r\n",
+                false},
+        Refusal{"not_a_picture", L"--make \"Main Menu\" \"%ROOT%\\notes.png\"", 1,
+                L"This file could not be read as a picture.", false},
+        Refusal{"restore_unknown", L"--restore Nowhere", 2, L"No background is called", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --fit: a picture of any size is fitted to the slot's used region, stored
+// as PNG and built; one of the slot's size is taken as it is.
+TEST_F(CommandLine, MakeFitsAnyPicture) {
+    const std::wstring photo = root_ + L"\\photo.jpg", twin = root_ + L"\\twin.jpeg",
+                       gif = root_ + L"\\wide.gif", small = root_ + L"\\small.png";
+    ASSERT_TRUE(fitpics::PhoneJpeg(photo, false));
+    ASSERT_TRUE(fitpics::PhoneJpeg(twin, true));
+    cAlphaDIB picture;
+    ASSERT_TRUE(fitpics::Draw(picture, 1500, 400));
+    ASSERT_TRUE(picture.SaveToFile_GIF(gif));
+    ASSERT_TRUE(fitpics::Draw(picture, 320, 200));  // smaller than the 1280 x 480 region
+    ASSERT_TRUE(picture.SaveToFile_PNG(small));
+    const std::wstring stored = prog_ + L"\\bg_main.png";
+    std::vector<std::uint8_t> photoSlot;
+    for (const std::wstring& file : {photo, twin, gif, small}) {
+        SCOPED_TRACE(Narrow(file));
+        const CommandResult r = Run(L"--make \"Main Menu\" " + Quoted(file) + L" --fit");
+        EXPECT_EQ(r.exitCode, 0u) << Narrow(r.err);
+        EXPECT_EQ(r.err, L"");
+        const auto slot = fitpics::Pixels(stored);
+        EXPECT_TRUE(slot == fitpics::ExpectedSlot(file));
+        if (file == photo) photoSlot = slot;
+        if (file == twin) {
+            EXPECT_GT(fitpics::Psnr(slot, photoSlot), 30.0) << "turned upright";
+        }
+        const auto archive = ReadFileBytes(installed_);
+        ASSERT_TRUE(archive);
+        ExpectHoldsPicture(*archive, stored);
+    }
+    const std::wstring sample = DemoSample(L"bg_main.png");
+    EXPECT_EQ(Run(L"--make \"Main Menu\" " + Quoted(sample) + L" --fit").exitCode, 0u);
+    EXPECT_EQ(ReadFileBytes(stored), ReadFileBytes(sample));  // byte for byte
+}
 
 TEST_F(CommandLine, MissingToolIsTheInstallCheck) {
     ASSERT_TRUE(DeleteFileW((root_ + L"\\TOLV\\stower.exe").c_str()));

@@ -1,8 +1,10 @@
-// LOAD and the start-up preview through the window: the picture is taken
-// only at the slot's size, a PNG is stored byte for byte, any other picture
-// as a PNG of the same pixels, and a cancelled dialog changes nothing.
+// LOAD and the start-up preview through the window: a picture of the slot's
+// size is taken as it is, a PNG stored byte for byte and any other picture
+// as a PNG of the same pixels; one of another size is named and offered to
+// fit, before it is decoded; a cancelled dialog changes nothing.
 #include "tools/driver/driver_win.h"
 #include "e2e_test.h"
+#include "fit_pictures.h"
 
 #include "app/control_ids.h"
 #include "imaging/alpha_dib.h"
@@ -168,7 +170,8 @@ TEST_F(Intake, GifAndTgaOfTheSlotSizeAreStoredAsPng) {
     }
 }
 
-TEST_F(Intake, WrongSizeIsRefusedAndChangesNothing) {
+// Another size is named by its size and offered to fit; No changes nothing.
+TEST_F(Intake, WrongSizeIsOfferedToFitAndNoChangesNothing) {
     const std::wstring picture = root_ + L"\\narrow.png";
     ASSERT_TRUE(MakePicture(picture, 2047, 768, false));
     CopyFileW(DemoSample(L"bg_main.png").c_str(), stored_.c_str(), FALSE);
@@ -178,11 +181,49 @@ TEST_F(Intake, WrongSizeIsRefusedAndChangesNothing) {
     Load(form, picture);
     auto box = app_->WaitMessageBox(15s);
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->text, L"The dimension must be 2048x768");
-    EXPECT_EQ(box->icon, Icon::Stop);
-    app_->Answer(*box, L"OK");
+    EXPECT_EQ(box->text,
+              L"The dimension must be 2048x768\nThe picture is 2047x768.\n"
+              L"Fit the picture to the background?");
+    EXPECT_EQ(box->icon, Icon::Question);
+    EXPECT_EQ(box->buttons.size(), 2u);  // Yes and No
+    EXPECT_TRUE(app_->Answer(*box, L"No"));
+    EXPECT_FALSE(app_->WaitMessageBox(500ms));
     EXPECT_TRUE(ReadFileBytes(stored_) == ReadFileBytes(DemoSample(L"bg_main.png")));
     EXPECT_EQ(Text(Control(form, ids::LSize)), L"2048x768");
+}
+
+// A phone's photo, and its twin stored on its side with an EXIF
+// orientation: each asked about at its upright size, fitted on Yes, stored
+// and previewed; the twin comes out as the photo does.
+TEST_F(Intake, PhonePhotoAndItsTurnedTwinAreFittedOnYes) {
+    const std::wstring photo = root_ + L"\\photo.jpg", twin = root_ + L"\\twin.JPG";
+    ASSERT_TRUE(fitpics::PhoneJpeg(photo, false));
+    ASSERT_TRUE(fitpics::PhoneJpeg(twin, true));
+    HWND form = Start();
+    ASSERT_TRUE(form);
+    const size_t blank = PreviewColours(form);
+    std::vector<std::uint8_t> photoSlot;
+    for (const std::wstring& picture : {photo, twin}) {
+        DeleteFileW(stored_.c_str());
+        if (picture == photo)
+            Load(form, picture);
+        else
+            ASSERT_TRUE(app_->DropFiles(form, {picture}));
+        auto box = app_->WaitMessageBox(15s);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text,
+                  L"The dimension must be 2048x768\nThe picture is 4032x3024.\n"
+                  L"Fit the picture to the background?");
+        ASSERT_TRUE(app_->Answer(*box, L"Yes"));
+        for (int i = 0; i < 200 && !Exists(stored_); ++i) Sleep(50);
+        ASSERT_TRUE(WaitText(Control(form, ids::LSize), L"2048x768"));
+        EXPECT_FALSE(app_->WaitMessageBox(500ms));
+        const auto stored = fitpics::Pixels(stored_);
+        EXPECT_TRUE(stored == fitpics::ExpectedSlot(picture));
+        if (picture == photo) photoSlot = stored;
+        EXPECT_GT(PreviewColours(form), blank + 10);
+    }
+    EXPECT_GT(fitpics::Psnr(fitpics::Pixels(stored_), photoSlot), 30.0);
 }
 
 // Files dropped on the window: LOAD of the first one, with LOAD's checks.

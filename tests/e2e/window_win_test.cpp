@@ -183,7 +183,7 @@ struct Place {
 
 TEST(Window, EveryElementInItsPlace) {
     const std::wstring root = FreshInstall(TestName());
-    // Empty showcase folders: the panels keep their first sizes.
+    // Empty showcase folders: the panels keep their first places, hidden.
     ClearFolder(root + L"\\TOLV\\_com");
     ClearFolder(root + L"\\TOLV\\_adv");
     App app(AppExe(root));
@@ -215,8 +215,9 @@ TEST(Window, EveryElementInItsPlace) {
         const bool drawn = p.id >= ids::FbuBase && p.id < ids::FbuBase + 201;
         HWND c = drawn ? nullptr : Control(form, p.id);
         ASSERT_TRUE(drawn || c) << p.id;
+        const bool panel = p.id == ids::PShow || p.id == ids::PShow2;
         if (c) {
-            EXPECT_TRUE(IsWindowVisible(c)) << p.id;
+            EXPECT_EQ(IsWindowVisible(c) != FALSE, !panel) << p.id;
         }
         const auto place = drawn ? DrawnPlace(form, p.id) : std::optional<RECT>(PlaceIn(form, c));
         ASSERT_TRUE(place) << p.id;
@@ -262,17 +263,25 @@ TEST(Window, EveryElementInItsPlace) {
         }
         EXPECT_EQ(LinkColour(form, ids::FlbBase + i), RGB(200, 255, 0)) << i;
     }
-    // The community panel lies over the region picture's corner.
+    // Nothing to show: the region picture's corner, under the community
+    // panel's place, is the region picture's.
     POINT corner{380, 530};
-    EXPECT_EQ(ChildWindowFromPointEx(form, corner, CWP_SKIPINVISIBLE), Control(form, ids::PShow));
+    EXPECT_EQ(ChildWindowFromPointEx(form, corner, CWP_SKIPINVISIBLE),
+              Control(form, ids::Picture2));
 
-    // Empty folders: after a pick the advert panel is still 350 x 20, in the
-    // window's background colour.
+    // Empty folders: after a pick both panels are still hidden, and the
+    // window shows its own dark background where they would lie, no bars in
+    // the window colour.
     std::this_thread::sleep_for(3500ms);
-    const RECT advert = PlaceIn(form, Control(form, ids::PShow2));
-    EXPECT_EQ(advert.right - advert.left, 350);
-    EXPECT_EQ(advert.bottom - advert.top, 20);
-    EXPECT_EQ(ScreenPixel(Control(form, ids::PShow2), 175, 10), GetSysColor(COLOR_WINDOW));
+    for (int id : {ids::PShow, ids::PShow2}) {
+        EXPECT_FALSE(IsWindowVisible(Control(form, id))) << id;
+        const RECT r = PlaceIn(form, Control(form, id));
+        for (int x = r.left + 2; x < r.right; x += 25) {
+            const COLORREF c = ScreenPixel(form, x, r.top + 10);
+            const int brightness = GetRValue(c) + GetGValue(c) + GetBValue(c);
+            EXPECT_LT(brightness, 3 * 128) << id << " at " << x;
+        }
+    }
     EXPECT_TRUE(app.Running());
 }
 

@@ -80,11 +80,15 @@ std::vector<COLORREF> Grab(HDC source, int x, int y, int w, int h) {
     return px;
 }
 
-std::vector<COLORREF> Capture(const RECT& screen) {
+}  // namespace
+
+std::vector<COLORREF> CaptureScreen(const RECT& screen) {
     scoped::WindowDc sdc(nullptr);
     return Grab(sdc.get(), screen.left, screen.top, screen.right - screen.left,
                 screen.bottom - screen.top);
 }
+
+namespace {
 
 // A system icon drawn on a background of the given colour (a 0x00RRGGBB DIB value).
 std::vector<COLORREF> Render(LPCWSTR iconId, int w, int h, COLORREF background) {
@@ -116,7 +120,7 @@ Icon IconOf(HWND box) {
     GetWindowRect(iconControl, &rc);
     rc.right = rc.left + GetSystemMetrics(SM_CXICON);
     rc.bottom = rc.top + GetSystemMetrics(SM_CYICON);
-    const auto shown = Capture(rc);
+    const auto shown = CaptureScreen(rc);
     const COLORREF background = shown.front();
     struct Known {
         LPCWSTR id;
@@ -510,6 +514,21 @@ bool App::DropFiles(HWND window, const std::vector<std::wstring>& files) {
     return PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0) != 0;
 }
 
+bool App::ChangeDensity(HWND window, UINT dpi, const RECT& suggested) {
+    scoped::Handle target(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, Pid()));
+    if (!target.get()) return false;
+    void* remote = VirtualAllocEx(target.get(), nullptr, sizeof(RECT), MEM_COMMIT | MEM_RESERVE,
+                                  PAGE_READWRITE);
+    SIZE_T written = 0;
+    const bool ok = remote &&
+                    WriteProcessMemory(target.get(), remote, &suggested, sizeof(RECT), &written) &&
+                    written == sizeof(RECT);
+    if (ok)
+        SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(remote));
+    if (remote) VirtualFreeEx(target.get(), remote, 0, MEM_RELEASE);
+    return ok;
+}
+
 std::optional<CommandResult> RunCommand(const std::wstring& exe, const std::wstring& args,
                                         Millis timeout) {
     // Output through files, never pipes: a program that leaves a child
@@ -596,12 +615,39 @@ bool Checked(HWND form) {
     return SendMessageW(Control(form, ids::Check1), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
+std::optional<RECT> PlaceOf(HWND window, int id) {
+    if (HWND control = GetDlgItem(window, id)) {
+        RECT r{};
+        GetWindowRect(control, &r);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    }
+    const auto packed = static_cast<long long>(SendMessageW(window, ids::kControlGetPlace, id, 0));
+    if (!packed) return std::nullopt;
+    return RECT{ids::UnpackPlace(packed, 0), ids::UnpackPlace(packed, 1),
+                ids::UnpackPlace(packed, 2), ids::UnpackPlace(packed, 3)};
+}
+
 void ClickPictureButton(HWND form, int index) {
     PostMessageW(form, WM_COMMAND, MAKEWPARAM(ids::FbuBase + index, BN_CLICKED), 0);
 }
 
 void ClickCheck(HWND form) {
     SendMessageW(Control(form, ids::Check1), BM_CLICK, 0, 0);
+}
+
+void CountInPixels() {
+    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE; the call is Windows 10's.
+    using SetContextFn = void*(WINAPI*)(void*);
+    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    if (auto set = reinterpret_cast<SetContextFn>(
+            reinterpret_cast<void*>(GetProcAddress(user32, "SetThreadDpiAwarenessContext"))))
+        set(reinterpret_cast<void*>(static_cast<INT_PTR>(-3)));
+}
+
+bool SetScreenDensity(DWORD dpi) {
+    return RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD,
+                           &dpi, sizeof(dpi)) == ERROR_SUCCESS;
 }
 
 std::optional<std::wstring> Setting(const std::wstring& key) {

@@ -119,6 +119,10 @@ class App {
     // Drops files on a window of the process as the shell does: a
     // WM_DROPFILES carrying an HDROP made in the process's own memory.
     bool DropFiles(HWND window, const std::vector<std::wstring>& files);
+    // Tells a window of the process that its monitor's density changed, as
+    // the system does: WM_DPICHANGED with the suggested window rectangle in
+    // the process's own memory. Returns once the window has handled it.
+    bool ChangeDensity(HWND window, UINT dpi, const RECT& suggested);
     // The exit code once the process has ended, or nothing after the timeout.
     std::optional<DWORD> WaitExit(Millis timeout = 15s);
     bool Running() const;
@@ -156,9 +160,24 @@ std::wstring ComboItem(HWND form, int index);
 // Selects an item of Combo1 as the player would (the window hears of it).
 void ChooseCombo(HWND form, int index);
 bool Checked(HWND form);
+// A control's place in the main window (or another window of the program),
+// in pixels: a child window's own, or what the main window answers for the
+// controls it draws itself (picture buttons, links). Nothing for no such
+// control.
+std::optional<RECT> PlaceOf(HWND window, int id);
 // Clicks picture button FBU(index) of the main window.
 void ClickPictureButton(HWND form, int index);
 void ClickCheck(HWND form);
+
+// Screen density. The driver's own thread counts in the screen's pixels
+// (per-monitor aware), whatever the density the programs it drives see.
+void CountInPixels();
+// The density (dots per inch) programs started from now on lay themselves
+// out at: the user's "LogPixels", which Wine reads at a program's start.
+// Meant for a Wine prefix of the test's own; false when it was not stored.
+bool SetScreenDensity(DWORD dpi);
+// What the screen shows in a rectangle of it, rows top first, 0x00RRGGBB.
+std::vector<COLORREF> CaptureScreen(const RECT& screen);
 
 // The program's stored settings (HKCU\Software\TOLV\PWY).
 std::optional<std::wstring> Setting(const std::wstring& key);

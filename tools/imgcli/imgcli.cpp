@@ -1,7 +1,8 @@
 // imgcli: `info FILE`, `dump FILE OUT` and `convert IN OUT [--format F]
 // [options] [operations]` on the image engine. Pictures are loaded as the
 // application loads them (LoadPicture_File, icons of 256 x 256 at 32 bits);
-// the operations (operations.h) change them in order before they are saved.
+// JPEGs and TIFFs are turned upright by their EXIF orientation; the
+// operations (operations.h) change them in order before they are saved.
 #include "tools/imgcli/imgcli.h"
 
 #include <cstdint>
@@ -52,8 +53,10 @@ int Fail(std::FILE* err, const char* what, std::wstring_view name) {
     return kFailed;
 }
 
-// What a window would show in a message box goes to the error stream.
+// What a window would show in a message box goes to the error stream. A
+// JPEG or TIFF is turned upright by its EXIF orientation, as LOAD turns it.
 bool Load(cAlphaDIB& dib, const std::wstring& name) {
+    dib.ExifUpright(true);
     const bool loaded = dib.LoadPicture_File(name, 256, 256, false, 32);
     if (!dib.LoadErrorMessage().empty()) {
         std::fprintf(stderr, "imgcli: %s: %s\n", dib.LoadErrorMessage().c_str(),

@@ -1,12 +1,15 @@
 // The canvas's rounded rectangles and frames skip the distance of pixels
 // whose coverage is known; they must come out exactly as the plain fill
-// by distance would draw them, whatever the position, size and radius.
+// by distance would draw them, whatever the position, size and radius, at
+// 96 dpi and at a density. At a density the canvas draws in its pixels what
+// it is given at 96 dpi.
 #include "app/canvas_win.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using look::Canvas;
 using look::Rgb;
@@ -18,8 +21,8 @@ struct Shape {
 };
 
 bool SamePixels(const Canvas& a, const Canvas& b) {
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x) {
+    for (int y = 0; y < a.PixelHeight(); ++y)
+        for (int x = 0; x < a.PixelWidth(); ++x) {
             const Rgb p = a.Get(x, y), q = b.Get(x, y);
             if (p.r != q.r || p.g != q.g || p.b != q.b) {
                 ADD_FAILURE() << "pixel " << x << "," << y;
@@ -48,8 +51,9 @@ TEST(Canvas, RoundShapesMatchThePlainFillByDistance) {
     };
     const Rgb top{200, 40, 10}, bottom{10, 90, 220}, frame{250, 250, 120};
     for (const Shape& s : shapes) {
-        for (float alpha : {1.0f, 0.37f}) {
-            Canvas fast(64, 48), plain(64, 48);
+        for (const auto& [alpha, dpi] : {std::pair{1.0f, 96u}, std::pair{0.37f, 96u},
+                                         std::pair{1.0f, 192u}, std::pair{0.37f, 192u}}) {
+            Canvas fast(64, 48, {dpi}), plain(64, 48, {dpi});
             ASSERT_TRUE(fast.Ok() && plain.Ok());
             for (Canvas* c : {&fast, &plain})
                 c->VerticalGradient({0, 0, 64, 48}, {20, 20, 30}, {0, 0, 0});
@@ -81,7 +85,43 @@ TEST(Canvas, RoundShapesMatchThePlainFillByDistance) {
                 [&](float, float) { return frame; }, alpha);
 
             EXPECT_TRUE(SamePixels(fast, plain))
-                << "shape at " << s.x << "," << s.y << " alpha " << alpha;
+                << "shape at " << s.x << "," << s.y << " alpha " << alpha << " at " << dpi;
         }
     }
+}
+
+TEST(Canvas, DrawsAtItsDensity) {
+    const Rgb white{255, 255, 255};
+    struct Case {
+        UINT dpi;
+        int pixelWidth, pixelHeight;
+        RECT filled;  // the pixels of the area {10, 5, 20, 15} at 96 dpi
+    };
+    for (const Case c : {Case{96, 40, 30, {10, 5, 20, 15}}, Case{144, 60, 45, {15, 8, 30, 23}},
+                         Case{192, 80, 60, {20, 10, 40, 30}}}) {
+        Canvas canvas(40, 30, {c.dpi});
+        ASSERT_TRUE(canvas.Ok());
+        EXPECT_EQ(canvas.Width(), 40);
+        EXPECT_EQ(canvas.PixelWidth(), c.pixelWidth);
+        EXPECT_EQ(canvas.PixelHeight(), c.pixelHeight);
+        canvas.BlendRect({10, 5, 20, 15}, white, 1);
+        for (int y = 0; y < c.pixelHeight; ++y)
+            for (int x = 0; x < c.pixelWidth; ++x) {
+                const POINT p{x, y};
+                EXPECT_EQ(canvas.Get(x, y).r, PtInRect(&c.filled, p) ? 255 : 0)
+                    << x << "," << y << " at " << c.dpi;
+            }
+    }
+    // Text in a font of the density's size: measured back at 96 dpi, about
+    // the same at every density.
+    Canvas at96(200, 40), at192(200, 40, {192});
+    const SIZE small = at96.Measure(L"Select Background", 13, FW_BOLD);
+    const SIZE large = at192.Measure(L"Select Background", 13, FW_BOLD);
+    EXPECT_GT(small.cx, 60);
+    EXPECT_NEAR(large.cx, small.cx, 2 + small.cx / 20);
+    EXPECT_NEAR(large.cy, small.cy, 1);
+    // A place's canvas covers the place scaled edge by edge.
+    const Canvas place(RECT{9, 305, 84, 327}, {144});
+    EXPECT_EQ(place.PixelWidth(), 126 - 14);
+    EXPECT_EQ(place.PixelHeight(), 491 - 458);
 }

@@ -175,4 +175,39 @@ TEST(Catalogue, SelectionReadsTheSizeOnce) {
     EXPECT_EQ(s.entry[BackgroundEntry::Width], L" 2048 ");
 }
 
+// The used region, the data line's optional ninth field: a WxH inside the
+// slot, else the whole slot.
+TEST(Catalogue, UsedRegionIsTheNinthFieldInsideTheSlot) {
+    struct Case {
+        const wchar_t* line;
+        std::optional<catalogue::Region> region;  // nothing: the whole slot
+    };
+    const Case cases[] = {
+        {L"a.png,2048,768,f,o,p,b.big,x\\,1280x480", catalogue::Region{1280, 480}},
+        {L"a.png,2048,768,f,o,p,b.big,x\\, 1280 X 480 ,more", catalogue::Region{1280, 480}},
+        {L"a.png,2048,768,f,o,p,b.big,x\\,2048x768", catalogue::Region{2048, 768}},
+        {L"a.png,2048,768,f,o,p,b.big,x\\", std::nullopt},
+        {L"a.png,2048,768,f,o,p,b.big,x\\,", std::nullopt},
+        {L"a.png,2048,768,f,o,p,b.big,x\\,2049x480", std::nullopt},
+        {L"a.png,2048,768,f,o,p,b.big,x\\,1280x0", std::nullopt},
+        {L"a.png,2048,768,f,o,p,b.big,x\\,1280", std::nullopt},
+        {L"a.png,2048,768,f,o,p,b.big,x\\,wide", std::nullopt},
+        {L"a.png,2048,7x8,f,o,p,b.big,x\\,1280x480", std::nullopt},  // no slot size
+    };
+    for (const Case& c : cases) {
+        BackgroundEntry e;
+        catalogue::ApplyDataLine(e, c.line);
+        const auto s = catalogue::MakeSelection(L"Main", e);
+        EXPECT_EQ(s.region, c.region) << testing::PrintToString(std::wstring(c.line));
+        if (s.width && s.height) {
+            EXPECT_EQ(s.UsedRegion(), c.region.value_or(catalogue::Region{*s.width, *s.height}));
+        }
+    }
+    // A line without the field clears the one before it.
+    BackgroundEntry e;
+    catalogue::ApplyDataLine(e, L"a.png,2048,768,f,o,p,b.big,x\\,1280x480");
+    catalogue::ApplyDataLine(e, L"b.png,1024,512,f,o,p,b.big,x\\");
+    EXPECT_EQ(e.usedRegion, L"");
+}
+
 }  // namespace

@@ -204,7 +204,10 @@ TEST(PictureProbe, FormatsSizesAndLimits) {
 
 // What the probe says against what the loader makes of the same bytes (no
 // GDI+ natively, so the engine's own readers): a picture the loader made has
-// the probe's size, and one the probe finds too large is never made.
+// the probe's size, and one the probe finds too large is never made. On
+// Windows the platform's picture decoder takes up much of what the engine's
+// readers refuse (rows cut short, bad plane counts); its answer there is not
+// the probe's to foretell, and the corpus run is left to the native build.
 // True when the loader made a picture.
 bool ExpectLoaderAgrees(const std::string& name, const Bytes& bytes,
                         const codec::ProbeSettings& settings = {}) {
@@ -217,7 +220,15 @@ bool ExpectLoaderAgrees(const std::string& name, const Bytes& bytes,
     cAlphaDIB dib;
     const bool loaded = dib.LoadPicture_Stream(bytes, settings.iconWidth, settings.iconHeight, 0, 0,
                                                false, settings.iconBitDepth);
-    if (loaded) {
+#ifdef _WIN32
+    // The platform's picture object takes some bitmaps the engine's own
+    // readers refuse as damaged.
+    const bool platformMay =
+        probe.error == ProbeError::Damaged || probe.error == ProbeError::Unsupported;
+#else
+    const bool platformMay = false;
+#endif
+    if (loaded && !platformMay) {
         EXPECT_EQ(probe.error, ProbeError::None) << name << ": " << probe.reason;
         EXPECT_EQ(probe.width, static_cast<std::uint32_t>(dib.Width())) << name;
         EXPECT_EQ(probe.height, static_cast<std::uint32_t>(dib.Height())) << name;
@@ -229,17 +240,23 @@ bool ExpectLoaderAgrees(const std::string& name, const Bytes& bytes,
 }
 
 TEST(PictureProbe, AgreesWithTheLoader) {
-    const codec::Limits loaders;  // the limits every reader of the loader has
+    const codec::Limits loaders;    // the limits every reader of the loader has
+    const jpeg::HeaderLimits walk;  // and the loader's own probe
     for (const Case& c : Cases()) {
         const codec::Limits& l = c.settings.limits;
         if (l.maxWidth != loaders.maxWidth || l.maxHeight != loaders.maxHeight ||
-            l.maxPixels != loaders.maxPixels)
+            l.maxPixels != loaders.maxPixels ||
+            c.settings.jpegLimits.maxScanBytes != walk.maxScanBytes ||
+            c.settings.jpegLimits.maxSegments != walk.maxSegments)
             continue;
         ExpectLoaderAgrees(c.name, c.bytes, c.settings);
     }
 }
 
 TEST(PictureProbe, AgreesWithTheLoaderOnTheCorpus) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the platform's decoders answer after the engine's readers";
+#endif
     namespace fs = std::filesystem;
     const fs::path root = testpaths::Native(testpaths::Corpus(""));
     if (!fs::exists(root)) GTEST_SKIP() << "no corpus beside the repository";

@@ -62,8 +62,9 @@ int Channel(std::uint32_t v, int shift) {
     return largest;
 }
 
-// An uncompressed baseline RGB TIFF (little-endian, one strip).
-Bytes MakeTiff(int w, int h, const std::vector<std::uint32_t>& rgb) {
+// An uncompressed baseline RGB TIFF (little-endian, one strip), with an
+// orientation tag when `orientation` is not 0.
+Bytes MakeTiff(int w, int h, const std::vector<std::uint32_t>& rgb, std::uint32_t orientation = 0) {
     Bytes t = {'I', 'I', 42, 0, 8, 0, 0, 0};
     auto u16 = [&](std::uint32_t v) {
         t.push_back(static_cast<std::uint8_t>(v));
@@ -73,7 +74,7 @@ Bytes MakeTiff(int w, int h, const std::vector<std::uint32_t>& rgb) {
         u16(v & 0xFFFF);
         u16(v >> 16);
     };
-    constexpr std::uint32_t kEntries = 9;
+    const std::uint32_t kEntries = orientation != 0 ? 10 : 9;
     const std::uint32_t bitsAt = 8 + 2 + kEntries * 12 + 4;
     const std::uint32_t stripAt = bitsAt + 6;
     const std::uint32_t stripBytes = static_cast<std::uint32_t>(w * h * 3);
@@ -91,6 +92,7 @@ Bytes MakeTiff(int w, int h, const std::vector<std::uint32_t>& rgb) {
     entry(259, 3, 1, 1);                              // no compression
     entry(262, 3, 1, 2);                              // RGB
     entry(273, 4, 1, stripAt);                        // StripOffsets
+    if (orientation != 0) entry(274, 3, 1, orientation);
     entry(277, 3, 1, 3);                              // SamplesPerPixel
     entry(278, 4, 1, static_cast<std::uint32_t>(h));  // RowsPerStrip
     entry(279, 4, 1, stripBytes);                     // StripByteCounts
@@ -175,6 +177,27 @@ TEST(GdiPlusLoad, TiffByFileAndByBytes) {
     ASSERT_TRUE(kept.LoadPicture_Stream(tiff, 32, 32, 0, 0, true));
     ASSERT_GT(kept.OriginalBytes().size(), 8u);
     EXPECT_EQ(kept.OriginalBytes()[1], 'P');
+}
+
+// A TIFF stored on its side (orientation 6: its first row belongs at the
+// right) is turned upright by a load that asks for it.
+TEST(GdiPlusLoad, TiffTurnedUprightByItsOrientation) {
+    const Bytes tiff = MakeTiff(3, 2, kTiffColours, 6);
+    cAlphaDIB asStored, upright;
+    ASSERT_TRUE(asStored.LoadPicture_Stream(tiff));
+    EXPECT_EQ(asStored.Width(), 3);
+    upright.ExifUpright(true);
+    ASSERT_TRUE(upright.LoadPicture_Stream(tiff, 32, 32, 0, 0, true));
+    ASSERT_EQ(upright.Width(), 2);
+    ASSERT_EQ(upright.Height(), 3);
+    // Stored rows 0 1 2 / 3 4 5 upright: 3 0 / 4 1 / 5 2.
+    const int order[] = {3, 0, 4, 1, 5, 2};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(Px(upright, i % 2, i / 2), 0xFF000000u | kTiffColours[order[i]]) << i;
+    // The kept PNG is of the upright picture.
+    cAlphaDIB kept;
+    ASSERT_TRUE(ReadBackOwn(upright.OriginalBytes(), kept));
+    EXPECT_EQ(kept.Width(), 2);
 }
 
 TEST(GdiPlusLoad, JpegThroughTheBridgeAndUnreadableData) {

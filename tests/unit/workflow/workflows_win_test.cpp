@@ -260,35 +260,67 @@ TEST_F(Workflows, RestoreAsksThenRemovesOrSaysWhyNot) {
     EXPECT_EQ(host_.said[5], L"tell none: EA Background Restored !");
 }
 
-// LOAD without its dialog: what is refused is said for what it is, and the
-// stored picture stays as it was.
+// LOAD without its dialog: what is refused is said for what it is, a
+// picture of another size is named by its size and fitted only when that is
+// agreed, and the stored picture stays as it was otherwise.
 TEST_F(Workflows, IntakeRefusesAndSaysWhy) {
+    using workflow::OtherSize;
+    using workflow::Taken;
     const std::wstring stored = prog_ + L"\\bg_main.png";
     const std::wstring picture = driver::DemoSample(L"bg_main.png");
+    const std::wstring small = driver::DemoSample(L"bg_load.png");  // 1024 x 512
     Write(root_ + L"not a picture.png", "hello, not a picture");
     Write(stored, "OLD");
     cAlphaDIB image;
-    EXPECT_FALSE(workflow::TakePicture(image, root_ + L"not a picture.png", slot_, place_, host_));
-    EXPECT_FALSE(
-        workflow::TakePicture(image, driver::DemoSample(L"bg_load.png"), slot_, place_, host_));
+    EXPECT_EQ(workflow::TakePicture(image, root_ + L"not a picture.png", slot_, place_, host_,
+                                    OtherSize::Ask),
+              Taken::No);
+    EXPECT_EQ(workflow::TakePicture(image, small, slot_, place_, host_, OtherSize::Refuse),
+              Taken::WrongSize);
+    host_.answers = {false};
+    EXPECT_EQ(workflow::TakePicture(image, small, slot_, place_, host_, OtherSize::Ask),
+              Taken::WrongSize);
     EXPECT_EQ(driver::ReadFileBytes(stored), "OLD");
-    ASSERT_EQ(host_.said.size(), 2u);
+    ASSERT_EQ(host_.said.size(), 3u);
     EXPECT_EQ(host_.said[0].rfind(L"tell stop: This file could not be read as a picture.", 0), 0u);
-    EXPECT_EQ(host_.said[1], L"tell stop: The dimension must be 2048x768");
+    EXPECT_EQ(host_.said[1],
+              L"tell stop: The dimension must be 2048x768\nThe picture is 1024x512.");
+    EXPECT_EQ(host_.said[2],
+              L"ask: The dimension must be 2048x768\nThe picture is 1024x512.\n"
+              L"Fit the picture to the background?");
+    EXPECT_EQ(image.Handle(), nullptr) << "refused before it was decoded";
 
     // Where the stored picture should go lies a folder: nothing can be stored there.
     ASSERT_TRUE(DeleteFileW(stored.c_str()));
     ASSERT_TRUE(CreateDirectoryW(stored.c_str(), nullptr));
     host_.said.clear();
-    EXPECT_FALSE(workflow::TakePicture(image, picture, slot_, place_, host_));
+    EXPECT_EQ(workflow::TakePicture(image, picture, slot_, place_, host_, OtherSize::Ask),
+              Taken::No);
     ASSERT_EQ(host_.said.size(), 1u);
     EXPECT_EQ(host_.said[0].rfind(L"tell stop: The picture could not be stored: ", 0), 0u);
     ASSERT_TRUE(RemoveDirectoryW(stored.c_str()));
 
+    // The slot's size, with or without the fit: taken as it is.
+    for (const OtherSize otherSize : {OtherSize::Refuse, OtherSize::Fit}) {
+        host_.said.clear();
+        DeleteFileW(stored.c_str());
+        EXPECT_EQ(workflow::TakePicture(image, picture, slot_, place_, host_, otherSize),
+                  Taken::Yes);
+        EXPECT_TRUE(host_.said.empty());
+        EXPECT_EQ(driver::ReadFileBytes(stored), driver::ReadFileBytes(picture));
+    }
+
+    // Yes: fitted to the whole slot (this line gives no used region).
     host_.said.clear();
-    EXPECT_TRUE(workflow::TakePicture(image, picture, slot_, place_, host_));
-    EXPECT_TRUE(host_.said.empty());
-    EXPECT_EQ(driver::ReadFileBytes(stored), driver::ReadFileBytes(picture));
+    EXPECT_EQ(workflow::TakePicture(image, small, slot_, place_, host_, OtherSize::Ask),
+              Taken::Yes);
+    EXPECT_EQ(host_.said.size(), 1u);
+    EXPECT_EQ(image.Width(), 2048);
+    EXPECT_EQ(image.Height(), 768);
+    cAlphaDIB back;
+    ASSERT_TRUE(back.LoadPicture_File(stored));
+    EXPECT_EQ(back.Width(), 2048);
+    EXPECT_EQ(back.Height(), 768);
 }
 
 // A game on a volume without 8.3 names, in folders with blanks at several
@@ -371,7 +403,11 @@ TEST_F(Workflows, WritesRefusedForLackOfRightsAskForAnAdministrator) {
         std::wstring says;  // how the last thing said begins
     };
     const Case cases[] = {
-        {"load", prog_, [&] { workflow::TakePicture(image, picture, slot_, place_, host_); },
+        {"load", prog_,
+         [&] {
+             workflow::TakePicture(image, picture, slot_, place_, host_,
+                                   workflow::OtherSize::Refuse);
+         },
          L"administrator: The picture could not be stored: "},
         {"make", back, [&] { machine_.Make(slot_, place_); },
          L"administrator: big.big could not be copied: "},
