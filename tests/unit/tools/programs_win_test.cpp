@@ -367,16 +367,21 @@ TEST(Programs, QuotedArgumentsAreReadByThePlatformsRules) {
     };
     for (const std::wstring& argument : arguments) {
         const std::wstring quoted = commands::Argument(argument);
-        const std::pair<const wchar_t*, std::wstring> runs[] = {
-            {L"peeker.exe", L" " + quoted},
-            {L"stower.exe", L" /r " + quoted},
-            {L"glazier.exe", L" -d " + quoted + L" j.apt"},
+        struct Run {
+            const wchar_t* tool;
+            std::wstring params;
+            int at;  // the archive's place among the arguments
         };
-        for (const auto& [tool, params] : runs) {
+        const Run runs[] = {
+            {L"peeker.exe", L" " + quoted, 1},
+            {L"stower.exe", L" /r " + quoted, 2},
+            {L"glazier.exe", L" -d " + quoted + L" j.apt", 2},
+        };
+        for (const auto& [tool, params, at] : runs) {
             int count = 0;
             LPWSTR* split = CommandLineToArgvW((std::wstring(tool) + params).c_str(), &count);
             ASSERT_NE(split, nullptr);
-            const std::wstring platform = count > 1 ? split[1] : L"";
+            const std::wstring platform = count > at ? split[at] : L"";
             LocalFree(split);
             EXPECT_EQ(platform, argument);
             const Ran ran = RunTool(tool, params, install.program);
