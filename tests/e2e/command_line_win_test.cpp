@@ -211,8 +211,8 @@ TEST_F(CommandLine, RefusedWritesSayToStartAsAdministrator) {
         const CommandResult r = Run(c.args);
         EXPECT_EQ(r.exitCode, 1u) << Narrow(c.args);
         EXPECT_TRUE(Contains(r.err, c.says)) << Narrow(r.err);
-        EXPECT_TRUE(Contains(r.err, L"write into the folder\n" + c.folder +
-                                        L"\nPennaway must be started as administrator"))
+        EXPECT_TRUE(Contains(r.err, L"write into the folder\r\n" + c.folder +
+                                        L"\r\nPennaway must be started as administrator"))
             << Narrow(r.err);
         EXPECT_TRUE(Contains(r.err, L"Start the command prompt as administrator")) << Narrow(r.err);
         EXPECT_EQ(ReadFileBytes(installed_), "OLD");
