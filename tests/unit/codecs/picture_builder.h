@@ -4,6 +4,7 @@
 // and core headers, TGA.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -112,9 +113,9 @@ inline Bytes BmpFile(std::int32_t w, std::int32_t h, std::uint16_t bits, bool wi
     const auto pixelBytes = static_cast<std::uint32_t>(withRows ? stride * rows : 0);
     std::uint8_t header[54];
     bmp::WriteHeader(header, w, h, bits, pixelBytes);
-    Bytes b(header, header + 54);
+    Bytes b(54 + std::size_t{pixelBytes}, 0x33);
+    std::copy(header, header + 54, b.begin());
     for (int i = 0; i < 4; ++i) b[30 + i] = static_cast<std::uint8_t>(compression >> (8 * i));
-    b.resize(b.size() + pixelBytes, 0x33);
     return b;
 }
 
