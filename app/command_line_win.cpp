@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/console_win.h"
+#include "app/control_ids.h"
 #include "app/paths_win.h"
 #include "app/single_instance_win.h"
 #include "catalogue/catalogue.h"
@@ -18,6 +19,7 @@
 #include "workflow/simple_workflows_win.h"
 #include "workflow/step_machine_win.h"
 #include "workflow/timer_window_win.h"
+#include "workflow/tool_runner_win.h"
 
 namespace command_line {
 namespace {
@@ -50,6 +52,10 @@ class ConsoleHost : public workflow::Host {
         Print(text, icon == workflow::Icon::Stop || icon == workflow::Icon::Warning);
     }
     void Busy(bool) override {}
+    void NeedsAdministrator(const std::wstring& text) override {
+        Print(text + L"\nStart the command prompt as administrator and run the command again.",
+              true);
+    }
 
    private:
     // A message that repeats the status line just printed is not printed
@@ -150,14 +156,17 @@ int MakeBackground(const catalogue::Selection& slot, const workflow::Place& plac
 }
 
 int Execute(const Command& command, Console& console) {
-    if (!single_instance::Claim()) {
+    // --list only reads: it answers while the window runs.
+    if (command.kind != Command::List && !single_instance::Claim()) {
         console.Err(single_instance::kRefusal);
+        if (FindWindowW(ids::kForm1Class, nullptr))
+            console.Err(L"Close Pennaway's window first, then run the command again.");
         return kFailed;
     }
     workflow::Place place;
     place.programFolder = paths::ProgramFolder();
     place.gameRoot = paths::GameRoot(place.programFolder);
-    place.shortPath = MString::ShortPath;
+    place.shortPath = runner::ToolPath;
     if (const auto missing = workflow::FirstMissingFile(place.gameRoot, place.programFolder)) {
         console.Err(L"Missing " + *missing);
         console.Err(workflow::kReinstall);

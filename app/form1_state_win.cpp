@@ -1,13 +1,13 @@
 #include "app/form1_state_win.h"
 
 #include "imaging/alpha_dib.h"
-#include "util/MString.h"
+#include "workflow/tool_runner_win.h"
 
 Form1::Form1() = default;
 Form1::~Form1() = default;
 
 workflow::Place Form1::Place() const {
-    return {lp, programFolder, MString::ShortPath, hwnd};
+    return {lp, programFolder, runner::ToolPath, hwnd};
 }
 
 catalogue::Selection Form1::Selection() const {

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <memory>
 
+#include "app/administrator_win.h"
 #include "app/canvas_win.h"
 #include "app/catalogue_win.h"
 #include "app/commands_win.h"
@@ -33,6 +34,7 @@
 #include "app/window_host_win.h"
 #include "pennaway_version.h"
 #include "util/MString.h"
+#include "workflow/simple_workflows_win.h"
 #include "workflow/step_machine_win.h"
 #include "workflow/timer_window_win.h"
 
@@ -374,7 +376,8 @@ void RestoreSettings(Form1& f) {
     const auto value = stored2 ? catalogue::ParseShort(*stored2) : std::optional<int16_t>(1);
     if (value && *value == 1 && SendMessageW(f.check1, BM_GETCHECK, 0, 0) != BST_CHECKED) {
         SendMessageW(f.check1, BM_SETCHECK, BST_CHECKED, 0);
-        Check1Click(f);
+        // Start-up never waits on a message: a failure shows in the status line.
+        workflow::SwitchOverlay(true, f.Place(), *f.host, workflow::Moment::StartUp);
     }
 }
 
@@ -643,6 +646,11 @@ LRESULT CALLBACK Form1Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
         case WM_SETCURSOR:
             if (OnSetCursor(*f, reinterpret_cast<HWND>(w), LOWORD(l))) return TRUE;
             break;
+        case kRestartAsAdministrator:
+            // The new copy starts where this one is.
+            StoreSettings(*f);
+            if (RestartAsAdministrator(h, f->programFolder)) DestroyWindow(h);
+            return 0;
         case WM_CLOSE:
             DestroyWindow(h);
             return 0;

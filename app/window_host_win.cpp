@@ -36,3 +36,9 @@ void WindowHost::Tell(const std::wstring& text, workflow::Icon icon) {
 void WindowHost::Busy(bool busy) {
     EnableWindow(window_, busy ? FALSE : TRUE);
 }
+
+void WindowHost::NeedsAdministrator(const std::wstring& text) {
+    if (ShowMessage(window_, text + L"\n\nStart Pennaway again as administrator now?",
+                    MB_YESNO | MB_ICONSTOP) == IDYES)
+        PostMessageW(window_, kRestartAsAdministrator, 0, 0);
+}

@@ -8,6 +8,10 @@
 
 #include "workflow/host.h"
 
+// Posted to the main window when the player wants Pennaway started again as
+// administrator: it does so once the workflow that asked has ended.
+inline constexpr UINT kRestartAsAdministrator = WM_APP + 1;
+
 class WindowHost : public workflow::Host {
    public:
     WindowHost(HWND window, HWND status) : window_(window), status_(status) {}
@@ -15,6 +19,9 @@ class WindowHost : public workflow::Host {
     bool Ask(const std::wstring& question) override;
     void Tell(const std::wstring& text, workflow::Icon icon) override;
     void Busy(bool busy) override;
+    // Asks whether to start again as administrator; Yes posts
+    // kRestartAsAdministrator to the window.
+    void NeedsAdministrator(const std::wstring& text) override;
 
    private:
     HWND window_;

@@ -15,24 +15,20 @@
 
 namespace {
 
-// Screen twips per pixel, as whole numbers (1440 twips to the inch).
-void TwipsPerPixel(int& x, int& y) {
-    x = y = 15;
-    int dpiX = 0, dpiY = 0;
-    {
-        const scoped::WindowDc screen(nullptr);
-        if (screen.get() == nullptr) return;
-        dpiX = GetDeviceCaps(screen.get(), LOGPIXELSX);
-        dpiY = GetDeviceCaps(screen.get(), LOGPIXELSY);
-    }
-    if (dpiX > 0) x = 1440 / dpiX;
-    if (dpiY > 0) y = 1440 / dpiY;
+// The screen's pixels per inch, horizontally and vertically.
+void ScreenDensity(int& x, int& y) {
+    x = y = 96;
+    const scoped::WindowDc screen(nullptr);
+    if (screen.get() == nullptr) return;
+    if (const int dpi = GetDeviceCaps(screen.get(), LOGPIXELSX); dpi > 0) x = dpi;
+    if (const int dpi = GetDeviceCaps(screen.get(), LOGPIXELSY); dpi > 0) y = dpi;
 }
 
-// HIMETRIC (0.01 mm) to pixels, rounded half to even.
-std::int32_t HimetricToPixels(long himetric, int twipsPerPixel) {
-    return static_cast<std::int32_t>(
-        std::nearbyint(static_cast<double>(himetric) * 1440.0 / 2540.0 / twipsPerPixel));
+// HIMETRIC (0.01 mm) to pixels at the exact density, rounded half to even.
+// Whole twips per pixel (1440 \ dpi) would count 7 for 7.5 at 192 dpi and
+// make a picture 7 % too large.
+std::int32_t HimetricToPixels(long himetric, int dpi) {
+    return static_cast<std::int32_t>(std::nearbyint(static_cast<double>(himetric) * dpi / 2540.0));
 }
 
 void SetAllAlpha(cAlphaDIB& host) {
@@ -85,10 +81,10 @@ bool cBMPparser::ConvertstdPicTo32bpp(IPicture* stdPic, void* handle, cAlphaDIB&
         }
         stdPic->get_Width(&hmWidth);
         stdPic->get_Height(&hmHeight);
-        int twipsX, twipsY;
-        TwipsPerPixel(twipsX, twipsY);
-        width = HimetricToPixels(hmWidth, twipsX);
-        height = HimetricToPixels(hmHeight, twipsY);
+        int dpiX, dpiY;
+        ScreenDensity(dpiX, dpiY);
+        width = HimetricToPixels(hmWidth, dpiX);
+        height = HimetricToPixels(hmHeight, dpiY);
     } else {
         if (handle == nullptr || GetObjectA(handle, sizeof bm, &bm) == 0) return false;
         width = bm.bmWidth;

@@ -8,12 +8,30 @@ using E = BackgroundEntry;
 // The slot's archive as the tools see it: the short form of its folder, then
 // the stem. A folder that does not exist gives a bare stem name.
 std::wstring ArchiveArg(const E& e, const std::wstring& gameRoot, const ShortPathFn& sp) {
-    return sp(gameRoot + e[E::Path]) + e.Stem() + L".big";
+    return Argument(sp(gameRoot + e[E::Path]) + e.Stem() + L".big");
 }
 
 std::wstring Quoted(const E& e, const wchar_t* id) { return e[E::Quote] + id + e[E::Quote]; }
 
 }  // namespace
+
+std::wstring Argument(const std::wstring& text) {
+    if (text.find_first_of(L" \t\"") == std::wstring::npos) return text;
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (const wchar_t c : text) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes count double only before a quote.
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted.push_back(c);
+    }
+    quoted.append(backslashes * 2, L'\\');
+    return quoted + L'"';
+}
 
 std::wstring Create(const E& e) {
     return L" -c " + e[E::FshTemplate] + L" " + e.Stem() + L".fsh" + L" " + e[E::PngName] + L" " +
@@ -40,7 +58,7 @@ std::wstring Finish(const E& e, const std::wstring& gameRoot, const ShortPathFn&
 }
 
 std::wstring Export(const E& e, const std::wstring& gameRoot, const ShortPathFn& sp) {
-    return L" /e " + sp(gameRoot + e[E::Path2]) + e[E::BigFile] + L" " + e[E::Reverse] +
+    return L" /e " + Argument(sp(gameRoot + e[E::Path2]) + e[E::BigFile]) + L" " + e[E::Reverse] +
            e.Stem() + L".big ex.big";
 }
 

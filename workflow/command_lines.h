@@ -1,7 +1,9 @@
 // The parameter texts Pennaway hands to the suite's tools. Each begins with a
 // blank; four-character identifiers travel in double quotes so that their
 // blanks stay inside one argument; absolute paths inside a parameter text are
-// given in their short form, which has no blanks.
+// given in their short form. Where that form still holds a blank (a volume
+// without 8.3 names gives the long path back), the argument travels in
+// double quotes too, as the platform's command-line rules read them.
 #pragma once
 
 #include "catalogue/catalogue.h"
@@ -13,6 +15,11 @@ namespace commands {
 
 // Turns an absolute path into its short form; empty when it does not exist.
 using ShortPathFn = std::function<std::wstring(const std::wstring&)>;
+
+// One argument of a tool's command line: as it is when it holds no blank,
+// else in double quotes, with the backslashes before a quote doubled, so
+// that CommandLineToArgvW and the C runtime both read it back whole.
+std::wstring Argument(const std::wstring& text);
 
 using catalogue::BackgroundEntry;
 

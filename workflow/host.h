@@ -21,6 +21,11 @@ class Host {
     virtual void Tell(const std::wstring& text, Icon icon) = 0;
     // While busy the host takes no commands (the window is disabled).
     virtual void Busy(bool busy) = 0;
+    // A write was refused for lack of rights: the text says what failed,
+    // which folder may not be written and that Pennaway must be started as
+    // administrator. The window offers to start it so; the command line
+    // prints the text.
+    virtual void NeedsAdministrator(const std::wstring& text) = 0;
 };
 
 }  // namespace workflow

@@ -8,6 +8,7 @@
 #include "imaging/pixels/fit.h"
 #include "util/safe_replace.h"
 #include "util/text.h"
+#include "workflow/write_rights_win.h"
 
 namespace workflow {
 namespace {
@@ -147,7 +148,8 @@ Taken TakePicture(cAlphaDIB& image, const std::wstring& path, const catalogue::S
         if (png.empty() && why.empty()) why = L"the picture could not be written as PNG";
     }
     if (!ok) {
-        host.Tell(L"The picture could not be stored: " + why + L".", Icon::Stop);
+        TellWriteFailure(host, L"The picture could not be stored: " + why + L".",
+                         {place.programFolder});
         return Taken::No;
     }
     return Taken::Yes;

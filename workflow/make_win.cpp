@@ -14,6 +14,7 @@
 #include "workflow/command_lines.h"
 #include "workflow/product_check.h"
 #include "workflow/step_machine_win.h"
+#include "workflow/write_rights_win.h"
 
 namespace workflow {
 namespace {
@@ -66,14 +67,14 @@ void StepMachine::Make(const catalogue::Selection& slot, const Place& place) {
     for (const wchar_t* ext : {L".apt", L".const", L".o"}) {
         const std::wstring from = e[E::OtherTemplate] + ext;
         if (!safe_replace::Copy(place.InProgram(from), place.InProgram(e.Stem() + ext), &why))
-            return MakeFailed(CopyFailed(from, why));
+            return MakeFailedWriting(CopyFailed(from, why), place.programFolder);
     }
     safe_replace::Remove(build_.previous);
     build_.hadArchive = MString::IsPlainFile(build_.installed);
     if (build_.hadArchive && !safe_replace::Copy(build_.installed, build_.previous, &why))
-        return MakeFailed(CopyFailed(e.Stem() + L".big", why));
+        return MakeFailedWriting(CopyFailed(e.Stem() + L".big", why), place.programFolder);
     if (!safe_replace::Copy(place.InProgram(L"big.big"), build_.installed, &why))
-        return MakeFailed(CopyFailed(L"big.big", why));
+        return MakeFailedWriting(CopyFailed(L"big.big", why), FolderOf(build_.installed));
     build_.replaced = true;
 
     Launch(*make_, L"glazier.exe", commands::Create(e), place.programFolder);
@@ -114,10 +115,18 @@ void StepMachine::MakeDone() {
 }
 
 void StepMachine::MakeFailed(const std::wstring& message) {
+    MakeFailedWriting(message, FolderOf(build_.installed));
+}
+
+// A build that failed writing into `folder` (or whose tools failed, which
+// write into the game's folder and the program's) says so as a lack of
+// rights when that is what it was.
+void StepMachine::MakeFailedWriting(const std::wstring& message, const std::wstring& folder) {
+    const std::wstring programFolder = make_->place.programFolder;
     RollBack();
     EndBuild(L"Making failed !");
     End(make_, Outcome::Failed);
-    host_.Tell(message, Icon::Stop);
+    TellWriteFailure(host_, message, {folder, FolderOf(build_.installed), programFolder});
 }
 
 // Closes the build: the leftover archive copy gone, the host usable again.

@@ -9,6 +9,7 @@
 #include "workflow/command_lines.h"
 #include "workflow/simple_workflows_win.h"
 #include "workflow/step_machine_win.h"
+#include "workflow/write_rights_win.h"
 
 namespace workflow {
 namespace {
@@ -59,29 +60,46 @@ void StepMachine::OverlayDone() {
     host_.Tell(L"Motelle made !", Icon::Information);
 }
 
+// The tools write into the program folder, the last step into the game's.
 void StepMachine::OverlayFailed(const std::wstring& message) {
+    const Place place = overlay_->place;
     End(overlay_, Outcome::Failed);
-    host_.Tell(message, Icon::Stop);
+    TellWriteFailure(host_, message, {place.programFolder, BackFolder(place)});
 }
 
-Outcome SwitchOverlay(bool disable, const Place& place, Host& host) {
+Outcome SwitchOverlay(bool disable, const Place& place, Host& host, Moment when) {
     MakeBackFolder(place);
     const std::wstring back = BackFolder(place);
+    // At start-up a failure goes into the status line: the window opens
+    // without waiting on a message.
+    const auto failed = [&](const std::wstring& message) {
+        const auto folder = FolderRefusingWrites({back});
+        if (when == Moment::StartUp)
+            host.Status(folder ? kMotelleNeedsAdministrator : kMotelleNotSwitched);
+        else if (folder)
+            host.NeedsAdministrator(AdministratorNeeded(message, *folder));
+        else
+            host.Tell(message, Icon::Stop);
+        return Outcome::Failed;
+    };
     if (disable) {
         const std::wstring source = place.InProgram(L"ani.big");
         for (const wchar_t* name : {L"ani1.big", L"ani2.big", L"ani3.big", L"ani4.big"}) {
             std::wstring why;
-            if (!safe_replace::Copy(source, back + name, &why)) {
-                host.Tell(std::wstring(name) + L" could not be copied: " + why +
-                              L".\nMotelle could not be switched off.",
-                          Icon::Stop);
-                return Outcome::Failed;
-            }
+            if (!safe_replace::Copy(source, back + name, &why))
+                return failed(std::wstring(name) + L" could not be copied: " + why +
+                              L".\nMotelle could not be switched off.");
         }
         return Outcome::Succeeded;
     }
     for (const std::wstring& name : MString::FindFiles(back + L"ani*.big", 0))
         DeleteFileW((back + name).c_str());
+    // A copy that stays is no matter for a message, unless the folder
+    // refuses changes.
+    const auto left = MString::FindFiles(back + L"ani*.big", 0);
+    if (!left.empty() && FolderRefusingWrites({back}))
+        return failed(left.front() +
+                      L" could not be removed.\nMotelle could not be switched back on.");
     return Outcome::Succeeded;
 }
 

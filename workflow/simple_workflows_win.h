@@ -15,9 +15,18 @@ Outcome Restore(const catalogue::Selection& slot, const Place& place, Host& host
 // FOLDER: the slot's folder in the file browser.
 void Folder(const catalogue::Selection& slot, const Place& place);
 
+// When the overlay switch runs: on the player's click, or at start-up for
+// the box's stored value.
+enum class Moment { Click, StartUp };
+
+// What the status line says when the switch fails at start-up.
+inline constexpr wchar_t kMotelleNotSwitched[] = L"Motelle not switched off !";
+inline constexpr wchar_t kMotelleNeedsAdministrator[] = L"Motelle: run as administrator";
+
 // The overlay switch ("Disable Motelle"): checked puts copies of "ani.big"
 // in place of the game's four overlay archives, unchecked removes every
-// "ani*.big" of the back folder. A copy that fails stops it, with a message.
-Outcome SwitchOverlay(bool disable, const Place& place, Host& host);
+// "ani*.big" of the back folder. A copy that fails stops it, with a message
+// on a click and in the status line at start-up.
+Outcome SwitchOverlay(bool disable, const Place& place, Host& host, Moment when = Moment::Click);
 
 }  // namespace workflow

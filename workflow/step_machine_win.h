@@ -98,6 +98,7 @@ class StepMachine {
     void MakeFinish();
     void MakeDone();
     void MakeFailed(const std::wstring& message);
+    void MakeFailedWriting(const std::wstring& message, const std::wstring& folder);
     void EndBuild(const std::wstring& status);
     void RollBack();
 

@@ -5,6 +5,8 @@
 
 #include <cwchar>
 
+#include "util/MString.h"
+
 namespace runner {
 
 std::vector<std::wstring> snap() {
@@ -29,6 +31,13 @@ int16_t FindRunning(const std::vector<std::wstring>& names, const std::wstring& 
 
 bool IsToolRunning(const std::wstring& exeName) {
     return FindRunning(snap(), exeName) >= 0;
+}
+
+std::wstring ToolPath(const std::wstring& path) {
+    std::wstring shortForm = MString::ShortPath(path);
+    if (shortForm.empty() && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return path;
+    return shortForm;
 }
 
 scoped::Handle LaunchTool(const workflow::Place& place, const std::wstring& tool,

@@ -23,6 +23,12 @@ int16_t FindRunning(const std::vector<std::wstring>& names, const std::wstring& 
 // True while a process whose name begins with `exeName` (ignoring case) runs.
 bool IsToolRunning(const std::wstring& exeName);
 
+// An absolute path as the tools' command lines name it: its short form; the
+// path itself when it exists but the system gives no short form that fits
+// (it then travels in quotes when it holds a blank); empty when it does not
+// exist, so that the tool gets a bare name as it always has.
+std::wstring ToolPath(const std::wstring& path);
+
 // Starts game root + "TOLV\" + tool, hidden, with the parameter text and
 // working folder given. The process, so that its end and exit code can be
 // read; null when the shell started nothing (a missing tool, say).

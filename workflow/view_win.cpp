@@ -9,6 +9,7 @@
 #include "workflow/simple_workflows_win.h"
 #include "workflow/step_machine_win.h"
 #include "workflow/tool_runner_win.h"
+#include "workflow/write_rights_win.h"
 
 namespace workflow {
 namespace {
@@ -67,13 +68,14 @@ Outcome Restore(const catalogue::Selection& slot, const Place& place, Host& host
     if (!host.Ask(L"Do you want to restore EA ''" + slot.name + L"'' ?")) return Outcome::Cancelled;
     const std::wstring installed = commands::InstalledArchive(slot.entry, place.gameRoot);
     // "Restored" also when there was nothing to remove; but an archive that
-    // is still there afterwards is said so, not reported as restored.
-    if (!safe_replace::Remove(installed)) {
-        const std::wstring why = system_error::LastText();
-        if (MString::IsPlainFile(installed)) {
-            host.Tell(L"The background could not be restored: " + why + L".", Icon::Stop);
-            return Outcome::Failed;
-        }
+    // is still there afterwards is said so, not reported as restored (under
+    // Wine a delete the folder refuses may even report success).
+    const bool removed = safe_replace::Remove(installed);
+    const std::wstring why = removed ? L"" : L": " + system_error::LastText();
+    if (MString::IsPlainFile(installed)) {
+        TellWriteFailure(host, L"The background could not be restored" + why + L".",
+                         {FolderOf(installed)});
+        return Outcome::Failed;
     }
     host.Status(L"EA Background Restored !");
     host.Tell(L"EA Background Restored !", Icon::None);

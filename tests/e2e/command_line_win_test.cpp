@@ -170,13 +170,54 @@ TEST_F(CommandLine, MissingToolIsTheInstallCheck) {
     EXPECT_EQ(r.out, L"");
 }
 
-TEST_F(CommandLine, RefusedWhileTheWindowRuns) {
+// --list only reads, so it answers while the window runs; the commands that
+// change the game are refused and say what to do.
+TEST_F(CommandLine, WhileTheWindowRunsListAnswersAndChangesAreRefused) {
+    ASSERT_TRUE(WriteFileBytes(installed_, "OLD"));
     HWND form = Start();
     ASSERT_TRUE(form);
-    const CommandResult r = Run(L"--list");
-    EXPECT_EQ(r.exitCode, 1u);
-    EXPECT_EQ(r.err, L"Already running !\r\n");
+    CommandResult r = Run(L"--list");
+    EXPECT_EQ(r.exitCode, 0u) << Narrow(r.err);
+    EXPECT_EQ(r.out.rfind(L"Main Menu (2048x768)\r\n", 0), 0u) << Narrow(r.out);
+    for (const std::wstring& args : {L"--make \"Main Menu\" " + Quoted(DemoSample(L"bg_main.png")),
+                                     std::wstring(L"--restore \"Main Menu\"")}) {
+        r = Run(args);
+        EXPECT_EQ(r.exitCode, 1u) << Narrow(args);
+        EXPECT_EQ(r.err,
+                  L"Already running !\r\nClose Pennaway's window first, then run the command "
+                  L"again.\r\n");
+    }
+    EXPECT_EQ(ReadFileBytes(installed_), "OLD");
+    EXPECT_FALSE(Exists(prog_ + L"\\bg_main.png"));
     EXPECT_TRUE(app_->Running());
+}
+
+// A game in a folder only an administrator may change: the command says
+// which folder and what to do, exits 1, and changes nothing.
+TEST_F(CommandLine, RefusedWritesSayToStartAsAdministrator) {
+    ASSERT_TRUE(WriteFileBytes(installed_, "OLD"));
+    struct Case {
+        std::wstring args, folder, says;
+    };
+    const Case cases[] = {
+        {L"--make \"Main Menu\" " + Quoted(DemoSample(L"bg_main.png")), prog_,
+         L"The picture could not be stored: "},
+        {L"--restore \"Main Menu\"", root_ + L"\\data\\gui\\assets\\back",
+         L"The background could not be restored"},
+    };
+    for (const Case& c : cases) {
+        WriteProtected protect(c.folder);
+        if (!protect.Protected()) GTEST_SKIP() << "no folder can be write-protected here";
+        const CommandResult r = Run(c.args);
+        EXPECT_EQ(r.exitCode, 1u) << Narrow(c.args);
+        EXPECT_TRUE(Contains(r.err, c.says)) << Narrow(r.err);
+        EXPECT_TRUE(Contains(r.err, L"write into the folder\r\n" + c.folder +
+                                        L"\r\nPennaway must be started as administrator"))
+            << Narrow(r.err);
+        EXPECT_TRUE(Contains(r.err, L"Start the command prompt as administrator")) << Narrow(r.err);
+        EXPECT_EQ(ReadFileBytes(installed_), "OLD");
+        EXPECT_FALSE(Exists(prog_ + L"\\bg_main.png"));
+    }
 }
 
 // Started from a command prompt, a window program has no standard handles:

@@ -16,23 +16,9 @@ using namespace driver;
 
 namespace {
 
-// The title of a visible top-level window of a peeker.exe started from below
-// `folder`, or nothing after the timeout.
-std::optional<std::wstring> WaitPeekerTitle(const std::wstring& folder, Millis timeout = 20s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    do {
-        for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
-            if (!IsWindowVisible(w)) continue;
-            DWORD pid = 0;
-            GetWindowThreadProcessId(w, &pid);
-            const scoped::Handle p(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-            if (!p.get()) continue;
-            const bool ours = RunsFrom(p.get(), L"peeker.exe", folder);
-            if (ours) return Text(w);
-        }
-        std::this_thread::sleep_for(100ms);
-    } while (std::chrono::steady_clock::now() < end);
-    return std::nullopt;
+// The title of the window of a peeker.exe started from below `folder`.
+std::optional<std::wstring> WaitPeekerTitle(const std::wstring& folder) {
+    return WaitWindowTitle(L"peeker.exe", folder);
 }
 
 bool Contains(const std::wstring& text, const std::wstring& part) {
@@ -112,6 +98,34 @@ TEST_F(RealTools, ViewOfAStockBackgroundExportsItFromTheGameArchive) {
     EXPECT_FALSE(app_->WaitMessageBox(500ms));
     EXPECT_EQ(Text(Control(form, ids::SS)), L"Ready");
     EXPECT_FALSE(Exists(installed_));
+}
+
+// Make Motelle: the four frames packed into "ani1.big" beside the program
+// and copied into the game's back folder.
+TEST_F(RealTools, MakeMotelleInstallsTheOverlayArchive) {
+    HWND form = Start();
+    ASSERT_TRUE(form);
+    ClickPictureButton(form, 7);
+    const auto box = app_->WaitMessageBox(20s);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, L"Motelle made !");
+    EXPECT_EQ(box->icon, Icon::Information);
+    app_->Answer(*box, L"OK");
+    EXPECT_EQ(Text(Control(form, ids::SS)), L"Status");  // Make Motelle sets no status
+
+    const auto made = ReadFileBytes(back_ + L"ani1.big");
+    ASSERT_TRUE(made);
+    EXPECT_EQ(ReadFileBytes(prog_ + L"\\ani1.big"), made);
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(made->data()),
+                                         made->size());
+    const auto directory = big::ReadDirectory(bytes);
+    ASSERT_TRUE(directory.ok());
+    ASSERT_EQ(directory.value().entries.size(), 1u);
+    EXPECT_EQ(directory.value().entries[0].name, "ani1.fsh");
+    const auto packed = big::EntryData(bytes, directory.value().entries[0]);
+    const auto container = ReadFileBytes(prog_ + L"\\Ani1.fsh");
+    ASSERT_TRUE(container);
+    EXPECT_EQ(std::string(packed.begin(), packed.end()), *container);
 }
 
 }  // namespace

@@ -249,4 +249,27 @@ TEST_F(Workflow, MakeMotelleWithoutAFreshArchiveInstallsNothing) {
     EXPECT_TRUE(EndsWith(calls[1].commandLine, L" -p ani1.big ani1.fsh"));
 }
 
+// FOLDER: the file browser, started in the game root with the slot's Path,
+// shows the slot's folder.
+TEST_F(Workflow, FolderShowsTheSlotsFolderInTheFileBrowser) {
+    HWND form = Start();
+    ASSERT_TRUE(form);
+    ClickPictureButton(form, 5);
+    HWND browser = nullptr;
+    DWORD pid = 0;
+    for (int i = 0; i < 200 && !pid; ++i, Sleep(100)) {
+        browser = FindWindowW(nullptr, L"back");
+        if (!browser || !IsWindowVisible(browser)) continue;
+        GetWindowThreadProcessId(browser, &pid);
+    }
+    ASSERT_TRUE(pid) << "no file browser showed the folder";
+    const auto line = CommandLineOf(pid);
+    ASSERT_TRUE(line);
+    // The slot's Path, relative to the game root, with the blank before it.
+    EXPECT_TRUE(EndsWith(*line, L"  data\\gui\\assets\\back\\"))
+        << std::string(line->begin(), line->end());
+    EXPECT_TRUE(StandInCalls(root_ + L"\\TOLV").empty());
+    PostMessageW(browser, WM_CLOSE, 0, 0);
+}
+
 }  // namespace

@@ -1,8 +1,11 @@
 #include "tools/driver/driver_win.h"
 
+#include <aclapi.h>
 #include <commctrl.h>
+#include <sddl.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
+#include <winternl.h>
 
 #include <thread>
 
@@ -139,7 +142,92 @@ Icon IconOf(HWND box) {
     return best;
 }
 
+// Wine starts a Unix program given by its path; it gives no handle to wait
+// on, so the caller looks for the program's effect instead.
+void RunUnix(const std::wstring& commandLine) {
+    std::wstring line = L"/usr/bin/env " + commandLine;
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                       &pi)) {
+        scoped::Handle thread(pi.hThread), process(pi.hProcess);
+    }
+}
+
+// A folder's Unix path, quoted for a Unix command line; empty outside Wine.
+std::wstring UnixArgument(const std::wstring& path) {
+    using UnixName = char*(CDECL*)(const wchar_t*);
+    const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unixName) return {};
+    char* name = unixName(path.c_str());
+    if (!name) return {};
+    const std::wstring wide = text::WideFromUtf8(name);
+    HeapFree(GetProcessHeap(), 0, name);
+    return L"\"" + wide + L"\"";
+}
+
 }  // namespace
+
+bool RefusesNewFiles(const std::wstring& folder) {
+    const std::wstring name =
+        folder + L"\\driver-" + std::to_wstring(GetCurrentProcessId()) + L".probe";
+    scoped::File file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    return file.get() == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED;
+}
+
+WriteProtected::WriteProtected(std::wstring folder) : folder_(std::move(folder)) {
+    PSECURITY_DESCRIPTOR old = nullptr;
+    if (GetNamedSecurityInfoW(folder_.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &old) == ERROR_SUCCESS) {
+        const auto* bytes = static_cast<const uint8_t*>(old);
+        oldAccess_.assign(bytes, bytes + GetSecurityDescriptorLength(old));
+        LocalFree(old);
+    }
+    // Everyone is denied new entries and deletions in it, and writing to
+    // what it holds; everything else stays allowed.
+    PSECURITY_DESCRIPTOR denying = nullptr;
+    if (ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            L"D:P(D;OICI;0x10056;;;WD)(A;OICI;FA;;;WD)", SDDL_REVISION_1, &denying, nullptr)) {
+        BOOL present = FALSE, defaulted = FALSE;
+        PACL dacl = nullptr;
+        if (GetSecurityDescriptorDacl(denying, &present, &dacl, &defaulted))
+            SetNamedSecurityInfoW(folder_.data(), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                  nullptr, nullptr, dacl, nullptr);
+        LocalFree(denying);
+    }
+    protected_ = RefusesNewFiles(folder_);
+    if (protected_) return;
+    const std::wstring unixPath = UnixArgument(folder_);
+    if (unixPath.empty()) return;
+    RunUnix(L"chattr +i " + unixPath);
+    immutable_ = true;
+    protected_ = WaitFor(3s, [&] { return RefusesNewFiles(folder_); });
+}
+
+WriteProtected::~WriteProtected() {
+    if (immutable_) {
+        RunUnix(L"chattr -i " + UnixArgument(folder_));
+        WaitFor(3s, [&] { return !RefusesNewFiles(folder_); });
+    }
+    if (oldAccess_.empty()) return;
+    auto* sd = reinterpret_cast<PSECURITY_DESCRIPTOR>(oldAccess_.data());
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (!GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted) ||
+        !GetSecurityDescriptorControl(sd, &control, &revision))
+        return;
+    SetNamedSecurityInfoW(folder_.data(), SE_FILE_OBJECT,
+                          DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED)
+                                                           ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                           : UNPROTECTED_DACL_SECURITY_INFORMATION),
+                          nullptr, nullptr, present ? dacl : nullptr, nullptr);
+}
 
 std::wstring DemoTemplate() {
     return FromUnix(PW_BINARY_DIR "/demo-install/FIFA 10");
@@ -157,13 +245,27 @@ std::wstring AppExe(const std::wstring& gameRoot) {
     return ProgramFolder(gameRoot) + L"\\Pennaway.exe";
 }
 
-std::wstring FreshInstall(const std::wstring& testName, const std::wstring& from) {
+std::wstring FreshInstall(const std::wstring& testName, const std::wstring& from,
+                          const std::wstring& rootName) {
     const std::wstring base = FromUnix(PW_BINARY_DIR "/e2e");
     CreateDirectoryW(base.c_str(), nullptr);
     const std::wstring dir = base + L"\\" + testName;
-    DeleteTree(dir);
+    if (!DeleteTree(dir) && Exists(dir)) {
+        // A test that ended before undoing its write protection (see
+        // WriteProtected) left a folder that refuses deletions.
+        RunUnix(L"chattr -R -i " + UnixArgument(dir));
+        RunUnix(L"chmod -R u+w " + UnixArgument(dir));
+        WaitFor(5s, [&] { return DeleteTree(dir); });
+    }
     CreateDirectoryW(dir.c_str(), nullptr);
-    const std::wstring root = dir + L"\\FIFA 10";
+    std::wstring root = dir;
+    for (size_t start = 0;;) {
+        const size_t end = rootName.find(L'\\', start);
+        root += L"\\" + rootName.substr(start, end - start);
+        if (end == std::wstring::npos) break;
+        CreateDirectoryW(root.c_str(), nullptr);
+        start = end + 1;
+    }
     CopyTree(from, root);
     ClearSettings();
     return root;
@@ -291,10 +393,14 @@ App::~App() {
     if (Running()) Kill();
 }
 
-HWND App::WaitMainWindow(Millis timeout) {
+HWND WaitMainWindowOf(DWORD pid, Millis timeout) {
     HWND found = nullptr;
-    WaitFor(timeout, [&] { return (found = FindTopWindow(Pid(), ids::kForm1Class)) != nullptr; });
+    WaitFor(timeout, [&] { return (found = FindTopWindow(pid, ids::kForm1Class)) != nullptr; });
     return found;
+}
+
+HWND App::WaitMainWindow(Millis timeout) {
+    return WaitMainWindowOf(Pid(), timeout);
 }
 
 std::optional<MessageBoxInfo> App::WaitMessageBox(Millis timeout) {
@@ -576,6 +682,63 @@ bool RunsFrom(HANDLE process, const wchar_t* exeName, const std::wstring& folder
     const wchar_t* name = wcsrchr(image, L'\\');
     return name && lstrcmpiW(name + 1, exeName) == 0 &&
            _wcsnicmp(image, folder.c_str(), folder.size()) == 0;
+}
+
+std::vector<DWORD> ProcessesFrom(const wchar_t* exeName, const std::wstring& folder, DWORD except) {
+    std::vector<DWORD> found;
+    scoped::File snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (snapshot.get() == INVALID_HANDLE_VALUE) return found;
+    PROCESSENTRY32W e{};
+    e.dwSize = sizeof(e);
+    for (BOOL ok = Process32FirstW(snapshot.get(), &e); ok;
+         ok = Process32NextW(snapshot.get(), &e)) {
+        if (e.th32ProcessID == except || lstrcmpiW(e.szExeFile, exeName) != 0) continue;
+        scoped::Handle p(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, e.th32ProcessID));
+        if (p.get() && RunsFrom(p.get(), exeName, folder)) found.push_back(e.th32ProcessID);
+    }
+    return found;
+}
+
+std::optional<std::wstring> WaitWindowTitle(const wchar_t* exeName, const std::wstring& folder,
+                                            Millis timeout) {
+    std::optional<std::wstring> title;
+    WaitFor(timeout, [&] {
+        for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+            if (!IsWindowVisible(w)) continue;
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            const scoped::Handle p(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+            if (p.get() && RunsFrom(p.get(), exeName, folder)) {
+                title = Text(w);
+                return true;
+            }
+        }
+        return false;
+    });
+    return title;
+}
+
+// Read from the process's own parameters block, which every Windows and
+// Wine keep where its environment block says.
+std::optional<std::wstring> CommandLineOf(DWORD pid) {
+    scoped::Handle p(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+    if (!p.get()) return std::nullopt;
+    PROCESS_BASIC_INFORMATION basic{};
+    ULONG got = 0;
+    if (NtQueryInformationProcess(p.get(), ProcessBasicInformation, &basic, sizeof(basic), &got) !=
+        0)
+        return std::nullopt;
+    PEB peb{};
+    RTL_USER_PROCESS_PARAMETERS parameters{};
+    SIZE_T read = 0;
+    if (!ReadProcessMemory(p.get(), basic.PebBaseAddress, &peb, sizeof(peb), &read) ||
+        !ReadProcessMemory(p.get(), peb.ProcessParameters, &parameters, sizeof(parameters), &read))
+        return std::nullopt;
+    std::wstring line(parameters.CommandLine.Length / sizeof(wchar_t), L'\0');
+    if (!ReadProcessMemory(p.get(), parameters.CommandLine.Buffer, line.data(),
+                           parameters.CommandLine.Length, &read))
+        return std::nullopt;
+    return line;
 }
 
 void EndProcesses(const wchar_t* exeName, const std::wstring& folder) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,9 +23,10 @@ std::wstring DemoTemplate();
 // The release's zip unpacked into a stand-in game folder (release_install).
 std::wstring ReleaseTemplate();
 // Copies the demo install (or `from`) to a folder of the test's own; returns
-// the game root (no trailing backslash). Clears the program's stored settings
-// too.
-std::wstring FreshInstall(const std::wstring& testName, const std::wstring& from = DemoTemplate());
+// the game root (no trailing backslash), `rootName` below that folder (which
+// may name several levels). Clears the program's stored settings too.
+std::wstring FreshInstall(const std::wstring& testName, const std::wstring& from = DemoTemplate(),
+                          const std::wstring& rootName = L"FIFA 10");
 std::wstring ProgramFolder(const std::wstring& gameRoot);  // gameRoot\TOLV\PNWY
 
 bool CopyTree(const std::wstring& from, const std::wstring& to);
@@ -46,6 +48,36 @@ bool RunsFrom(HANDLE process, const wchar_t* exeName, const std::wstring& folder
 void EndProcesses(const wchar_t* exeName, const std::wstring& folder);
 // Starts a program and does not wait for it.
 bool StartDetached(const std::wstring& exe, const std::wstring& args = L"");
+// The processes of that name started from below `folder`, other than `except`.
+std::vector<DWORD> ProcessesFrom(const wchar_t* exeName, const std::wstring& folder,
+                                 DWORD except = 0);
+// The title of the first visible window of a program of that name started
+// from below `folder`, or nothing after the timeout.
+std::optional<std::wstring> WaitWindowTitle(const wchar_t* exeName, const std::wstring& folder,
+                                            Millis timeout = 20s);
+// The whole command line a running process was started with.
+std::optional<std::wstring> CommandLineOf(DWORD pid);
+
+// A folder that refuses new files, renames and deletions, as one under
+// "Program Files" does for a player without administrator rights, until
+// this object goes. Under Wine the folder's access list becomes Unix
+// permissions, which do not hold for root; the folder is then made
+// immutable. Protected() is false when neither worked here.
+class WriteProtected {
+   public:
+    explicit WriteProtected(std::wstring folder);
+    ~WriteProtected();
+    WriteProtected(const WriteProtected&) = delete;
+    WriteProtected& operator=(const WriteProtected&) = delete;
+    bool Protected() const { return protected_; }
+
+   private:
+    std::wstring folder_;
+    std::vector<uint8_t> oldAccess_;  // the folder's security descriptor before
+    bool immutable_ = false, protected_ = false;
+};
+// True when this process may make no new file in the folder.
+bool RefusesNewFiles(const std::wstring& folder);
 bool DeleteTree(const std::wstring& path);
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
 std::optional<std::string> ReadFileBytes(const std::wstring& path);
@@ -104,6 +136,9 @@ class App {
 };
 
 std::wstring AppExe(const std::wstring& gameRoot);
+// The main window of a Pennaway process once it is visible, or null after
+// the timeout.
+HWND WaitMainWindowOf(DWORD pid, Millis timeout = 15s);
 
 // A program run to its end with its standard output and error caught (as
 // UTF-8 text); nothing when it did not end in time (it is ended then).

@@ -3,6 +3,8 @@
 // parameter texts of workflow/command_lines.cpp and short paths.
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -339,3 +341,53 @@ TEST(Programs, PeekerShowsThePictureInAWindowOfItsSize) {
 }
 
 }  // namespace
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+    std::wstring w(size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), w.data(), n);
+    return w;
+}
+
+}  // namespace
+
+// On a volume without short names Pennaway hands the tools the long path in
+// double quotes (commands::Argument): each tool reads the argument back
+// whole, as CommandLineToArgvW splits the same line, and names it in its
+// refusal.
+TEST(Programs, QuotedArgumentsAreReadByThePlatformsRules) {
+    Install install("quoted");
+    const std::wstring game = install.GameRoot() + L"Jeux vid\u00e9o\\EA Sports\\";
+    const std::wstring arguments[] = {
+        game + L"missing.big",         // blanks at several levels, a letter beyond ASCII
+        game + L"folder\\",            // a backslash before the closing quote
+        game + L"say \"hi\" \\\".big"  // quotes inside, with backslashes before one
+    };
+    for (const std::wstring& argument : arguments) {
+        const std::wstring quoted = commands::Argument(argument);
+        struct Run {
+            const wchar_t* tool;
+            std::wstring params;
+            int at;  // the archive's place among the arguments
+        };
+        const Run runs[] = {
+            {L"peeker.exe", L" " + quoted, 1},
+            {L"stower.exe", L" /r " + quoted, 2},
+            {L"glazier.exe", L" -d " + quoted + L" j.apt", 2},
+        };
+        for (const auto& [tool, params, at] : runs) {
+            int count = 0;
+            LPWSTR* split = CommandLineToArgvW((std::wstring(tool) + params).c_str(), &count);
+            ASSERT_NE(split, nullptr);
+            const std::wstring platform = count > at ? split[at] : L"";
+            LocalFree(split);
+            EXPECT_EQ(platform, argument);
+            const Ran ran = RunTool(tool, params, install.program);
+            EXPECT_EQ(ran.code, 1u) << ran.err;
+            EXPECT_NE(Wide(ran.err).find(L"'" + platform + L"'"), std::wstring::npos)
+                << ran.err << " for " << std::string(platform.begin(), platform.end());
+        }
+    }
+}

@@ -60,4 +60,45 @@ TEST(CommandLines, MissingFolderGivesBareStem) {
               L"D:\\nowhere\\data\\gui\\assets\\back\\fe_main_a.big");
 }
 
+// A volume without 8.3 names gives the long path back: an archive path that
+// holds a blank travels in double quotes, the rest of the text as it was.
+TEST(CommandLines, LongPathsWithBlanksTravelInQuotes) {
+    const auto e = Entry();
+    const std::wstring root = L"D:\\Jeux vid\u00e9o\\EA Sports\\FIFA 10\\";
+    const auto unchanged = [](const std::wstring& path) { return path; };
+    const std::wstring arch =
+        L"\"D:\\Jeux vid\u00e9o\\EA Sports\\FIFA 10\\data\\gui\\assets\\back\\fe_main_a.big\"";
+    struct Case {
+        const char* run;
+        std::wstring got;
+        std::wstring want;
+    };
+    const Case cases[] = {
+        {"pack", commands::Pack(e, root, unchanged),
+         L" -p " + arch + L" fe_main_a.apt fe_main_a.const fe_main_a.o"},
+        {"remove", commands::Remove(e, root, unchanged), L" -d " + arch + L" j.apt"},
+        {"import", commands::Import(e, root, unchanged),
+         L" /i " + arch + L" fe_main_a.fsh fe_main_a.fsh"},
+        {"finish", commands::Finish(e, root, unchanged), L" /r " + arch},
+        {"export", commands::Export(e, root, unchanged),
+         L" /e \"D:\\Jeux vid\u00e9o\\EA Sports\\FIFA 10\\data\\gui\\fe_back.big\" "
+         L"data/gui/assets/back/fe_main_a.big ex.big"},
+        {"show installed", commands::ShowInstalled(e, root, unchanged), L" " + arch},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.run;
+}
+
+// Quoting by the platform's rules: backslashes are doubled only where a
+// quote follows them.
+TEST(CommandLines, ArgumentQuotesOnlyWhatNeedsIt) {
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"C:\\GAMERO~1\\fe_main_a.big", L"C:\\GAMERO~1\\fe_main_a.big"},
+        {L"C:\\Game Root\\a.big", L"\"C:\\Game Root\\a.big\""},
+        {L"C:\\Game Root\\", L"\"C:\\Game Root\\\\\""},
+        {L"tab\there", L"\"tab\there\""},
+        {L"say \\\"hi\"", L"\"say \\\\\\\"hi\\\"\""},
+    };
+    for (const auto& [text, want] : cases) EXPECT_EQ(commands::Argument(text), want);
+}
+
 }  // namespace

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "formats/nested.h"
 #include "imaging/alpha_dib.h"
 #include "tools/driver/driver_win.h"
+#include "tools/suite/picture_file_win.h"
 #include "util/MString.h"
 #include "util/scoped_win.h"
 #include "workflow/intake_win.h"
@@ -41,6 +45,9 @@ class RecordingHost : public workflow::Host {
         said.push_back(std::wstring(L"tell ") + kIcons[static_cast<int>(icon)] + L": " + text);
     }
     void Busy(bool busy) override { said.push_back(busy ? L"busy" : L"ready"); }
+    void NeedsAdministrator(const std::wstring& text) override {
+        said.push_back(L"administrator: " + text);
+    }
 
     std::vector<std::wstring> said;
     std::deque<bool> answers;
@@ -59,7 +66,7 @@ std::wstring TestName() {
 class Workflows : public testing::Test {
    protected:
     void SetUp() override {
-        root_ = driver::FreshInstall(TestName()) + L"\\";
+        root_ = driver::FreshInstall(TestName(), driver::DemoTemplate(), rootName_) + L"\\";
         prog_ = driver::ProgramFolder(root_.substr(0, root_.size() - 1));
         installed_ = root_ + L"data\\gui\\assets\\back\\fe_main_a.big";
         catalogue::BackgroundEntry entry;
@@ -95,6 +102,7 @@ class Workflows : public testing::Test {
         ASSERT_TRUE(driver::WriteFileBytes(path, bytes));
     }
 
+    std::wstring rootName_ = L"FIFA 10";
     std::wstring root_, prog_, installed_;
     catalogue::Selection slot_;
     workflow::Place place_;
@@ -211,6 +219,8 @@ TEST_F(Workflows, MakeMotelleEndsWhenTheFramesCannotBeReplaced) {
     EXPECT_EQ(Runs().size(), 1u);  // the pack run never started
 }
 
+// On a click a failed copy is told; at start-up it only shows in the status
+// line, so that the window opens without waiting on a message.
 TEST_F(Workflows, OverlaySwitchSaysWhenItCannotCopy) {
     const std::wstring back = root_ + L"data\\gui\\assets\\back\\";
     EXPECT_EQ(workflow::SwitchOverlay(true, place_, host_), Outcome::Succeeded);
@@ -219,8 +229,11 @@ TEST_F(Workflows, OverlaySwitchSaysWhenItCannotCopy) {
     EXPECT_FALSE(driver::Exists(back + L"ani1.big"));
     ASSERT_TRUE(DeleteFileW((prog_ + L"\\ani.big").c_str()));
     EXPECT_EQ(workflow::SwitchOverlay(true, place_, host_), Outcome::Failed);
-    ASSERT_EQ(host_.said.size(), 1u);
+    EXPECT_EQ(workflow::SwitchOverlay(true, place_, host_, workflow::Moment::StartUp),
+              Outcome::Failed);
+    ASSERT_EQ(host_.said.size(), 2u);
     EXPECT_EQ(host_.said[0].rfind(L"tell stop: ani1.big could not be copied: ", 0), 0u);
+    EXPECT_EQ(host_.said[1], L"status: Motelle not switched off !");
     EXPECT_FALSE(driver::Exists(back + L"ani1.big"));
 }
 
@@ -308,6 +321,137 @@ TEST_F(Workflows, IntakeRefusesAndSaysWhy) {
     ASSERT_TRUE(back.LoadPicture_File(stored));
     EXPECT_EQ(back.Width(), 2048);
     EXPECT_EQ(back.Height(), 768);
+}
+
+// A game on a volume without 8.3 names, in folders with blanks at several
+// levels and a letter beyond ASCII: the short-path function gives every path
+// back as it is, and every workflow still does its work with the real tools.
+class WithoutShortNames : public Workflows {
+   protected:
+    void SetUp() override {
+        rootName_ = L"Jeux vid\u00e9o\\EA Sports\\FIFA 10";
+        Workflows::SetUp();
+        place_.shortPath = [](const std::wstring& path) { return path; };
+    }
+};
+
+TEST_F(WithoutShortNames, EveryWorkflowDoesItsWork) {
+    const std::wstring picture = driver::DemoSample(L"bg_main.png");
+    ASSERT_TRUE(CopyFileW(picture.c_str(), (prog_ + L"\\bg_main.png").c_str(), FALSE));
+    machine_.Make(slot_, place_);
+    Run();
+    ASSERT_EQ(machine_.LastOutcome(), Outcome::Succeeded) << host_.said.back().c_str();
+    {
+        // The installed archive shows the picture, pixel for pixel.
+        const auto archive = driver::ReadFileBytes(installed_);
+        ASSERT_TRUE(archive);
+        const auto found = nested::FindFirstPicture(
+            std::span(reinterpret_cast<const uint8_t*>(archive->data()), archive->size()));
+        ASSERT_TRUE(found.ok());
+        std::string why;
+        const auto wanted = suite::ReadPictureFile(picture, why);
+        ASSERT_TRUE(wanted) << why;
+        EXPECT_EQ(found.value().picture.width, 2048u);
+        EXPECT_TRUE(found.value().picture.bgra == wanted->bgra);
+    }
+
+    // VIEW of the installed archive: the viewer reads it by its whole path.
+    machine_.View(slot_, place_);
+    auto title = driver::WaitWindowTitle(L"peeker.exe", root_);
+    ASSERT_TRUE(title);
+    EXPECT_NE(title->find(L"fe_main_a.big"), std::wstring::npos) << title->c_str();
+    EXPECT_NE(title->find(L"(2048 x 768)"), std::wstring::npos) << title->c_str();
+    driver::EndProcesses(L"peeker.exe", root_);
+
+    // RESTORE, then VIEW exports the game's own from the game's archive.
+    EXPECT_EQ(workflow::Restore(slot_, place_, host_), Outcome::Succeeded);
+    EXPECT_FALSE(driver::Exists(installed_));
+    machine_.View(slot_, place_);
+    Run();
+    EXPECT_EQ(machine_.LastOutcome(), Outcome::Succeeded) << host_.said.back().c_str();
+    title = driver::WaitWindowTitle(L"peeker.exe", root_);
+    ASSERT_TRUE(title);
+    EXPECT_NE(title->find(L"ex.big"), std::wstring::npos) << title->c_str();
+
+    // The overlay switch both ways, and Make Motelle.
+    const std::wstring back = root_ + L"data\\gui\\assets\\back\\";
+    EXPECT_EQ(workflow::SwitchOverlay(true, place_, host_), Outcome::Succeeded);
+    EXPECT_TRUE(MString::IsPlainFile(back + L"ani4.big"));
+    EXPECT_EQ(workflow::SwitchOverlay(false, place_, host_), Outcome::Succeeded);
+    EXPECT_FALSE(driver::Exists(back + L"ani4.big"));
+    host_.said.clear();
+    machine_.MakeMotelle(place_);
+    Run();
+    EXPECT_EQ(host_.said, (Said{L"tell information: Motelle made !"}));
+    const auto made = driver::ReadFileBytes(prog_ + L"\\ani1.big");
+    ASSERT_TRUE(made);
+    EXPECT_EQ(driver::ReadFileBytes(back + L"ani1.big"), made);
+}
+
+// A game in a folder only an administrator may change: every write that is
+// refused says which folder it is and that Pennaway must be started as
+// administrator, and nothing is lost. At start-up the overlay switch only
+// says so in the status line.
+TEST_F(Workflows, WritesRefusedForLackOfRightsAskForAnAdministrator) {
+    const std::wstring back = root_ + L"data\\gui\\assets\\back";
+    const std::wstring picture = driver::DemoSample(L"bg_main.png");
+    cAlphaDIB image;
+    struct Case {
+        const char* name;
+        std::wstring folder;  // the one that refuses writes
+        std::function<void()> run;
+        std::wstring says;  // how the last thing said begins
+    };
+    const Case cases[] = {
+        {"load", prog_,
+         [&] {
+             workflow::TakePicture(image, picture, slot_, place_, host_,
+                                   workflow::OtherSize::Refuse);
+         },
+         L"administrator: The picture could not be stored: "},
+        {"make", back, [&] { machine_.Make(slot_, place_); },
+         L"administrator: big.big could not be copied: "},
+        {"restore", back, [&] { workflow::Restore(slot_, place_, host_); },
+         L"administrator: The background could not be restored"},
+        {"overlay off", back, [&] { workflow::SwitchOverlay(true, place_, host_); },
+         L"administrator: ani1.big could not be copied: "},
+        {"overlay on", back, [&] { workflow::SwitchOverlay(false, place_, host_); },
+         L"administrator: ani9.big could not be removed."},
+        {"overlay at start-up", back,
+         [&] { workflow::SwitchOverlay(true, place_, host_, workflow::Moment::StartUp); },
+         L"status: Motelle: run as administrator"},
+        {"make motelle", prog_,
+         [&] {
+             machine_.MakeMotelle(place_);
+             Run();
+         },
+         L"administrator: glazier.exe failed (exit code 1).\nMotelle could not be made."},
+    };
+    Write(prog_ + L"\\bg_main.png", "stored");
+    Write(installed_, "OLD");
+    Write(back + L"\\ani9.big", "ANI");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_.said.clear();
+        {
+            driver::WriteProtected protect(c.folder);
+            if (!protect.Protected()) GTEST_SKIP() << "no folder can be write-protected here";
+            c.run();
+        }
+        ASSERT_FALSE(host_.said.empty());
+        const std::wstring& said = host_.said.back();
+        EXPECT_EQ(said.rfind(c.says, 0), 0u) << said.c_str();
+        if (said.rfind(L"administrator: ", 0) == 0) {
+            EXPECT_NE(said.find(L"\n\nWindows does not let Pennaway write into the folder\n" +
+                                c.folder + L"\nPennaway must be started as administrator"),
+                      std::wstring::npos)
+                << said.c_str();
+        }
+        EXPECT_EQ(driver::ReadFileBytes(prog_ + L"\\bg_main.png"), "stored");
+        EXPECT_EQ(driver::ReadFileBytes(installed_), "OLD");
+        EXPECT_EQ(driver::ReadFileBytes(back + L"\\ani9.big"), "ANI");
+        EXPECT_FALSE(driver::Exists(back + L"\\ani1.big"));
+    }
 }
 
 }  // namespace
