@@ -449,7 +449,7 @@ HBITMAP DrawAboutPicture(int width, int height, dpi::Density density) {
     c.Text(L"Pennaway", 44, 114, 20, FW_HEAVY, kText, L"Arial", 1);
     c.Text(L"FIFA 10 menu backgrounds of your own", 45, 136, 11, FW_NORMAL, kTextDim);
     const wchar_t* notice =
-        L"Pennaway builds the game's background archives from your PNG or BMP "
+        L"Pennaway builds the game's background archives from your own "
         L"pictures and installs them; RESTORE puts the game's own pictures back. "
         L"It is part of the TOLV modding suite and uses its tools.\n\n"
         L"Not made or endorsed by EA. FIFA is a trademark of its owner. "

@@ -24,16 +24,6 @@ using namespace driver;
 
 namespace {
 
-template <class Pred>
-bool WaitUntil(Millis timeout, Pred pred) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (pred()) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-}
-
 int Scale(int n, UINT dpi) {
     return MulDiv(n, static_cast<int>(dpi), 96);
 }

@@ -5,15 +5,28 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "formats/nested.h"
 #include "tools/suite/picture_file_win.h"
 
 namespace driver {
+
+// Asks `pred` every 20 ms until it holds (true) or the time is up (false).
+template <class Pred>
+bool WaitUntil(Millis timeout, Pred pred) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (pred()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
 
 // "Suite_Name" of the running test, fit for a folder name.
 inline std::wstring TestName() {

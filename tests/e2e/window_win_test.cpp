@@ -17,16 +17,6 @@ using namespace driver;
 
 namespace {
 
-template <class Pred>
-bool WaitUntil(Millis timeout, Pred pred) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (pred()) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-}
-
 RECT PlaceIn(HWND form, HWND control) {
     RECT r{};
     GetWindowRect(control, &r);
