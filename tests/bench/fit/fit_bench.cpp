@@ -36,55 +36,12 @@
 #include <cstring>
 #include <cstdlib>
 #include <map>
-#include <new>
 #include <random>
 #include <vector>
 
 #include "imaging/pixels/cpu_features.h"
 #include "imaging/pixels/fit.h"
-
-namespace {
-
-// Bytes held through operator new, and the most held at once since the last
-// reset.
-std::size_t gHeld = 0, gPeak = 0;
-
-void* Track(std::size_t n) {
-    void* p = std::malloc(n + 16);
-    if (p == nullptr) throw std::bad_alloc();
-    *static_cast<std::size_t*>(p) = n;
-    gHeld += n;
-    gPeak = std::max(gPeak, gHeld);
-    return static_cast<char*>(p) + 16;
-}
-
-void Untrack(void* p) {
-    if (p == nullptr) return;
-    char* base = static_cast<char*>(p) - 16;
-    gHeld -= *reinterpret_cast<std::size_t*>(base);
-    std::free(base);
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-    return Track(n);
-}
-void* operator new[](std::size_t n) {
-    return Track(n);
-}
-void operator delete(void* p) noexcept {
-    Untrack(p);
-}
-void operator delete[](void* p) noexcept {
-    Untrack(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    Untrack(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    Untrack(p);
-}
+#include "tests/bench/held_memory.h"
 
 namespace {
 
@@ -168,10 +125,9 @@ void RunFit(benchmark::State& state, cpu::Level level) {
         benchmark::DoNotOptimize(slot.data());
         benchmark::ClobberMemory();
     }
-    const std::size_t before = gHeld;
-    gPeak = gHeld;
+    const std::size_t before = bench::StartPeak();
     Fit(photo, w, slot);
-    state.counters["work_KiB"] = static_cast<double>(gPeak - before) / 1024;
+    state.counters["work_KiB"] = static_cast<double>(bench::PeakBytes() - before) / 1024;
     cpu::LimitTo(cpu::Level::Avx512);
 }
 

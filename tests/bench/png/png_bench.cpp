@@ -20,7 +20,6 @@
 
 #include <malloc.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -33,65 +32,7 @@
 
 #include "imaging/alpha_dib.h"
 #include "imaging/png_parser.h"
-
-namespace {
-
-// Bytes held through operator new, and the most held at once since the
-// last reset: what our reader allocates (the image object's pixels come
-// from calloc and are not counted).
-std::atomic<std::size_t> gHeld{0}, gPeak{0};
-
-void* Track(std::size_t n) {
-    void* p = std::malloc(n + 16);
-    if (p == nullptr) throw std::bad_alloc();
-    *static_cast<std::size_t*>(p) = n;
-    const std::size_t now = gHeld += n;
-    std::size_t peak = gPeak.load();
-    while (now > peak && !gPeak.compare_exchange_weak(peak, now)) {
-    }
-    return static_cast<char*>(p) + 16;
-}
-void Untrack(void* p) {
-    if (p == nullptr) return;
-    char* base = static_cast<char*>(p) - 16;
-    gHeld -= *reinterpret_cast<std::size_t*>(base);
-    std::free(base);
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-    return Track(n);
-}
-void* operator new[](std::size_t n) {
-    return Track(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    try {
-        return Track(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    try {
-        return Track(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* p) noexcept {
-    Untrack(p);
-}
-void operator delete[](void* p) noexcept {
-    Untrack(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    Untrack(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    Untrack(p);
-}
+#include "tests/bench/held_memory.h"
 
 namespace {
 
@@ -202,10 +143,9 @@ void BM_Ours(benchmark::State& state) {
     for (auto _ : state) {
         cAlphaDIB dib;
         cPNGparser parser;
-        const std::size_t before = gHeld;
-        gPeak = before;
+        const std::size_t before = bench::StartPeak();
         parser.LoadStream(f.bytes, dib, 0, f.bytes.size(), 0);
-        peakExtra = std::max(peakExtra, gPeak - before);
+        peakExtra = std::max(peakExtra, bench::PeakBytes() - before);
         if (dib.Handle() == nullptr) state.SkipWithError("no picture");
         benchmark::DoNotOptimize(dib.BitsPointer());
     }
