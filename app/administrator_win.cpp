@@ -2,19 +2,12 @@
 
 #include <shellapi.h>
 
+#include "app/paths_win.h"
 #include "app/single_instance_win.h"
 
 bool RestartAsAdministrator(HWND owner, const std::wstring& programFolder) {
-    std::wstring exe(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
-        if (n == 0) return false;
-        if (n < exe.size()) {
-            exe.resize(n);
-            break;
-        }
-        exe.resize(exe.size() * 2);
-    }
+    const std::wstring exe = paths::ProgramFile();
+    if (exe.empty()) return false;
     // The new copy must not find this one still holding the name.
     single_instance::Release();
     SHELLEXECUTEINFOW info{};

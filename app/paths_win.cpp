@@ -4,16 +4,20 @@
 
 namespace paths {
 
-std::wstring ProgramFolder() {
+std::wstring ProgramFile() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (n < path.size()) {
             path.resize(n);
-            break;
+            return path;
         }
         path.resize(path.size() * 2);
     }
+}
+
+std::wstring ProgramFolder() {
+    const std::wstring path = ProgramFile();
     return path.substr(0, path.find_last_of(L'\\'));
 }
 

@@ -5,6 +5,9 @@
 
 namespace paths {
 
+// The program's executable, whole path; empty when the system cannot say.
+std::wstring ProgramFile();
+
 // The folder of the program's executable, without a trailing backslash.
 std::wstring ProgramFolder();
 
