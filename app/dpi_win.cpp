@@ -1,5 +1,7 @@
 #include "app/dpi_win.h"
 
+#include <utility>
+
 #include "util/scoped_win.h"
 
 namespace dpi {
@@ -74,6 +76,19 @@ HFONT TipFont(Density density) {
         MulDiv(metrics.lfStatusFont.lfHeight, static_cast<int>(density.dpi),
                static_cast<int>(SystemDpi()));
     return CreateFontIndirectW(&metrics.lfStatusFont);
+}
+
+void SetTipFont(HWND tips, scoped::Font& keep, Density density) {
+    if (!tips) return;
+    scoped::Font font(TipFont(density));
+    if (font.get()) SendMessageW(tips, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+    keep = std::move(font);
+}
+
+scoped::Font Arial(int heightPx, int weight, Density density) {
+    return scoped::Font(CreateFontW(-density.Scale(heightPx), 0, 0, 0, weight, FALSE, FALSE, FALSE,
+                                    DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                    CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial"));
 }
 
 }  // namespace dpi

@@ -20,6 +20,8 @@
 
 #include <windows.h>
 
+#include "util/scoped_win.h"
+
 namespace dpi {
 
 inline constexpr UINT kDesign = 96;
@@ -50,6 +52,12 @@ RECT FrameFor(SIZE client, DWORD style, DWORD exStyle, Density density);
 void ScaleFrame(HWND window);
 // The system's font for tool tips, at the density (owned by the caller).
 HFONT TipFont(Density density);
+// Gives a tool-tip control the system's tip font at the density; `keep`
+// holds the font for as long as the control uses it.
+void SetTipFont(HWND tips, scoped::Font& keep, Density density);
+// Arial for the windows' controls and labels, its height given in pixels at
+// 96 dpi.
+scoped::Font Arial(int heightPx, int weight, Density density);
 
 // The density a WM_DPICHANGED brings (its wParam); its lParam is the window
 // rectangle the system suggests for it.

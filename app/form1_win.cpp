@@ -142,10 +142,7 @@ void DrawHoverPictures(Form1& f) {
 
 // The tips' font and their tools' places, at the window's density.
 void PlaceTips(Form1& f) {
-    scoped::Font font(dpi::TipFont(f.density));
-    if (font.get())
-        SendMessageW(f.tooltips, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
-    f.tipFont = std::move(font);
+    dpi::SetTipFont(f.tooltips, f.tipFont, f.density);
     for (const ButtonPlace& b : kButtons) {
         if (!b.tip) continue;
         TOOLINFOW ti{};
@@ -246,19 +243,13 @@ void CreateControls(Form1& f) {
     showcase::CreatePanels(f.showcase, f.hwnd, f.density);
 }
 
-scoped::Font Arial(int heightPx, int weight, dpi::Density density) {
-    return scoped::Font(CreateFontW(-density.Scale(heightPx), 0, 0, 0, weight, FALSE, FALSE, FALSE,
-                                    DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                    CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial"));
-}
-
 // The fonts and the background picture, made for the window's density.
 void CreateResources(Form1& f) {
     // Arial 9.75 pt is 13 pixels at 96 dots per inch.
-    f.font = Arial(13, FW_NORMAL, f.density);
-    f.fontBold = Arial(13, FW_BOLD, f.density);
+    f.font = dpi::Arial(13, FW_NORMAL, f.density);
+    f.fontBold = dpi::Arial(13, FW_BOLD, f.density);
     // Arial 9 pt: 12 pixels.
-    f.linkFont = Arial(12, FW_BOLD, f.density);
+    f.linkFont = dpi::Arial(12, FW_BOLD, f.density);
     f.background = scoped::Bitmap(look::DrawBackground(kWidth + 4, kHeight, f.density));
     if (!f.comboBrush.get()) f.comboBrush = scoped::Brush(CreateSolidBrush(kLightYellow));
     if (!f.checkBrush.get()) f.checkBrush = scoped::Brush(CreateSolidBrush(kLightGrey));

@@ -14,12 +14,6 @@ namespace {
 constexpr COLORREF kLabelYellow = RGB(255, 255, 128);
 constexpr COLORREF kTitleGreen = RGB(0, 128, 0);
 
-HFONT Arial(int heightPx, int weight, dpi::Density density) {
-    return CreateFontW(-density.Scale(heightPx), 0, 0, 0, weight, FALSE, FALSE, FALSE,
-                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                       DEFAULT_PITCH | FF_SWISS, L"Arial");
-}
-
 constexpr DWORD kToolStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kToolExStyle = WS_EX_TOOLWINDOW;
 
@@ -131,15 +125,8 @@ void Draw(AboutBox& ab) {
     if (ab.picture.get() && ab.drawnAt == ab.density) return;
     ab.picture = scoped::Bitmap(look::DrawAboutPicture(370, 300, ab.density));
     ab.brush = scoped::Brush(CreatePatternBrush(ab.picture.get()));
-    ab.font = scoped::Font(Arial(13, FW_BOLD, ab.density));
+    ab.font = dpi::Arial(13, FW_BOLD, ab.density);
     ab.drawnAt = ab.density;
-}
-
-void SetTipFont(HWND tips, scoped::Font& keep, dpi::Density density) {
-    if (!tips) return;
-    scoped::Font font(dpi::TipFont(density));
-    if (font.get()) SendMessageW(tips, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
-    keep = std::move(font);
 }
 
 void OnDpiChanged(AboutBox& ab, dpi::Density density, POINT corner) {
@@ -156,7 +143,7 @@ void OnDpiChanged(AboutBox& ab, dpi::Density density, POINT corner) {
         Move(label, place, density);
         SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(ab.font.get()), FALSE);
     }
-    SetTipFont(ab.tips, ab.tipFont, density);
+    dpi::SetTipFont(ab.tips, ab.tipFont, density);
     FitToolWindow(ab.hwnd, kAboutClient, density, &corner);
     RedrawWindow(ab.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
@@ -225,7 +212,7 @@ void Draw(Form2& form2) {
     for (int i = 0; i < 2; ++i)
         form2.menuPictures[i] =
             scoped::Bitmap(look::DrawMenuPicture(kMenuPlaces[i], i == 1, form2.density));
-    form2.titleFont = scoped::Font(Arial(19, FW_NORMAL, form2.density));
+    form2.titleFont = dpi::Arial(19, FW_NORMAL, form2.density);
     form2.drawnAt = form2.density;
 }
 
@@ -322,7 +309,7 @@ void OpenAbout(AboutBox& ab, HINSTANCE instance, HWND form, const std::wstring& 
         controls::SetHandCursor(image, true);
         if (ab.tips) AddTip(ab.tips, box, image, logo.tip);
     }
-    SetTipFont(ab.tips, ab.tipFont, ab.density);
+    dpi::SetTipFont(ab.tips, ab.tipFont, ab.density);
     MakeLabel(box, ids::AbLabel4, version, kVersionPlace, ab.density, ab.font.get());
     MakeLabel(box, ids::AbLabel5, build, kBuildPlace, ab.density, ab.font.get());
     ShowWindow(box, SW_SHOWNORMAL);
