@@ -92,6 +92,7 @@ constexpr SymbolEntries kSymbols = MakeSymbolEntries();
 struct FixedTables {
     std::uint32_t litLen[std::size_t{1} << kLitLenBits];
     std::uint32_t dist[std::size_t{1} << kDistBits];
+    std::uint16_t lengths[std::size_t{1} << kLitLenBits];  // of whole matches
 };
 
 // The fixed codes of RFC 1951 3.2.6, built once for the life of the program
@@ -109,6 +110,7 @@ const FixedTables& Fixed() {
         std::uint8_t dlens[32];
         std::fill(dlens, dlens + 32, 5);
         BuildTable(dlens, kSymbols.dist, kDistBits, t.dist, Completeness::Exact);
+        PairMatches(t.litLen, kLitLenBits, t.dist, kDistBits, t.lengths);
         return t;
     }();
     return tables;
@@ -122,15 +124,6 @@ inline std::uint64_t Load64(const std::uint8_t* p) {
 inline void Store64(std::uint8_t* p, std::uint64_t v) {
     std::memcpy(p, &v, 8);
 }
-inline std::uint32_t Load32(const std::uint8_t* p) {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-inline void Store32(std::uint8_t* p, std::uint32_t v) {
-    std::memcpy(p, &v, 4);
-}
-
 inline void Store16(std::uint8_t* p, std::uint16_t v) {
     std::memcpy(p, &v, 2);
 }
@@ -152,155 +145,75 @@ inline void Copy16(std::uint8_t* dst, const std::uint8_t* src) {
 
 // Copies a match of `len` bytes from `dist` back (RFC 1951 3.2.3: it may
 // overlap its own output, a short distance repeating a pattern of that
-// period). With kExact exactly `len` bytes are written; without, up to
-// kCopySlack bytes past them may be written too (garbage that the next
-// output overwrites), which the streaming window has room for. Either way
-// up to 16 bytes past the match may be read, and exact writes may put back
-// bytes past it as they were: the fast loop's margin keeps both inside the
-// output. Overlapping matches repeat their first period from where it is,
-// never reading what the copy itself has just stored (a load that straddles
-// recent stores waits for them).
-constexpr std::size_t kCopySlack = 32;
+// period). Up to kCopySlack bytes past the match may be written too
+// (garbage that the next output overwrites) and up to 16 bytes past it read:
+// the fast loop's margin keeps both inside the output. Overlapping matches
+// repeat their first period from where it is, never reading what the copy
+// itself has just stored (a load that straddles recent stores waits for
+// them).
+constexpr std::size_t kCopySlack = kScratchBytes;
 
-// From byte 16 - n on, 16 bytes whose first n are 0 and the rest 0xFF: the
-// bytes a copy of n bytes keeps as they were.
-alignas(32) constexpr std::uint8_t kBlendMask[32] = {
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-
-// `n` bytes (n >= 1) from `src`, which ends at or before `dst`.
-template <bool kExact>
+// `n` bytes (n >= 1) from `src`, which ends at or before `dst`, in blocks
+// of 16.
 inline void CopyApart(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
-    if constexpr (!kExact) {
-        Copy16(dst, src);
-        for (std::size_t i = 16; i < n; i += 16) Copy16(dst + i, src + i);
-        return;
-    }
-#if defined(__SSE2__)
-    // Up to 16 bytes: the copied ones blended into the 16 there, so the
-    // bytes past them get their own value back.
-    if (n <= 16) {
-        const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBlendMask + 16 - n));
-        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-        const __m128i val = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
-                         _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, val)));
-        return;
-    }
-#endif
-    if (n >= 16) {
-        for (std::size_t i = 0; i + 16 < n; i += 16) Copy16(dst + i, src + i);
-        Copy16(dst + n - 16, src + n - 16);
-    } else if (n >= 8) {
-        Store64(dst, Load64(src));
-        Store64(dst + n - 8, Load64(src + n - 8));
-    } else if (n >= 4) {
-        Store32(dst, Load32(src));
-        Store32(dst + n - 4, Load32(src + n - 4));
-    } else {
-        for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
-    }
+    Copy16(dst, src);
+    for (std::size_t i = 16; i < n; i += 16) Copy16(dst + i, src + i);
 }
-
-// Whole periods of a distance of 16 or more, then the rest.
-template <bool kExact>
-inline void CopyPeriods(std::uint8_t* dst, const std::uint8_t* src, std::size_t dist,
-                        std::size_t len) {
-    std::uint8_t* const end = dst + len;
-    while (static_cast<std::size_t>(end - dst) >= dist) {
-        for (std::size_t i = 0; i + 16 < dist; i += 16) Copy16(dst + i, src + i);
-        Copy16(dst + dist - 16, src + dist - 16);
-        dst += dist;
-    }
-    if (dst < end) CopyApart<kExact>(dst, src, static_cast<std::size_t>(end - dst));
-}
-
-// Whole periods of a distance of 8 to 15 from two words, then the rest.
-template <bool kExact>
-inline void CopyShortPeriods(std::uint8_t* dst, const std::uint8_t* src, std::size_t dist,
-                             std::size_t len) {
-    std::uint8_t* const end = dst + len;
-    const std::uint64_t head = Load64(src), tail = Load64(src + dist - 8);
-    while (static_cast<std::size_t>(end - dst) >= dist) {
-        Store64(dst, head);
-        Store64(dst + dist - 8, tail);
-        dst += dist;
-    }
-    const std::size_t rest = static_cast<std::size_t>(end - dst);
-    if constexpr (kExact) {
-        if (rest > 0) CopyApart<kExact>(dst, src, rest);
-    } else {
-        Store64(dst, head);
-        if (rest > 8) Store64(dst + 8, Load64(src + 8));
-    }
-}
-
-// Whole periods of 2 to 7 bytes that fit in a word, for distances 2 to 7.
-constexpr std::uint8_t kWordPeriods[8] = {0, 0, 8, 6, 8, 5, 6, 7};
 
 // Distances below 16, and overlapping ones: out of the fast loop's line.
-template <bool kExact>
-[[gnu::noinline]] void CopyNear(std::uint8_t* dst, std::size_t dist, std::size_t len);
-
-template <bool kExact>
-inline void CopyMatch(std::uint8_t* dst, std::size_t dist, std::size_t len) {
-    if (dist >= 16 && len <= dist) {
-        CopyApart<kExact>(dst, dst - dist, len);
+[[gnu::noinline]] void CopyNear(std::uint8_t* dst, std::size_t dist, std::size_t len) {
+    const std::uint8_t* src = dst - dist;
+    std::uint8_t* const end = dst + len;
+    if (len <= dist) {
+        CopyApart(dst, src, len);
+    } else if (dist >= 16) {
+        // Whole periods, then the rest.
+        while (static_cast<std::size_t>(end - dst) >= dist) {
+            for (std::size_t i = 0; i + 16 < dist; i += 16) Copy16(dst + i, src + i);
+            Copy16(dst + dist - 16, src + dist - 16);
+            dst += dist;
+        }
+        if (dst < end) CopyApart(dst, src, static_cast<std::size_t>(end - dst));
+    } else if (dist >= 8) {
+        // Whole periods from two words, then the rest.
+        const std::uint64_t head = Load64(src), tail = Load64(src + dist - 8);
+        while (static_cast<std::size_t>(end - dst) >= dist) {
+            Store64(dst, head);
+            Store64(dst + dist - 8, tail);
+            dst += dist;
+        }
+        Store64(dst, head);
+        if (end - dst > 8) Store64(dst + 8, Load64(src + 8));
+    } else if (dist == 1) {
+        // A run of one byte.
+#if defined(__SSE2__)
+        const __m128i v = _mm_set1_epi8(static_cast<char>(*src));
+        for (; dst < end; dst += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
+#else
+        const std::uint64_t v = 0x0101010101010101ull * *src;
+        for (; dst < end; dst += 16) {
+            Store64(dst, v);
+            Store64(dst + 8, v);
+        }
+#endif
     } else {
-        CopyNear<kExact>(dst, dist, len);
+        // A word of the pattern, its period repeated (2 to 7 bytes whole in
+        // a word): stored again every whole number of periods.
+        constexpr std::uint8_t kWordPeriods[8] = {0, 0, 8, 6, 8, 5, 6, 7};
+        const unsigned bits = static_cast<unsigned>(dist) * 8;
+        const std::uint64_t period = Load64(src) & ((std::uint64_t{1} << bits) - 1);
+        std::uint64_t v = period | period << bits;
+        if (dist < 4) v |= v << (2 * bits);
+        const std::size_t step = kWordPeriods[dist];
+        for (; dst < end; dst += step) Store64(dst, v);
     }
 }
 
-template <bool kExact>
-void CopyNear(std::uint8_t* dst, std::size_t dist, std::size_t len) {
-    const std::uint8_t* src = dst - dist;
-    if (len <= dist) {
-        CopyApart<kExact>(dst, src, len);
-        return;
-    }
-    if (dist >= 16) {
-        CopyPeriods<kExact>(dst, src, dist, len);
-        return;
-    }
-    if (dist >= 8) {
-        CopyShortPeriods<kExact>(dst, src, dist, len);
-        return;
-    }
-    if (dist == 1) {
-        // A run of one byte.
-        if constexpr (kExact) {
-            std::memset(dst, *src, len);
-        } else {
-#if defined(__SSE2__)
-            const __m128i v = _mm_set1_epi8(static_cast<char>(*src));
-            for (std::size_t i = 0; i < len; i += 16)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
-#else
-            const std::uint64_t v = 0x0101010101010101ull * *src;
-            for (std::size_t i = 0; i < len; i += 16) {
-                Store64(dst + i, v);
-                Store64(dst + i + 8, v);
-            }
-#endif
-        }
-        return;
-    }
-    // A word of the pattern, its period repeated: stored again every whole
-    // number of periods.
-    const unsigned bits = static_cast<unsigned>(dist) * 8;
-    const std::uint64_t period = Load64(src) & ((std::uint64_t{1} << bits) - 1);
-    std::uint64_t v = period | period << bits;
-    if (dist < 4) v |= v << (2 * bits);
-    const std::size_t step = kWordPeriods[dist];
-    std::uint8_t* const end = dst + len;
-    if constexpr (kExact) {
-        while (end - dst >= 8) {
-            Store64(dst, v);
-            dst += step;
-        }
-        for (; dst < end; ++dst, v >>= 8) *dst = static_cast<std::uint8_t>(v);
+inline void CopyMatch(std::uint8_t* dst, std::size_t dist, std::size_t len) {
+    if (dist >= 16 && len <= dist) {
+        CopyApart(dst, dst - dist, len);
     } else {
-        for (; dst < end; dst += step) Store64(dst, v);
+        CopyNear(dst, dist, len);
     }
 }
 
@@ -329,11 +242,12 @@ class Decoder {
     std::uint64_t Produced() const { return base_ + static_cast<std::uint64_t>(out_ - outBegin_); }
 
    private:
-    // Fast loop margins: a turn refills once, reading one word; it writes
-    // at most one match of 258 bytes (and the copy's slack) or three pairs
-    // of literals.
+    // Fast loop margins: a turn refills at most twice, each time reading
+    // one word and moving on by at most seven bytes; it writes at most three
+    // pairs of literals and then one match of 258 bytes (and the copy's
+    // slack).
     static constexpr std::ptrdiff_t kInMargin = 16;
-    static constexpr std::ptrdiff_t kOutMargin = 258 + kCopySlack;
+    static constexpr std::ptrdiff_t kOutMargin = 6 + 258 + kCopySlack;
 
     Input* const input_ = nullptr;
     Output* const output_ = nullptr;
@@ -353,8 +267,10 @@ class Decoder {
 
     const std::uint32_t* litLen_ = nullptr;
     const std::uint32_t* dist_ = nullptr;
+    const std::uint16_t* lengths_ = nullptr;
     std::uint32_t dynLitLen_[kLitLenEnough];
     std::uint32_t dynDist_[kDistEnough];
+    std::uint16_t dynLengths_[std::size_t{1} << kLitLenBits];
 
     // The next non-empty input piece; false at the end of the input.
     bool NextPiece() {
@@ -443,7 +359,6 @@ class Decoder {
         return e;
     }
 
-    template <bool kExact>
     Error FastLoop(bool& endOfBlock);
     Error StoredBlock();
     Error DynamicHeader();
@@ -536,15 +451,16 @@ Error Decoder::DynamicHeader() {
         return Error::BadCode;
     }
     PairLiterals(dynLitLen_, kLitLenBits);
+    PairMatches(dynLitLen_, kLitLenBits, dynDist_, kDistBits, dynLengths_);
     litLen_ = dynLitLen_;
     dist_ = dynDist_;
+    lengths_ = dynLengths_;
     return Error::None;
 }
 
 // The fast loop works on local copies of the reader and writer state: the
 // byte stores of the output may alias anything, and members would be
 // reloaded after each of them.
-template <bool kExact>
 Error Decoder::FastLoop(bool& endOfBlock) {
     const std::uint8_t* p = p_;
     std::uint8_t* out = out_;
@@ -560,6 +476,7 @@ Error Decoder::FastLoop(bool& endOfBlock) {
     std::uint8_t* const outLimit = outEnd_ - kOutMargin;
     const std::uint32_t* const litLen = litLen_;
     const std::uint32_t* const dist = dist_;
+    const std::uint16_t* const lengths = lengths_;
     const std::uint8_t* const outStart = outBegin_;
     constexpr std::uint64_t kLitMask = (1u << kLitLenBits) - 1;
     constexpr std::uint64_t kDistMask = (1u << kDistBits) - 1;
@@ -575,15 +492,9 @@ Error Decoder::FastLoop(bool& endOfBlock) {
         buf >>= (e & 63);
         bits -= e;
     };
-    // A literal entry: one literal or a pair. Only the bytes it holds are
-    // written when exact.
+    // A literal entry: one literal or a pair, two bytes written either way.
     auto literal = [&](std::uint32_t e) {
-        if constexpr (kExact) {
-            out[0] = static_cast<std::uint8_t>(e >> 16);
-            out[1] = entry::LiteralCount(e) == 2 ? static_cast<std::uint8_t>(e >> 24) : out[1];
-        } else {
-            Store16(out, static_cast<std::uint16_t>(e >> 16));
-        }
+        Store16(out, static_cast<std::uint16_t>(e >> 16));
         out += entry::LiteralCount(e);
     };
 
@@ -610,7 +521,8 @@ Error Decoder::FastLoop(bool& endOfBlock) {
                 }
             }
             refill();
-            continue;
+            // A match next goes on in this turn.
+            if (e & entry::kLiteral) continue;
         }
         if (e & entry::kExceptional) {
             if (e & entry::kSubtable) {
@@ -626,29 +538,44 @@ Error Decoder::FastLoop(bool& endOfBlock) {
             }
             break;
         }
-        const std::size_t length = entry::Value(e) + entry::ExtraValue(buf, e);
-        drop(e);
-        std::uint32_t d = dist[buf & kDistMask];
-        if (d & entry::kExceptional) {
-            if ((d & entry::kSubtable) == 0) {
-                err = Error::InvalidSymbol;
-                break;
-            }
-            d = dist[entry::Value(d) + ((buf >> kDistBits) & ((1u << entry::SubtableBits(d)) - 1))];
+        std::size_t length, distance;
+        if (e & entry::kWholeMatch) {
+            // Length and distance code in one look-up: the same bits
+            // index the lengths.
+            length = lengths[buf & kLitMask];
+            distance = entry::Value(e) + entry::ExtraValue(buf, e);
+            drop(e);
+        } else {
+            length = entry::Value(e) + entry::ExtraValue(buf, e);
+            drop(e);
+            std::uint32_t d = dist[buf & kDistMask];
             if (d & entry::kExceptional) {
-                err = Error::InvalidSymbol;
-                break;
+                if ((d & entry::kSubtable) == 0) {
+                    err = Error::InvalidSymbol;
+                    break;
+                }
+                d = dist[entry::Value(d) +
+                         ((buf >> kDistBits) & ((1u << entry::SubtableBits(d)) - 1))];
+                if (d & entry::kExceptional) {
+                    err = Error::InvalidSymbol;
+                    break;
+                }
             }
+            distance = entry::Value(d) + entry::ExtraValue(buf, d);
+            drop(d);
         }
-        const std::size_t distance = entry::Value(d) + entry::ExtraValue(buf, d);
-        drop(d);
-        refill();
+        // The next entry from the bits held, when they are enough for any
+        // first-level code: the look-up need not wait for the refill,
+        // which only adds bits above them.
         e = litLen[buf & kLitMask];
+        const bool few = (bits & 63) < kLitLenBits;
+        refill();
+        if (few) e = litLen[buf & kLitMask];
         if (distance > static_cast<std::size_t>(out - outStart)) {
             err = Error::DistanceTooFar;
             break;
         }
-        CopyMatch<kExact>(out, distance, length);
+        CopyMatch(out, distance, length);
         out += length;
     } while (p <= inLimit && out <= outLimit);
     p_ = p;
@@ -661,10 +588,7 @@ Error Decoder::FastLoop(bool& endOfBlock) {
 Error Decoder::HuffmanBlock() {
     for (;;) {
         bool endOfBlock;
-        // Flat, the caller's buffer past the output must stay as it was;
-        // streaming, the window is the decoder's own.
-        const Error err =
-            output_ == nullptr ? FastLoop<true>(endOfBlock) : FastLoop<false>(endOfBlock);
+        const Error err = FastLoop(endOfBlock);
         if (err != Error::None) return err;
         if (endOfBlock) return Error::None;
         // The window is nearly full: hand its bytes on and go on fast.
@@ -692,14 +616,20 @@ Error Decoder::HuffmanBlock() {
             if (e & entry::kEndOfBlock) return Error::None;
             return Error::InvalidSymbol;
         }
-        const std::size_t length = entry::Value(e) + entry::ExtraValue(before, e);
-        RefillSlow();
-        const std::uint32_t d = LookupDist();
-        if (d & entry::kExceptional) return Error::InvalidSymbol;
-        before = buf_;
-        Drop(entry::TotalBits(d));
-        const std::size_t distance = entry::Value(d) + entry::ExtraValue(before, d);
-        if (Overran()) return Error::InputOverrun;
+        std::size_t length, distance;
+        if (e & entry::kWholeMatch) {
+            length = lengths_[before & ((1u << kLitLenBits) - 1)];
+            distance = entry::Value(e) + entry::ExtraValue(before, e);
+        } else {
+            length = entry::Value(e) + entry::ExtraValue(before, e);
+            RefillSlow();
+            const std::uint32_t d = LookupDist();
+            if (d & entry::kExceptional) return Error::InvalidSymbol;
+            before = buf_;
+            Drop(entry::TotalBits(d));
+            distance = entry::Value(d) + entry::ExtraValue(before, d);
+            if (Overran()) return Error::InputOverrun;
+        }
         if (distance > static_cast<std::size_t>(out_ - outBegin_)) return Error::DistanceTooFar;
         const Error room = MakeRoom(length);
         if (room != Error::None) return room;
@@ -722,6 +652,7 @@ Result Decoder::Run() {
         } else if (type == 1) {
             litLen_ = Fixed().litLen;
             dist_ = Fixed().dist;
+            lengths_ = Fixed().lengths;
             err = HuffmanBlock();
         } else if (type == 2) {
             err = DynamicHeader();

@@ -14,7 +14,10 @@
 //   so a match may reach 65536 bytes back (the output start still bounds it);
 // - the input is read in place and never past its end: a decode that needs a
 //   bit beyond it fails;
-// - nothing beyond the produced bytes is written when the decode succeeds.
+// - the output is the decoder's to use up to its capacity: past the bytes
+//   it produces it may leave up to kScratchBytes bytes of scratch (so that
+//   a match is copied in whole blocks), and it never writes past the
+//   capacity.
 #pragma once
 
 #include <cstddef>
@@ -43,8 +46,13 @@ struct Result {
     std::size_t produced = 0;  // bytes written from the start of the output
 };
 
-// Decodes the whole stream; on success `produced` bytes of `out` hold the data
-// and the rest of `out` is untouched.
+// Up to this many bytes past the produced ones may hold scratch after a
+// decode into a buffer of fixed capacity.
+inline constexpr std::size_t kScratchBytes = 32;
+
+// Decodes the whole stream; on success `produced` bytes of `out` hold the data.
+// Past them, up to kScratchBytes bytes of `out` may have changed; the rest is
+// untouched.
 Result Inflate(std::span<const std::uint8_t> zlibStream, std::span<std::uint8_t> out);
 
 // The PNG reader's entry point: True when the final block ended without error.

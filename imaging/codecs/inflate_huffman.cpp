@@ -123,4 +123,24 @@ void PairLiterals(std::span<std::uint32_t> table, unsigned rootBits) {
     }
 }
 
+void PairMatches(std::span<std::uint32_t> litLen, unsigned rootBits,
+                 std::span<const std::uint32_t> dist, unsigned distBits,
+                 std::span<std::uint16_t> lengths) {
+    const std::uint32_t distMask = (1u << distBits) - 1;
+    for (std::size_t i = 0; i < (std::size_t{1} << rootBits); ++i) {
+        const std::uint32_t e = litLen[i];
+        // A length: no kind flags.
+        if ((e & 0xF000) != 0) continue;
+        const unsigned lengthBits = entry::TotalBits(e);
+        if (lengthBits >= rootBits) continue;
+        const std::uint32_t d = dist[(i >> lengthBits) & distMask];
+        if ((d & entry::kExceptional) != 0 || entry::CodeLength(d) > rootBits - lengthBits) {
+            continue;
+        }
+        lengths[i] = static_cast<std::uint16_t>(entry::Value(e) + entry::ExtraValue(i, e));
+        litLen[i] = (d & 0xFFFF0000u) | (lengthBits + entry::CodeLength(d)) << 8 |
+                    entry::kWholeMatch | (lengthBits + entry::TotalBits(d));
+    }
+}
+
 }  // namespace inflater

@@ -10,17 +10,22 @@
 namespace inflater {
 
 // One table entry, 32 bits:
-//   bits 0..7   bits to consume: the code length, plus for a length or a
+//   bits 0..5   bits to consume: the code length, plus for a length or a
 //               distance the extra bits that follow the code, so that a
 //               symbol and its extra bits leave the bit buffer in one shift
-//               (for a pair of literals both code lengths)
-//   bits 8..11  the code length alone, for literals the number of literals
-//               (1, or 2 for a pair), or for a subtable pointer the index
-//               width of the subtable
+//               (for a pair of literals both code lengths, for a whole
+//               match all its codes and extra bits)
+//   bit 7       a whole match: a length with its extra bits and the code of
+//               the distance, all within the first level's bits
+//   bits 8..11  the code length alone (for a whole match, the bits before
+//               the distance's extra bits), for literals the number of
+//               literals (1, or 2 for a pair), or for a subtable pointer the
+//               index width of the subtable
 //   bits 12..15 kind flags below
 //   bits 16..31 value: literal byte (a pair: the first in bits 16..23, the
-//               second in 24..31), length or distance base, code-length
-//               symbol, or the start of a subtable
+//               second in 24..31), length or distance base (for a whole
+//               match the distance base; its length is in a table beside),
+//               code-length symbol, or the start of a subtable
 // The symbol entries handed to BuildTable carry the extra-bit count in bits
 // 0..7 instead; the builder adds the code length.
 namespace entry {
@@ -28,13 +33,14 @@ constexpr std::uint32_t kEndOfBlock = 0x1000;
 constexpr std::uint32_t kSubtable = 0x2000;
 constexpr std::uint32_t kExceptional = 0x4000;  // end of block, subtable or invalid
 constexpr std::uint32_t kLiteral = 0x8000;
+constexpr std::uint32_t kWholeMatch = 0x80;
 constexpr std::uint32_t kInvalid = kExceptional;
 
 constexpr std::uint32_t Symbol(std::uint32_t value, std::uint32_t extraBits, std::uint32_t flags) {
     return value << 16 | flags | extraBits;
 }
 constexpr std::uint32_t TotalBits(std::uint32_t e) {
-    return e & 0xFF;
+    return e & 0x3F;
 }
 constexpr std::uint32_t CodeLength(std::uint32_t e) {
     return (e >> 8) & 0xF;
@@ -51,7 +57,7 @@ constexpr std::uint32_t LiteralCount(std::uint32_t e) {
 // The value of a length or distance symbol's extra bits, from the bit
 // buffer as it was before the symbol was consumed. Such an entry has no kind
 // flags, so its low six bits are TotalBits and those of e >> 8 CodeLength:
-// the shifts take the entry as it is.
+// the shifts take the entry as it is (bit 7 of a whole match is past them).
 inline std::uint32_t ExtraValue(std::uint64_t before, std::uint32_t e) {
     return static_cast<std::uint32_t>((before & ~(~std::uint64_t{0} << (e & 63))) >>
                                       ((e >> 8) & 63));
@@ -86,5 +92,15 @@ bool BuildTable(std::span<const std::uint8_t> lengths, const std::uint32_t* symb
 // code follows within the first level's bits into one entry for both, so
 // that literal-heavy data (PNG's filtered rows) takes one look-up for two.
 void PairLiterals(std::span<std::uint32_t> table, unsigned rootBits);
+
+// Turns every first-level entry of a length whose extra bits and the code
+// of the distance after it fall within the first level's bits into one
+// entry for the whole match (kWholeMatch): the distance's entry, with all
+// the bits before its extra bits counted in, and the length in `lengths`
+// at the same index. Distance codes without a first-level entry of their
+// own (subtables, the unused half of a one-bit code) are left as they are.
+void PairMatches(std::span<std::uint32_t> litLen, unsigned rootBits,
+                 std::span<const std::uint32_t> dist, unsigned distBits,
+                 std::span<std::uint16_t> lengths);
 
 }  // namespace inflater

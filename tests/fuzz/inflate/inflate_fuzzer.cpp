@@ -1,8 +1,8 @@
 // Fuzz target for the built-in inflater. The last input byte picks the
 // output capacity (so both overrun and short-output paths are reached); the
 // output buffer is allocated at exactly that size so that the sanitizers see
-// any write past it, and on success the bytes past the produced ones must be
-// untouched.
+// any write past it, and on success the bytes past the produced ones and
+// their scratch must be untouched.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const inflater::Result r = inflater::Inflate(stream, out);
     if (r.error == inflater::Error::None) {
         if (r.produced > capacity) std::abort();
-        for (std::size_t i = r.produced; i < capacity; ++i) {
+        for (std::size_t i = r.produced + inflater::kScratchBytes; i < capacity; ++i) {
             if (out[i] != 0xA5) std::abort();
         }
     }

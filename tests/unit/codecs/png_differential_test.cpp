@@ -67,8 +67,9 @@ Outcome Reference(const Bytes& file, bool withZlib) {
         if (ok) std::fill(inflated.begin() + n, inflated.end(), 0);
     }
     if (!ok) {
-        std::fill(inflated.begin(), inflated.end(), 0);
-        ok = inflater::Inflate(idat, inflated).error == inflater::Error::None;
+        const inflater::Result r = inflater::Inflate(idat, inflated);
+        ok = r.error == inflater::Error::None;
+        if (ok) std::fill(inflated.begin() + r.produced, inflated.end(), 0);
     }
     if (!ok) return o;
     const auto w = static_cast<std::uint32_t>(info->header.width);

@@ -418,8 +418,8 @@ class InflateCases : public ::testing::TestWithParam<Case> {};
 TEST_P(InflateCases, DecodesAsDecided) {
     const Case& c = GetParam();
     const Bytes stream = c.stream();
-    // The output sits between guard bytes; the part past what is produced
-    // must keep its old contents.
+    // The output sits between guard bytes; past what is produced and its
+    // scratch, the output keeps its old contents.
     constexpr std::size_t kGuard = 16;
     Bytes buffer(c.capacity + 2 * kGuard, 0xA5);
     const inflater::Result r = inflater::Inflate(stream, {buffer.data() + kGuard, c.capacity});
@@ -433,7 +433,8 @@ TEST_P(InflateCases, DecodesAsDecided) {
     if (c.want == Error::None) {
         ASSERT_EQ(r.produced, c.output.size());
         EXPECT_EQ(Bytes(buffer.begin() + kGuard, buffer.begin() + kGuard + r.produced), c.output);
-        for (std::size_t i = kGuard + r.produced; i < kGuard + c.capacity; ++i)
+        for (std::size_t i = kGuard + r.produced + inflater::kScratchBytes; i < kGuard + c.capacity;
+             ++i)
             ASSERT_EQ(buffer[i], 0xA5);
     }
     // Streamed in one piece and byte by byte: the same answer.
@@ -608,12 +609,19 @@ TEST(InflateAgainstZlib, SameBytesAtEveryLevelAndStrategy) {
                 SCOPED_TRACE(std::string(name) + " level " + std::to_string(level) + " strategy " +
                              std::to_string(strategy));
                 const Bytes z = Compress(data, level, strategy);
-                Bytes out(data.size() + 1, 0xEE);
-                const inflater::Result r = inflater::Inflate(z, out);
+                // Room to spare and more input after the stream, so that it
+                // ends inside the fast loop's reach: past the output and its
+                // scratch, the buffer stays as it was.
+                Bytes followed = z;
+                followed.resize(z.size() + 64, 0x77);
+                Bytes out(data.size() + 400, 0xEE);
+                const inflater::Result r = inflater::Inflate(followed, out);
                 ASSERT_EQ(r.error, Error::None) << inflater::ErrorName(r.error);
                 ASSERT_EQ(r.produced, data.size());
                 ASSERT_TRUE(std::equal(data.begin(), data.end(), out.begin()));
-                EXPECT_EQ(out.back(), 0xEE);
+                ASSERT_EQ(std::count(out.begin() + data.size() + inflater::kScratchBytes, out.end(),
+                                     0xEE),
+                          400 - static_cast<std::ptrdiff_t>(inflater::kScratchBytes));
                 // Exactly the capacity, and without the Adler-32 trailer.
                 Bytes exact(data.size());
                 EXPECT_TRUE(inflater::InflateData(z, exact.data(), exact.size()));
@@ -666,7 +674,7 @@ TEST(InflateAgainstZlib, DamagedStreamsStayInsideTheirBuffers) {
         for (int f = 0; f < flips; ++f)
             z[2 + rng() % (z.size() - 2)] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
         if (rng() % 2) z.resize(2 + rng() % (z.size() - 1));
-        const std::size_t capacity = src.size() + rng() % 8;
+        const std::size_t capacity = src.size() + rng() % (round % 3 ? 8 : 600);
         Bytes out(capacity + 32, 0x5A);
         const inflater::Result r = inflater::Inflate(z, {out.data() + 16, capacity});
         for (std::size_t i = 0; i < 16; ++i) {
@@ -675,7 +683,8 @@ TEST(InflateAgainstZlib, DamagedStreamsStayInsideTheirBuffers) {
         }
         if (r.error == Error::None) {
             ASSERT_LE(r.produced, capacity);
-            for (std::size_t i = 16 + r.produced; i < 16 + capacity; ++i) ASSERT_EQ(out[i], 0x5A);
+            for (std::size_t i = 16 + r.produced + inflater::kScratchBytes; i < 16 + capacity; ++i)
+                ASSERT_EQ(out[i], 0x5A);
         }
         // Streamed in random pieces: the same verdict and the same bytes.
         const Streamed st = InflateInPieces(z, {1 + rng() % 64, 1 + rng() % 3000}, capacity);
