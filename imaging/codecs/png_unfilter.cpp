@@ -137,9 +137,6 @@ inline void StorePixel(std::uint8_t* p, __m128i v) {
 inline __m128i Widen(__m128i v) {
     return _mm_unpacklo_epi8(v, _mm_setzero_si128());
 }
-inline __m128i Abs16(__m128i v) {
-    return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v));
-}
 inline __m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear) {
     return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
 }
