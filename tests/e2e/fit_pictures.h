@@ -16,6 +16,7 @@
 #include "imaging/alpha_dib.h"
 #include "imaging/codecs/jpeg_encode.h"
 #include "imaging/pixels/fit.h"
+#include "tests/unit/codecs/jpeg_builder.h"
 #include "tools/driver/driver_win.h"
 
 namespace fitpics {
@@ -53,53 +54,12 @@ inline bool Draw(cAlphaDIB& dib, int w, int h, bool sideways = false) {
 
 // The engine's JPEG writer, with an EXIF orientation when not 0.
 inline bool WriteJpeg(const std::wstring& path, cAlphaDIB& dib, std::uint32_t orientation) {
-    struct Sink final : codec::ByteSink {
-        Bytes bytes;
-        bool Write(std::span<const std::uint8_t> b) override {
-            bytes.assign(b.begin(), b.end());
-            return true;
-        }
-    } sink;
+    jpegtest::KeptBytes sink;
     const codec::PixelSpan pixels{dib.BitsPointer(), std::size_t(dib.Width()) * dib.Height() * 4,
                                   static_cast<std::uint32_t>(dib.Width()),
                                   static_cast<std::uint32_t>(dib.Height())};
     if (jpeg::Encode(pixels, {.quality = 90}, sink) != jpeg::Error::None) return false;
-    Bytes file(sink.bytes.begin(), sink.bytes.begin() + 2);  // SOI
-    if (orientation != 0) {
-        // APP1 "Exif\0\0", a little-endian TIFF header and an IFD0 of one
-        // SHORT entry, 0x0112.
-        const Bytes tiff = {'I',
-                            'I',
-                            42,
-                            0,
-                            8,
-                            0,
-                            0,
-                            0,
-                            1,
-                            0,
-                            0x12,
-                            0x01,
-                            3,
-                            0,
-                            1,
-                            0,
-                            0,
-                            0,
-                            static_cast<std::uint8_t>(orientation),
-                            0,
-                            0,
-                            0,
-                            0,
-                            0,
-                            0,
-                            0};
-        const std::size_t length = 2 + 6 + tiff.size();
-        file.insert(file.end(), {0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8),
-                                 static_cast<std::uint8_t>(length), 'E', 'x', 'i', 'f', 0, 0});
-        file.insert(file.end(), tiff.begin(), tiff.end());
-    }
-    file.insert(file.end(), sink.bytes.begin() + 2, sink.bytes.end());
+    const Bytes file = orientation != 0 ? jpegtest::Turned(sink.bytes, orientation) : sink.bytes;
     return driver::WriteFileBytes(path, std::string(file.begin(), file.end()));
 }
 

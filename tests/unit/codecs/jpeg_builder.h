@@ -1,7 +1,8 @@
 // Builds small JPEG marker sequences and TIFF / EXIF data for the tests of
 // the frame header and orientation readers, and for their fuzzers' seeds:
 // segments with their length fields, frame headers, and TIFF headers with
-// an IFD0 of chosen entries in either byte order.
+// an IFD0 of chosen entries in either byte order; and an encoder's JPEG
+// turned by an EXIF orientation.
 #pragma once
 
 #include <algorithm>
@@ -9,8 +10,11 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "imaging/codecs/byte_sink.h"
 
 namespace jpegtest {
 
@@ -146,6 +150,21 @@ inline Bytes ExifApp1(const Bytes& tiff) {
 }
 inline Bytes Oriented(std::uint32_t value, bool bigEndian = false) {
     return Build({.bigEndian = bigEndian, .entries = {{.value = value}}});
+}
+
+// What an encoder hands over.
+struct KeptBytes final : codec::ByteSink {
+    Bytes bytes;
+    bool Write(std::span<const std::uint8_t> b) override {
+        bytes.assign(b.begin(), b.end());
+        return true;
+    }
+};
+
+// A JPEG file with an APP1 "Exif" segment of the orientation right after
+// its SOI.
+inline Bytes Turned(const Bytes& jpeg, std::uint32_t orientation) {
+    return Join({kSoi, ExifApp1(Oriented(orientation)), Bytes(jpeg.begin() + 2, jpeg.end())});
 }
 
 }  // namespace jpegtest

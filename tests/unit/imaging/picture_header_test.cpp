@@ -22,7 +22,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using jpegtest::Join;
 
 // A PNG whose header names w x h over a few bytes of image data: only a
 // reader that gets past the header would find out that they are not there.
@@ -181,19 +180,11 @@ TEST(ExifUpright, JpegLoadedForTheIntakeIsTurned) {
     for (int y = 0; y < h; ++y)  // opaque: the JPEG has no alpha
         for (int x = 0; x < w; ++x)
             pictures::SetPx(source, x, y, pictures::Px(source, x, y) | 0xFF000000u);
-    struct Sink final : codec::ByteSink {
-        Bytes bytes;
-        bool Write(std::span<const std::uint8_t> b) override {
-            bytes.assign(b.begin(), b.end());
-            return true;
-        }
-    } sink;
+    jpegtest::KeptBytes sink;
     const codec::PixelSpan pixels{source.BitsPointer(), std::size_t{w} * h * 4, w, h};
     ASSERT_EQ(jpeg::Encode(pixels, {.quality = 95}, sink), jpeg::Error::None);
     for (int o = 1; o <= 8; ++o) {
-        const Bytes file = Join(
-            {jpegtest::kSoi, jpegtest::ExifApp1(jpegtest::Oriented(static_cast<std::uint32_t>(o))),
-             Bytes(sink.bytes.begin() + 2, sink.bytes.end())});
+        const Bytes file = jpegtest::Turned(sink.bytes, static_cast<std::uint32_t>(o));
         const auto path = Write("turned.jpg", file);
         cAlphaDIB asStored, upright;
         ASSERT_TRUE(asStored.LoadPicture_File(path.wstring(), 256, 256, false, 32));
