@@ -129,8 +129,7 @@ TEST(Vp8Conformance, EveryLossyFileMatchesTheReference) {
         SCOPED_TRACE(name);
         auto info = vp8::ReadFrameInfo(c.vp8);
         vp8::Planes planes;
-        const vp8::Error e =
-            info.ok() ? vp8::DecodePlanes(c.vp8, *info, planes) : info.error();
+        const vp8::Error e = info.ok() ? vp8::DecodePlanes(c.vp8, *info, planes) : info.error();
         EXPECT_EQ(e, vp8::Error::None) << vp8::ErrorName(e);
         if (e != vp8::Error::None) continue;
         const std::uint32_t w = info->width, h = info->height;
