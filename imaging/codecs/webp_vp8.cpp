@@ -9,9 +9,9 @@
 namespace vp8 {
 namespace {
 
-// Bytes of zeros a partition may read past its end: an encoder that flushes
-// its last byte short leaves the decoder a little of that, and nothing more.
-constexpr int kOverrunSlack = 2;
+// Bytes of zeros a partition may consume past its end: none (its decoder's
+// look-ahead into them is fine).
+constexpr int kOverrunSlack = 0;
 
 int Clamp(int v, int lo, int hi) {
     return v < lo ? lo : v > hi ? hi : v;
