@@ -166,8 +166,10 @@ void AddBlock(const Residual& res, int b, std::uint8_t* dst, std::ptrdiff_t stri
 void AddInverseDct(const std::int16_t* in, std::uint8_t* dst, std::ptrdiff_t stride) {
     // x * sqrt(2) * cos(pi / 8) and x * sqrt(2) * sin(pi / 8) in 16-bit fixed
     // point, the first as x plus a fraction since the factor exceeds one.
-    auto mulCos = [](int x) { return x + ((x * 20091) >> 16); };
-    auto mulSin = [](int x) { return (x * 35468) >> 16; };
+    // Products in 64 bits: damaged data can push the second pass's inputs
+    // past what 32 bits hold.
+    auto mulCos = [](int x) { return x + static_cast<int>((std::int64_t{x} * 20091) >> 16); };
+    auto mulSin = [](int x) { return static_cast<int>((std::int64_t{x} * 35468) >> 16); };
     int tmp[16];
     for (int i = 0; i < 4; ++i) {
         const int a = in[i] + in[8 + i];
