@@ -89,7 +89,16 @@ Error AllocateFrame(Frame& f, std::uint32_t width, std::uint32_t height) {
     return Error::None;
 }
 
+bool gPlainOnly = false;
+
 }  // namespace
+
+bool PlainPathOnly() {
+    return gPlainOnly;
+}
+void SetPlainPathOnly(bool plain) {
+    gPlainOnly = plain;
+}
 
 Error DecodeToFrame(std::span<const std::uint8_t> payload, const FrameInfo& info,
                     const codec::Limits& limits, Frame& frame) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "imaging/codecs/webp_vp8.h"
+#include "imaging/codecs/webp_vp8_internal.h"
 #include "tests/unit/codecs/md5.h"
 #include "tests/unit/codecs/test_paths.h"
 
@@ -128,12 +129,9 @@ TEST(Vp8Conformance, EveryLossyFileMatchesTheReference) {
         if (!FindChunks(file, c)) continue;
         SCOPED_TRACE(name);
         auto info = vp8::ReadFrameInfo(c.vp8);
-        vp8::Planes planes;
-        const vp8::Error e = info.ok() ? vp8::DecodePlanes(c.vp8, *info, planes) : info.error();
-        EXPECT_EQ(e, vp8::Error::None) << vp8::ErrorName(e);
-        if (e != vp8::Error::None) continue;
+        EXPECT_TRUE(info.ok()) << vp8::ErrorName(info.error());
+        if (!info.ok()) continue;
         const std::uint32_t w = info->width, h = info->height;
-
         Bytes ref;
         if (HaveDwebp()) ref = ReferenceRgba(path, w, h);
         Bytes alpha;
@@ -142,38 +140,49 @@ TEST(Vp8Conformance, EveryLossyFileMatchesTheReference) {
             alpha.resize(static_cast<std::size_t>(w) * h);
             for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = ref[4 * i + 3];
         }
-        const auto want = digests.find(name + ".pgm");
-        if (want != digests.end()) {
-            ++r.planesChecked;
-            const std::string got = testmd5::Hex(PlanesAsPgm(planes, w, h, alpha));
-            EXPECT_EQ(got, want->second) << "Y, U and V planes";
-            if (got != want->second) ++r.planesWrong;
-        }
-        if (ref.empty()) continue;
-        Bytes pixels(static_cast<std::size_t>(w) * h * 4);
-        codec::PixelSpan out{pixels.data(), pixels.size(), w, h};
-        ASSERT_EQ(vp8::DecodeFrame(c.vp8, *info, out, alpha), vp8::Error::None);
-        int worst = 0;
-        for (std::uint32_t y = 0; y < h; ++y) {
-            const std::uint8_t* got = out.Row(y);
-            const std::uint8_t* exp = &ref[static_cast<std::size_t>(y) * w * 4];
-            for (std::uint32_t x = 0; x < w; ++x) {
-                const int a = exp[4 * x + 3];
-                const int bgra[4] = {exp[4 * x + 2] * a / 255, exp[4 * x + 1] * a / 255,
-                                     exp[4 * x] * a / 255, a};
-                for (int k = 0; k < 4; ++k)
-                    worst = std::max(worst, std::abs(got[4 * x + k] - bgra[k]));
+        // The SIMD paths and the plain one alike.
+        for (const bool plain : {false, true}) {
+            SCOPED_TRACE(plain ? "plain path" : "SIMD path");
+            vp8::SetPlainPathOnly(plain);
+            vp8::Planes planes;
+            const vp8::Error e = vp8::DecodePlanes(c.vp8, *info, planes);
+            EXPECT_EQ(e, vp8::Error::None) << vp8::ErrorName(e);
+            if (e != vp8::Error::None) continue;
+            const auto want = digests.find(name + ".pgm");
+            if (want != digests.end()) {
+                ++r.planesChecked;
+                const std::string got = testmd5::Hex(PlanesAsPgm(planes, w, h, alpha));
+                EXPECT_EQ(got, want->second) << "Y, U and V planes";
+                if (got != want->second) ++r.planesWrong;
             }
+            if (ref.empty()) continue;
+            Bytes pixels(static_cast<std::size_t>(w) * h * 4);
+            codec::PixelSpan out{pixels.data(), pixels.size(), w, h};
+            ASSERT_EQ(vp8::DecodeFrame(c.vp8, *info, out, alpha), vp8::Error::None);
+            int worst = 0;
+            for (std::uint32_t y = 0; y < h; ++y) {
+                const std::uint8_t* got = out.Row(y);
+                const std::uint8_t* exp = &ref[static_cast<std::size_t>(y) * w * 4];
+                for (std::uint32_t x = 0; x < w; ++x) {
+                    const int a = exp[4 * x + 3];
+                    const int bgra[4] = {exp[4 * x + 2] * a / 255, exp[4 * x + 1] * a / 255,
+                                         exp[4 * x] * a / 255, a};
+                    for (int k = 0; k < 4; ++k) {
+                        worst = std::max(worst, std::abs(got[4 * x + k] - bgra[k]));
+                    }
+                }
+            }
+            ++r.pixelsChecked;
+            if (worst == 0) ++r.pixelsExact;
+            EXPECT_LE(worst, 1) << "pixels against dwebp";
+            if (worst > 1) ++r.pixelsOff;
         }
-        ++r.pixelsChecked;
-        if (worst == 0) ++r.pixelsExact;
-        EXPECT_LE(worst, 1) << "pixels against dwebp";
-        if (worst > 1) ++r.pixelsOff;
+        vp8::SetPlainPathOnly(false);
     }
     std::printf(
         "planes: %d checked, %d wrong; pixels: %d checked, %d exact, %d off by more than 1\n",
         r.planesChecked, r.planesWrong, r.pixelsChecked, r.pixelsExact, r.pixelsOff);
-    EXPECT_GT(r.planesChecked, 60);
+    EXPECT_GT(r.planesChecked, 120);
 }
 
 namespace {
