@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -170,7 +172,7 @@ struct FilterParams {
 struct Frame {
     std::uint32_t width = 0, height = 0;
     int mbw = 0, mbh = 0;
-    std::vector<std::uint8_t> memory;
+    std::unique_ptr<std::uint8_t[]> memory;
     std::uint8_t* y = nullptr;
     std::uint8_t* u = nullptr;
     std::uint8_t* v = nullptr;
@@ -180,9 +182,12 @@ struct Frame {
 // Columns of border left and right of each plane.
 inline constexpr int kBorderColumns = 32;
 
-// Decodes the payload into `frame` (planes allocated here).
+// Decodes the payload into `frame` (planes allocated here). `rowsDone`, when
+// given, hears of each band of rows [from, to) as it becomes final, so that
+// the caller converts them while they are still in the cache.
 Error DecodeToFrame(std::span<const std::uint8_t> payload, const FrameInfo& info,
-                    const codec::Limits& limits, Frame& frame);
+                    const codec::Limits& limits, Frame& frame,
+                    const std::function<void(int from, int to)>& rowsDone = {});
 
 // Coefficients of one macroblock, 16 per block: Y 0..15, U 16..19, V 20..23,
 // then the Y2 block; and which blocks have any (bit per block).
@@ -216,8 +221,8 @@ struct MacroblockModes {
 void ReconstructMacroblock(Frame& f, int mbx, int mby, const MacroblockModes& modes,
                            const Residual& res);
 
-// Loop filter over the whole frame.
-void FilterFrame(Frame& f, const FrameHeader& h, const std::vector<FilterParams>& params);
+// Loop filter over one macroblock row (the rows above it done before).
+void FilterRow(Frame& f, const FrameHeader& h, const FilterParams* rowParams, int mby);
 
 // Inverse transforms, adding into the prediction at dst.
 void AddInverseDct(const std::int16_t* in, std::uint8_t* dst, std::ptrdiff_t stride);
@@ -229,8 +234,10 @@ void InverseWht(const std::int16_t* in, std::int16_t* out);
 bool PlainPathOnly();
 void SetPlainPathOnly(bool plain);
 
-// YUV to premultiplied BGRA, rows bottom-up in `out`.
-void ConvertToBgra(const Frame& f, codec::PixelSpan out, std::span<const std::uint8_t> alpha);
+// YUV to premultiplied BGRA, rows [from, to) of the picture, into `out`
+// (rows bottom-up).
+void ConvertRows(const Frame& f, codec::PixelSpan out, std::span<const std::uint8_t> alpha,
+                 int from, int to);
 
 }  // namespace vp8
 

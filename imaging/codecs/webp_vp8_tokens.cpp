@@ -160,6 +160,7 @@ bool ReadResidual(BoolDecoder& br, const FrameHeader& h, const Quant& q, bool ha
             any = true;
             std::int16_t dc[16];
             InverseWht(y2, dc);
+            std::memset(y2, 0, 32);
             for (int b = 0; b < 16; ++b) {
                 res.coeffs[b * 16] = dc[b];
                 if (dc[b]) res.dcOnly |= 1u << b;
