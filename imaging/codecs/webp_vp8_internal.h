@@ -72,6 +72,22 @@ class BoolDecoder {
         return bit;
     }
 
+    // v, negated when an even-odds bit is set: without a branch, since a
+    // coefficient's sign is a coin toss no predictor can learn.
+    int ApplySign(int v) {
+        if (bits_ < 0) Refill();
+        const std::uint32_t split = 1 + ((range_ - 1) >> 1);
+        const std::uint64_t s = static_cast<std::uint64_t>(split) << bits_;
+        const std::uint64_t mask = 0 - static_cast<std::uint64_t>(value_ >= s);
+        value_ -= s & mask;
+        range_ = split + ((range_ - 2 * split) & static_cast<std::uint32_t>(mask));
+        const int shift = __builtin_clz(range_) - 24;
+        range_ <<= shift;
+        bits_ -= shift;
+        const int m = static_cast<int>(mask);
+        return (v ^ m) - m;
+    }
+
     // An even-odds bit, for signs and literals.
     int Flag() { return Bit(128); }
 

@@ -48,8 +48,12 @@ constexpr int kCatBase[4] = {11, 19, 35, 67};
 
 using BandProbs = const std::uint8_t (*)[kContexts][kTokenProbs];
 
+// Inlined into the residual loop, so that the decoder's state stays in
+// registers throughout a macroblock.
+#define VP8_INLINE inline __attribute__((always_inline))
+
 // The magnitude of a token past "one" (p: the token probabilities).
-int ReadLarge(BoolDecoder& br, const std::uint8_t* p) {
+VP8_INLINE int ReadLarge(BoolDecoder& br, const std::uint8_t* p) {
     if (!br.Bit(p[3])) {
         if (!br.Bit(p[4])) return 2;
         return 3 + br.Bit(p[5]);
@@ -72,7 +76,7 @@ int ReadLarge(BoolDecoder& br, const std::uint8_t* p) {
 
 // One block's tokens from position `first`; returns the position after the
 // last token (0 when the first token ends the block).
-int ReadBlock(BoolDecoder& br, BandProbs probs, int ctx, int first, const int* dq,
+VP8_INLINE int ReadBlock(BoolDecoder& br, BandProbs probs, int ctx, int first, const int* dq,
               std::int16_t* out) {
     int i = first;
     const std::uint8_t* p = probs[kBands[i]][ctx];
@@ -93,7 +97,7 @@ int ReadBlock(BoolDecoder& br, BandProbs probs, int ctx, int first, const int* d
             v = ReadLarge(br, p);
             next = 2;
         }
-        if (br.Flag()) v = -v;
+        v = br.ApplySign(v);
         // Stored in 16 bits as VP8's own decoder keeps them, wrapping alike
         // on streams that overflow.
         out[kZigzag[i]] = static_cast<std::int16_t>(v * dq[i > 0]);
@@ -146,8 +150,11 @@ void ReadMacroblockHeader(BoolDecoder& br, const FrameHeader& h, std::uint8_t* a
     }
 }
 
-bool ReadResidual(BoolDecoder& br, const FrameHeader& h, const Quant& q, bool hasY2,
+bool ReadResidual(BoolDecoder& partition, const FrameHeader& h, const Quant& q, bool hasY2,
                   std::uint8_t* aboveNz, std::uint8_t* leftNz, Residual& res) {
+    // A copy the compiler can keep in registers (the coefficient stores
+    // could otherwise alias it).
+    BoolDecoder br = partition;
     bool any = false;
     int first = 0;
     BandProbs yProbs = h.coeffProbs[3];
@@ -206,6 +213,7 @@ bool ReadResidual(BoolDecoder& br, const FrameHeader& h, const Quant& q, bool ha
             leftNz[4 + plane * 2 + y] = static_cast<std::uint8_t>(left);
         }
     }
+    partition = br;
     return any;
 }
 
