@@ -72,11 +72,12 @@ class BoolDecoder {
         return bit;
     }
 
-    // v, negated when an even-odds bit is set: without a branch, since a
-    // coefficient's sign is a coin toss no predictor can learn.
-    int ApplySign(int v) {
+    // A bit that becomes part of a value rather than a choice of path (the
+    // extra bits of large coefficients, signs): without a branch, since no
+    // predictor learns these.
+    int ValueBit(int prob) {
         if (bits_ < 0) Refill();
-        const std::uint32_t split = 1 + ((range_ - 1) >> 1);
+        const std::uint32_t split = 1 + (((range_ - 1) * static_cast<std::uint32_t>(prob)) >> 8);
         const std::uint64_t s = static_cast<std::uint64_t>(split) << bits_;
         const std::uint64_t mask = 0 - static_cast<std::uint64_t>(value_ >= s);
         value_ -= s & mask;
@@ -84,7 +85,12 @@ class BoolDecoder {
         const int shift = __builtin_clz(range_) - 24;
         range_ <<= shift;
         bits_ -= shift;
-        const int m = static_cast<int>(mask);
+        return static_cast<int>(mask & 1);
+    }
+
+    // v, negated on an even-odds bit.
+    int ApplySign(int v) {
+        const int m = -ValueBit(128);
         return (v ^ m) - m;
     }
 

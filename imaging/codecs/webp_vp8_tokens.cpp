@@ -56,12 +56,12 @@ using BandProbs = const std::uint8_t (*)[kContexts][kTokenProbs];
 VP8_INLINE int ReadLarge(BoolDecoder& br, const std::uint8_t* p) {
     if (!br.Bit(p[3])) {
         if (!br.Bit(p[4])) return 2;
-        return 3 + br.Bit(p[5]);
+        return 3 + br.ValueBit(p[5]);
     }
     if (!br.Bit(p[6])) {
-        if (!br.Bit(p[7])) return 5 + br.Bit(159);
-        const int hi = br.Bit(165);
-        return 7 + 2 * hi + br.Bit(145);
+        if (!br.Bit(p[7])) return 5 + br.ValueBit(159);
+        const int hi = br.ValueBit(165);
+        return 7 + 2 * hi + br.ValueBit(145);
     }
     int cat;
     if (!br.Bit(p[8])) {
@@ -70,7 +70,7 @@ VP8_INLINE int ReadLarge(BoolDecoder& br, const std::uint8_t* p) {
         cat = 2 + br.Bit(p[10]);
     }
     int extra = 0;
-    for (const std::uint8_t* c = kCatProbs[cat]; *c; ++c) extra = (extra << 1) | br.Bit(*c);
+    for (const std::uint8_t* c = kCatProbs[cat]; *c; ++c) extra = (extra << 1) | br.ValueBit(*c);
     return kCatBase[cat] + extra;
 }
 
