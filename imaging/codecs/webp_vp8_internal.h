@@ -169,7 +169,13 @@ struct FrameHeader {
     bool skipEnabled = false;
     std::uint8_t skipProb = 0;
     std::uint8_t coeffProbs[kBlockTypes][kBands][kContexts][kTokenProbs];
+    // Per block type and coefficient position, its band's probabilities
+    // (into coeffProbs: a header is not copied once read).
+    const std::uint8_t* bandProbs[kBlockTypes][17];
 };
+
+// The band of each coefficient position (and of the one past the last).
+inline constexpr std::uint8_t kBandOf[17] = {0, 1, 2, 3, 6, 4, 5, 6, 6, 6, 6, 6, 6, 6, 6, 7, 0};
 
 // Reads the key frame header from the first partition (whose decoder is
 // left at the first macroblock's modes).

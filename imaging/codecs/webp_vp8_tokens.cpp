@@ -36,7 +36,6 @@ int ReadSubMode(BoolDecoder& br, const std::uint8_t* probs) {
 // contexts.
 constexpr std::uint8_t kImpliedSub[4] = {kBDc, kBVe, kBHe, kBTm};
 
-constexpr std::uint8_t kBands[17] = {0, 1, 2, 3, 6, 4, 5, 6, 6, 6, 6, 6, 6, 6, 6, 7, 0};
 constexpr std::uint8_t kZigzag[16] = {0, 1, 4, 8, 5, 2, 3, 6, 9, 12, 13, 10, 7, 11, 14, 15};
 
 constexpr std::uint8_t kCat3[] = {173, 148, 140, 0};
@@ -46,7 +45,9 @@ constexpr std::uint8_t kCat6[] = {254, 254, 243, 230, 196, 177, 153, 140, 133, 1
 constexpr const std::uint8_t* kCatProbs[4] = {kCat3, kCat4, kCat5, kCat6};
 constexpr int kCatBase[4] = {11, 19, 35, 67};
 
-using BandProbs = const std::uint8_t (*)[kContexts][kTokenProbs];
+// Per position, its band's probabilities: one look-up on the path from one
+// token to the next.
+using BandProbs = const std::uint8_t* const*;
 
 // Inlined into the residual loop, so that the decoder's state stays in
 // registers throughout a macroblock.
@@ -77,15 +78,15 @@ VP8_INLINE int ReadLarge(BoolDecoder& br, const std::uint8_t* p) {
 // One block's tokens from position `first`; returns the position after the
 // last token (0 when the first token ends the block).
 VP8_INLINE int ReadBlock(BoolDecoder& br, BandProbs probs, int ctx, int first, const int* dq,
-              std::int16_t* out) {
+                         std::int16_t* out) {
     int i = first;
-    const std::uint8_t* p = probs[kBands[i]][ctx];
+    const std::uint8_t* p = probs[i] + ctx * kTokenProbs;
     if (!br.Bit(p[0])) return 0;
     for (;;) {
         if (!br.Bit(p[1])) {
             // A zero: the next token cannot end the block.
             if (++i == 16) return 16;
-            p = probs[kBands[i]][0];
+            p = probs[i];
             continue;
         }
         int v;
@@ -102,7 +103,7 @@ VP8_INLINE int ReadBlock(BoolDecoder& br, BandProbs probs, int ctx, int first, c
         // on streams that overflow.
         out[kZigzag[i]] = static_cast<std::int16_t>(v * dq[i > 0]);
         if (++i == 16) return 16;
-        p = probs[kBands[i]][next];
+        p = probs[i] + next * kTokenProbs;
         if (!br.Bit(p[0])) return i;
     }
 }
@@ -157,11 +158,11 @@ bool ReadResidual(BoolDecoder& partition, const FrameHeader& h, const Quant& q, 
     BoolDecoder br = partition;
     bool any = false;
     int first = 0;
-    BandProbs yProbs = h.coeffProbs[3];
+    BandProbs yProbs = h.bandProbs[3];
     if (hasY2) {
         std::int16_t* y2 = res.coeffs + 24 * 16;
         const int ctx = aboveNz[8] + leftNz[8];
-        const int n = ReadBlock(br, h.coeffProbs[1], ctx, 0, q.y2, y2);
+        const int n = ReadBlock(br, h.bandProbs[1], ctx, 0, q.y2, y2);
         aboveNz[8] = leftNz[8] = n > 0;
         if (n > 0) {
             any = true;
@@ -174,7 +175,7 @@ bool ReadResidual(BoolDecoder& partition, const FrameHeader& h, const Quant& q, 
             }
         }
         first = 1;
-        yProbs = h.coeffProbs[0];
+        yProbs = h.bandProbs[0];
     }
     for (int y = 0; y < 4; ++y) {
         int left = leftNz[y];
@@ -200,7 +201,7 @@ bool ReadResidual(BoolDecoder& partition, const FrameHeader& h, const Quant& q, 
                 const int b = 16 + plane * 4 + y * 2 + x;
                 std::uint8_t& above = aboveNz[4 + plane * 2 + x];
                 const int n =
-                    ReadBlock(br, h.coeffProbs[2], above + left, 0, q.uv, res.coeffs + b * 16);
+                    ReadBlock(br, h.bandProbs[2], above + left, 0, q.uv, res.coeffs + b * 16);
                 left = n > 0;
                 above = static_cast<std::uint8_t>(left);
                 if (n > 0) any = true;
