@@ -4,32 +4,28 @@
 
 #include "imaging/codecs/webp_vp8_internal.h"
 
+// Inlined into their callers, so that the decoder's state stays in
+// registers throughout a macroblock.
+#define VP8_INLINE inline __attribute__((always_inline))
+
 namespace vp8 {
 namespace {
 
 constexpr std::uint8_t kLumaProbs[4] = {145, 156, 163, 128};
 constexpr std::uint8_t kChromaProbs[3] = {142, 114, 183};
 
-// The sub-block mode tree: entries > 0 are the next pair's index, others the
-// negated mode.
-constexpr std::int8_t kSubModeTree[2 * (kSubModes - 1)] = {
-    -kBDc, 2,      //
-    -kBTm, 4,      //
-    -kBVe, 6,      //
-    8,     12,     //
-    -kBHe, 10,     //
-    -kBRd, -kBVr,  //
-    -kBLd, 14,     //
-    -kBVl, 16,     //
-    -kBHd, -kBHu,  //
-};
-
-int ReadSubMode(BoolDecoder& br, const std::uint8_t* probs) {
-    int i = 0;
-    do {
-        i = kSubModeTree[i + br.Bit(probs[i >> 1])];
-    } while (i > 0);
-    return -i;
+// The sub-block mode tree, one branch site per node.
+VP8_INLINE int ReadSubMode(BoolDecoder& br, const std::uint8_t* p) {
+    if (!br.Bit(p[0])) return kBDc;
+    if (!br.Bit(p[1])) return kBTm;
+    if (!br.Bit(p[2])) return kBVe;
+    if (!br.Bit(p[3])) {
+        if (!br.Bit(p[4])) return kBHe;
+        return br.Bit(p[5]) ? kBVr : kBRd;
+    }
+    if (!br.Bit(p[6])) return kBLd;
+    if (!br.Bit(p[7])) return kBVl;
+    return br.Bit(p[8]) ? kBHu : kBHd;
 }
 
 // Sub-block modes implied by a whole-block luma mode, for the neighbours'
@@ -48,10 +44,6 @@ constexpr int kCatBase[4] = {11, 19, 35, 67};
 // Per position, its band's probabilities: one look-up on the path from one
 // token to the next.
 using BandProbs = const std::uint8_t* const*;
-
-// Inlined into the residual loop, so that the decoder's state stays in
-// registers throughout a macroblock.
-#define VP8_INLINE inline __attribute__((always_inline))
 
 // The magnitude of a token past "one" (p: the token probabilities).
 VP8_INLINE int ReadLarge(BoolDecoder& br, const std::uint8_t* p) {
@@ -110,8 +102,10 @@ VP8_INLINE int ReadBlock(BoolDecoder& br, BandProbs probs, int ctx, int first, c
 
 }  // namespace
 
-void ReadMacroblockHeader(BoolDecoder& br, const FrameHeader& h, std::uint8_t* aboveSub,
+void ReadMacroblockHeader(BoolDecoder& partition, const FrameHeader& h, std::uint8_t* aboveSub,
                           std::uint8_t* leftSub, MacroblockHeader& mb) {
+    // A copy in registers: the byte stores of the modes could alias it.
+    BoolDecoder br = partition;
     if (h.updateMap) {
         mb.segment =
             br.Bit(h.segmentProbs[0]) ? 2 + br.Bit(h.segmentProbs[2]) : br.Bit(h.segmentProbs[1]);
@@ -149,6 +143,7 @@ void ReadMacroblockHeader(BoolDecoder& br, const FrameHeader& h, std::uint8_t* a
     } else {
         m.chroma = br.Bit(kChromaProbs[2]) ? kTmPred : kHPred;
     }
+    partition = br;
 }
 
 bool ReadResidual(BoolDecoder& partition, const FrameHeader& h, const Quant& q, bool hasY2,
