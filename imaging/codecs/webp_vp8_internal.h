@@ -246,6 +246,14 @@ struct MacroblockModes {
     std::uint8_t sub[16] = {};
 };
 
+// What the token reader hands the builder per macroblock, and how many
+// macroblock rows of them are in flight when the two run on two threads.
+struct MacroblockRecord {
+    MacroblockModes modes;
+    Residual res;
+};
+inline constexpr int kRowSlots = 6;
+
 void ReconstructMacroblock(Frame& f, int mbx, int mby, const MacroblockModes& modes,
                            const Residual& res);
 
@@ -259,13 +267,19 @@ void InverseWht(const std::int16_t* in, std::int16_t* out);
 
 // The SIMD paths are used wherever the processor has them unless this is
 // set; the tests run both.
+// Also keeps the decode on one thread.
 bool PlainPathOnly();
 void SetPlainPathOnly(bool plain);
+// Frames of this many macroblocks or more are decoded on two threads (the
+// token reader and the builder), where the processor has two.
+void SetThreadedFrom(int macroblocks);
 
 // YUV to premultiplied BGRA, rows [from, to) of the picture, into `out`
 // (rows bottom-up).
+// `scratch` holds ConvertScratchSize(width) values.
+std::size_t ConvertScratchSize(std::uint32_t width);
 void ConvertRows(const Frame& f, codec::PixelSpan out, std::span<const std::uint8_t> alpha,
-                 int from, int to);
+                 std::int16_t* scratch, int from, int to);
 
 }  // namespace vp8
 
