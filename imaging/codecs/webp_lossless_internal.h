@@ -104,7 +104,9 @@ struct Transform {
 };
 
 // Undoes the transforms (the last read first) on row y, `row` holding the
-// decoded row at the packed width and room for the full one.
-void InverseTransformsRow(std::vector<Transform>& transforms, std::uint32_t y, std::uint32_t* row);
+// decoded row at the packed width and room for the full one. `plain` keeps
+// to the one-pixel-at-a-time code the vector code is held against.
+void InverseTransformsRow(std::vector<Transform>& transforms, std::uint32_t y, std::uint32_t* row,
+                          bool plain = false);
 
 }  // namespace vp8l::detail
