@@ -3,6 +3,7 @@
 #include "imaging/codecs/webp_lossless.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 #include "imaging/codecs/webp_lossless_internal.h"
@@ -426,16 +427,22 @@ class OutputSink : public RowSink {
 
     void Rows(const std::uint32_t* data, std::uint32_t from, std::uint32_t to) override {
         for (std::uint32_t y = from; y < to; ++y) {
-            std::memcpy(row_, data + std::size_t{y} * packedWidth_,
+            // The caller's row holds a word per pixel: the transforms run
+            // there when it is aligned for words.
+            std::uint8_t* out = pixels_ != nullptr ? pixels_->Row(y) : nullptr;
+            const bool inPlace =
+                out != nullptr &&
+                reinterpret_cast<std::uintptr_t>(out) % alignof(std::uint32_t) == 0;
+            std::uint32_t* row = inPlace ? reinterpret_cast<std::uint32_t*>(out) : row_;
+            std::memcpy(row, data + std::size_t{y} * packedWidth_,
                         packedWidth_ * sizeof(std::uint32_t));
-            InverseTransformsRow(transforms_, y, row_);
+            InverseTransformsRow(transforms_, y, row);
             if (plane_ != nullptr) {
-                std::uint8_t* out = plane_ + std::size_t{y} * width_;
-                for (std::uint32_t x = 0; x < width_; ++x) {
-                    out[x] = static_cast<std::uint8_t>(row_[x] >> 8);
-                }
+                std::uint8_t* g = plane_ + std::size_t{y} * width_;
+                for (std::uint32_t x = 0; x < width_; ++x)
+                    g[x] = static_cast<std::uint8_t>(row[x] >> 8);
             } else {
-                StoreRow(pixels_->Row(y));
+                StoreRow(row, out, inPlace);
             }
         }
     }
@@ -443,18 +450,20 @@ class OutputSink : public RowSink {
    private:
     // ARGB words in memory order are B, G, R, A already; colours under an
     // alpha below 255 are multiplied by it, truncated.
-    void StoreRow(std::uint8_t* out) {
+    void StoreRow(const std::uint32_t* row, std::uint8_t* out, bool inPlace) {
         for (std::uint32_t x = 0; x < width_; ++x) {
-            std::uint32_t v = row_[x];
+            std::uint32_t v = row[x];
             const std::uint32_t a = v >> 24;
-            if (a != 255) {
-                auto mul = [a](std::uint32_t c) {
-                    const std::uint32_t p = c * a;
-                    return (p + 1 + (p >> 8)) >> 8;
-                };
-                v = (a << 24) | (mul((v >> 16) & 0xFF) << 16) | (mul((v >> 8) & 0xFF) << 8) |
-                    mul(v & 0xFF);
+            if (a == 255) {
+                if (!inPlace) std::memcpy(out + std::size_t{x} * 4, &v, 4);
+                continue;
             }
+            auto mul = [a](std::uint32_t c) {
+                const std::uint32_t p = c * a;
+                return (p + 1 + (p >> 8)) >> 8;
+            };
+            v = (a << 24) | (mul((v >> 16) & 0xFF) << 16) | (mul((v >> 8) & 0xFF) << 8) |
+                mul(v & 0xFF);
             std::memcpy(out + std::size_t{x} * 4, &v, 4);
         }
     }
@@ -480,8 +489,18 @@ Error DecodeStream(BitReader& br, std::uint32_t width, std::uint32_t height,
     std::vector<std::uint32_t> row;
     if (const Error e = Allocate(row, width, budget); e != Error::None) return e;
     OutputSink sink(transforms, packedWidth, width, row.data(), pixels, plane);
-    std::vector<std::uint32_t> data;
-    const Error e = DecodeEntropyImage(br, packedWidth, height, true, data, budget, &sink);
+    // The entropy-coded pixels stay as they are for the backward references;
+    // every one is written before it is read, so the memory is not cleared.
+    Codes codes;
+    Error e = ReadCodes(br, packedWidth, height, true, codes, budget);
+    const std::size_t total = std::size_t{packedWidth} * height;
+    std::unique_ptr<std::uint32_t[]> data;
+    if (e == Error::None) {
+        if (!budget.Take(std::uint64_t{total} * sizeof(std::uint32_t))) return Error::MemoryLimit;
+        data.reset(new (std::nothrow) std::uint32_t[total]);
+        if (data == nullptr) return Error::OutOfMemory;
+        e = DecodePixels(br, packedWidth, height, codes, data.get(), &sink);
+    }
     // Whatever went wrong once the data ran out is the cut itself.
     if (e != Error::None && !IsOverLimit(e) && br.Overrun()) return Error::Truncated;
     return e;
