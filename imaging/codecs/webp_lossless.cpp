@@ -179,14 +179,14 @@ Error ReadGroups(BitReader& br, std::uint32_t count, Codes& codes, Budget& budge
                                         kDistanceCodes};
     std::vector<std::uint8_t> lengths;
     std::vector<std::size_t> offsets;
-    // Every code takes at least its root table.
+    // Every code takes at least its root table: counted first, allocated as
+    // the codes are read, so a short file cannot hold much memory.
     if (!budget.Take(std::uint64_t{count} * 5 * ((1u << kRootBits) * 4 + sizeof(std::size_t)) +
                      count * sizeof(Group))) {
         return Error::MemoryLimit;
     }
     try {
         offsets.reserve(std::size_t{count} * 5);
-        codes.pool.reserve(std::size_t{count} * 5 * (1u << kRootBits));
         for (std::uint32_t g = 0; g < count; ++g) {
             for (std::uint32_t alphabet : alphabets) {
                 const std::size_t before = codes.pool.size();
