@@ -290,12 +290,15 @@ Error DecodePixels(BitReader& br, std::uint32_t width, std::uint32_t height, con
     const Group* group = &GroupAt(codes, 0, 0);
     while (pos < total) {
         if ((x & mask) == 0) group = &GroupAt(codes, x, y);
-        br.Fill();
+        // A refill every pixel costs less than a branch on the bit count that
+        // goes either way; 56 bits hold three codes, and the fourth seldom
+        // needs more.
+        br.Refill();
         const std::uint32_t code = ReadSymbol(group->green, br);
         if (code < kLiteralCodes) {
             const std::uint32_t red = ReadSymbol(group->red, br);
-            br.Fill();
             const std::uint32_t blue = ReadSymbol(group->blue, br);
+            br.FillFor(15);
             const std::uint32_t alpha = ReadSymbol(group->alpha, br);
             data[pos++] = (alpha << 24) | (red << 16) | (code << 8) | blue;
             if (++x == width) {

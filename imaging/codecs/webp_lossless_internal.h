@@ -40,9 +40,10 @@ class BitReader {
             count_ += 8;
         }
     }
-    // At least 32 bits in the buffer afterwards.
-    void Fill() {
-        if (count_ < 32) Refill();
+    // At least 32 bits in the buffer afterwards (56 after Refill).
+    void Fill() { FillFor(32); }
+    void FillFor(unsigned n) {
+        if (count_ < n) Refill();
     }
     std::uint64_t Peek() const { return buf_; }
     void Drop(unsigned n) {
