@@ -269,16 +269,16 @@ Error ReadCodes(BitReader& br, std::uint32_t width, std::uint32_t height, bool l
     return ReadGroups(br, count, codes, budget);
 }
 
-inline const Group& GroupAt(const Codes& codes, std::uint32_t x, std::uint32_t y) {
-    if (codes.meta.empty()) return codes.groups[0];
-    return codes.groups[codes.meta[std::size_t{y >> codes.metaBits} * codes.metaWidth +
-                                   (x >> codes.metaBits)]];
-}
-
 Error DecodePixels(BitReader& br, std::uint32_t width, std::uint32_t height, const Codes& codes,
                    std::uint32_t* data, RowSink* sink) {
     const std::size_t total = std::size_t{width} * height;
-    const std::uint32_t mask = codes.meta.empty() ? ~0u : (1u << codes.metaBits) - 1;
+    // The group of a pixel is looked up every pixel, without a branch: a
+    // row of the meta image, or one zero entry that every x maps to.
+    static constexpr std::uint32_t kOnlyGroup[1] = {0};
+    const bool meta = !codes.meta.empty();
+    const unsigned shift = meta ? codes.metaBits : 31;
+    const std::uint32_t* metaRow = meta ? codes.meta.data() : kOnlyGroup;
+    const Group* groups = codes.groups.data();
     // Entries never filled read as zero.
     std::uint32_t cache[1u << 11];
     if (codes.cacheBits != 0) std::fill_n(cache, 1u << codes.cacheBits, 0u);
@@ -287,9 +287,8 @@ Error DecodePixels(BitReader& br, std::uint32_t width, std::uint32_t height, con
     std::size_t cached = 0;  // pixels before this one are in the cache
     std::size_t pos = 0;
     std::uint32_t x = 0, y = 0, doneRows = 0;
-    const Group* group = &GroupAt(codes, 0, 0);
     while (pos < total) {
-        if ((x & mask) == 0) group = &GroupAt(codes, x, y);
+        const Group* group = &groups[metaRow[x >> shift]];
         // A refill every pixel costs less than a branch on the bit count that
         // goes either way; 56 bits hold three codes, and the fourth seldom
         // needs more.
@@ -325,7 +324,6 @@ Error DecodePixels(BitReader& br, std::uint32_t width, std::uint32_t height, con
                 x -= width;
                 ++y;
             }
-            if (pos < total && (x & mask) != 0) group = &GroupAt(codes, x, y);
         } else if (code < cacheLimit && codes.cacheBits != 0) {
             for (; cached < pos; ++cached) {
                 cache[(kCacheMultiplier * data[cached]) >> cacheShift] = data[cached];
@@ -340,6 +338,9 @@ Error DecodePixels(BitReader& br, std::uint32_t width, std::uint32_t height, con
         }
         if (y != doneRows) {
             if (br.Overrun()) return Error::Truncated;
+            if (meta && y < height) {
+                metaRow = codes.meta.data() + std::size_t{y >> shift} * codes.metaWidth;
+            }
             if (sink != nullptr) sink->Rows(data, doneRows, y);
             doneRows = y;
         }
