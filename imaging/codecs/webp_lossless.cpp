@@ -109,6 +109,10 @@ struct Group {
     const std::uint32_t* blue;
     const std::uint32_t* alpha;
     const std::uint32_t* distance;
+    // When red, blue and alpha are codes of one symbol each (no bits), a
+    // literal is its green and these fixed bytes.
+    bool fixedRba;
+    std::uint32_t fixedArgb;
 };
 
 struct Codes {
@@ -208,7 +212,15 @@ Error ReadGroups(BitReader& br, std::uint32_t count, Codes& codes, Budget& budge
     const std::uint32_t* base = codes.pool.data();
     for (std::uint32_t g = 0; g < count; ++g) {
         const std::size_t* o = &offsets[std::size_t{g} * 5];
-        codes.groups[g] = {base + o[0], base + o[1], base + o[2], base + o[3], base + o[4]};
+        Group& gr = codes.groups[g];
+        gr = {base + o[0], base + o[1], base + o[2], base + o[3], base + o[4], false, 0};
+        // A code of one symbol fills its table with entries of no bits.
+        auto fixed = [](const std::uint32_t* t) { return (t[0] >> 16) == 0; };
+        if (fixed(gr.red) && fixed(gr.blue) && fixed(gr.alpha)) {
+            gr.fixedRba = true;
+            gr.fixedArgb =
+                ((gr.alpha[0] & 0xFF) << 24) | ((gr.red[0] & 0xFF) << 16) | (gr.blue[0] & 0xFF);
+        }
     }
     return Error::None;
 }
@@ -294,7 +306,13 @@ Error DecodePixels(BitReader& br, std::uint32_t width, std::uint32_t height, con
         // needs more.
         br.Refill();
         const std::uint32_t code = ReadSymbol(group->green, br);
-        if (code < kLiteralCodes) {
+        if (code < kLiteralCodes && group->fixedRba) {
+            data[pos++] = group->fixedArgb | (code << 8);
+            if (++x == width) {
+                x = 0;
+                ++y;
+            }
+        } else if (code < kLiteralCodes) {
             const std::uint32_t red = ReadSymbol(group->red, br);
             const std::uint32_t blue = ReadSymbol(group->blue, br);
             br.FillFor(15);
