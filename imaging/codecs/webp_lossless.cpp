@@ -8,6 +8,10 @@
 
 #include "imaging/codecs/webp_lossless_internal.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vp8l {
 
 const char* ErrorName(Error e) {
@@ -473,7 +477,19 @@ class OutputSink : public RowSink {
     // ARGB words in memory order are B, G, R, A already; colours under an
     // alpha below 255 are multiplied by it, truncated.
     void StoreRow(const std::uint32_t* row, std::uint8_t* out, bool inPlace) {
-        for (std::uint32_t x = 0; x < width_; ++x) {
+        std::uint32_t x = 0;
+#if defined(__SSE2__)
+        // Opaque pixels four at a time: in place there is nothing to do.
+        if (inPlace) {
+            const __m128i ones = _mm_set1_epi32(-1);
+            while (x + 4 <= width_) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+                if ((_mm_movemask_epi8(_mm_cmpeq_epi8(v, ones)) & 0x8888) != 0x8888) break;
+                x += 4;
+            }
+        }
+#endif
+        for (; x < width_; ++x) {
             std::uint32_t v = row[x];
             const std::uint32_t a = v >> 24;
             if (a == 255) {
