@@ -32,9 +32,9 @@ enum class Error : std::uint8_t {
     NotWebp,       // no "RIFF", size, "WEBP"
     Truncated,     // a chunk header or the data ends too early
     BadChunkSize,  // a chunk that runs beyond the RIFF size or the data
-    BadVp8x,   // extended header too short, a canvas of 2^32 pixels or more, or unlike its image
-    NoImage,   // no `VP8 `/`VP8L` chunk (or no frame) where one must be
-    BadAlpha,  // an `ALPH` chunk that cannot be read
+    BadVp8x,       // extended header too short, canvas of 2^32 pixels, or unlike the image
+    NoImage,       // no `VP8 `/`VP8L` chunk (or no frame) where one must be
+    BadAlpha,      // an `ALPH` chunk that cannot be read
     BadAnimation,  // a frame outside its canvas, a bad `ANMF` header
     Lossy,         // the `VP8 ` data is damaged (the detail names why)
     Lossless,      // the `VP8L` data is damaged (the detail names why)
