@@ -464,9 +464,7 @@ class OutputSink : public RowSink {
                         packedWidth_ * sizeof(std::uint32_t));
             InverseTransformsRow(transforms_, y, row);
             if (plane_ != nullptr) {
-                std::uint8_t* g = plane_ + std::size_t{y} * width_;
-                for (std::uint32_t x = 0; x < width_; ++x)
-                    g[x] = static_cast<std::uint8_t>(row[x] >> 8);
+                StoreGreen(row, plane_ + std::size_t{y} * width_);
             } else {
                 StoreRow(row, out, inPlace);
             }
@@ -474,6 +472,27 @@ class OutputSink : public RowSink {
     }
 
    private:
+    void StoreGreen(const std::uint32_t* row, std::uint8_t* out) {
+        std::uint32_t x = 0;
+#if defined(__SSE2__)
+        // Sixteen pixels a step: green shifted down to the low byte of each
+        // word, then the words packed to bytes.
+        const __m128i low = _mm_set1_epi32(0xFF);
+        for (; x + 16 <= width_; x += 16) {
+            __m128i w[4];
+            for (int i = 0; i < 4; ++i) {
+                const __m128i v =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 4 * i));
+                w[i] = _mm_and_si128(_mm_srli_epi32(v, 8), low);
+            }
+            const __m128i lo = _mm_packs_epi32(w[0], w[1]);
+            const __m128i hi = _mm_packs_epi32(w[2], w[3]);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+        }
+#endif
+        for (; x < width_; ++x) out[x] = static_cast<std::uint8_t>(row[x] >> 8);
+    }
+
     // ARGB words in memory order are B, G, R, A already; colours under an
     // alpha below 255 are multiplied by it, truncated.
     void StoreRow(const std::uint32_t* row, std::uint8_t* out, bool inPlace) {

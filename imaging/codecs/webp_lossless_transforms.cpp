@@ -143,11 +143,56 @@ void HalfRun(std::uint32_t* row, const std::uint32_t* up, std::uint32_t x0, std:
     }
 }
 
+// The modes that read only the row above, four pixels a step; the
+// truncated average is the rounded-up one less the odd bit.
+inline __m128i Load4(const std::uint32_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline __m128i Average2x4(__m128i a, __m128i b) {
+    const __m128i odd = _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1));
+    return _mm_sub_epi8(_mm_avg_epu8(a, b), odd);
+}
+
+template <int Mode>
+void AboveRun(std::uint32_t* row, const std::uint32_t* up, std::uint32_t x0, std::uint32_t x1) {
+    std::uint32_t x = x0;
+    for (; x + 4 <= x1; x += 4) {
+        __m128i p;
+        if constexpr (Mode == 0) p = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        if constexpr (Mode == 2) p = Load4(up + x);
+        if constexpr (Mode == 3) p = Load4(up + x + 1);
+        if constexpr (Mode == 4) p = Load4(up + x - 1);
+        if constexpr (Mode == 8) p = Average2x4(Load4(up + x - 1), Load4(up + x));
+        if constexpr (Mode == 9) p = Average2x4(Load4(up + x), Load4(up + x + 1));
+        __m128i* r = reinterpret_cast<__m128i*>(row + x);
+        _mm_storeu_si128(r, _mm_add_epi8(_mm_loadu_si128(r), p));
+    }
+    PredictRun<Mode>(row, up, x, x1);
+}
+
+// Mode 1 is a running sum along the row: four pixels summed among
+// themselves in two shifted adds, then the pixel before them added to all.
+void LeftRun(std::uint32_t* row, const std::uint32_t* up, std::uint32_t x0, std::uint32_t x1) {
+    std::uint32_t x = x0;
+    __m128i last = _mm_shuffle_epi32(Load1(row[x0 - 1]), 0);
+    for (; x + 4 <= x1; x += 4) {
+        __m128i* r = reinterpret_cast<__m128i*>(row + x);
+        __m128i v = _mm_loadu_si128(r);
+        v = _mm_add_epi8(v, _mm_slli_si128(v, 4));
+        v = _mm_add_epi8(v, _mm_slli_si128(v, 8));
+        v = _mm_add_epi8(v, last);
+        _mm_storeu_si128(r, v);
+        last = _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3));
+    }
+    PredictRun<1>(row, up, x, x1);
+}
+
 constexpr RunFn kFastRuns[16] = {
-    PredictRun<0>, PredictRun<1>, PredictRun<2>, PredictRun<3>, PredictRun<4>,  PredictRun<5>,
-    PredictRun<6>, PredictRun<7>, PredictRun<8>, PredictRun<9>, PredictRun<10>, SelectRun,
-    FullRun,       HalfRun,       PredictRun<0>, PredictRun<0>,
+    AboveRun<0>,   LeftRun,       AboveRun<2>, AboveRun<3>, AboveRun<4>,    PredictRun<5>,
+    PredictRun<6>, PredictRun<7>, AboveRun<8>, AboveRun<9>, PredictRun<10>, SelectRun,
+    FullRun,       HalfRun,       AboveRun<0>, AboveRun<0>,
 };
+
 #else
 constexpr const RunFn* kFastRuns = kRuns;
 #endif
