@@ -113,34 +113,36 @@ void SelectRun(std::uint32_t* row, const std::uint32_t* up, std::uint32_t x0, st
     }
 }
 
-void FullRun(std::uint32_t* row, const std::uint32_t* up, std::uint32_t x0, std::uint32_t x1) {
+// The clamped modes in 16-bit lanes: `predict` makes the prediction from
+// the left, top and top-left pixels widened, clamped by the pack.
+template <class Predict>
+void WideRun(std::uint32_t* row, const std::uint32_t* up, std::uint32_t x0, std::uint32_t x1,
+             Predict predict) {
     const __m128i zero = _mm_setzero_si128();
     __m128i l = _mm_unpacklo_epi8(Load1(row[x0 - 1]), zero);
     for (std::uint32_t x = x0; x < x1; ++x) {
         const __m128i t = _mm_unpacklo_epi8(Load1(up[x]), zero);
         const __m128i tl = _mm_unpacklo_epi8(Load1(up[x - 1]), zero);
-        const __m128i p = _mm_packus_epi16(_mm_add_epi16(l, _mm_sub_epi16(t, tl)), zero);
+        const __m128i p = _mm_packus_epi16(predict(l, t, tl), zero);
         const __m128i v = _mm_add_epi8(Load1(row[x]), p);
         row[x] = Store1(v);
         l = _mm_unpacklo_epi8(v, zero);
     }
 }
 
+void FullRun(std::uint32_t* row, const std::uint32_t* up, std::uint32_t x0, std::uint32_t x1) {
+    WideRun(row, up, x0, x1, [](__m128i l, __m128i t, __m128i tl) {
+        return _mm_add_epi16(l, _mm_sub_epi16(t, tl));
+    });
+}
+
 void HalfRun(std::uint32_t* row, const std::uint32_t* up, std::uint32_t x0, std::uint32_t x1) {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i l = _mm_unpacklo_epi8(Load1(row[x0 - 1]), zero);
-    for (std::uint32_t x = x0; x < x1; ++x) {
-        const __m128i t = _mm_unpacklo_epi8(Load1(up[x]), zero);
-        const __m128i tl = _mm_unpacklo_epi8(Load1(up[x - 1]), zero);
+    WideRun(row, up, x0, x1, [](__m128i l, __m128i t, __m128i tl) {
         const __m128i a = _mm_srli_epi16(_mm_add_epi16(l, t), 1);
         const __m128i d = _mm_sub_epi16(a, tl);
         // d / 2 rounded toward zero, as the integer division of the format.
-        const __m128i half = _mm_srai_epi16(_mm_sub_epi16(d, _mm_srai_epi16(d, 15)), 1);
-        const __m128i p = _mm_packus_epi16(_mm_add_epi16(a, half), zero);
-        const __m128i v = _mm_add_epi8(Load1(row[x]), p);
-        row[x] = Store1(v);
-        l = _mm_unpacklo_epi8(v, zero);
-    }
+        return _mm_add_epi16(a, _mm_srai_epi16(_mm_sub_epi16(d, _mm_srai_epi16(d, 15)), 1));
+    });
 }
 
 // The modes that read only the row above, four pixels a step; the
