@@ -670,6 +670,72 @@ TEST(WebpLossless, CopiesRepeatEarlierPixels) {
     }
 }
 
+// The alpha chunk on its own: each filter undone on raw bytes (sums wrap,
+// the gradient clamps both ways), a compressed plane, and the chunks that
+// cannot be read.
+TEST(WebpAlpha, FiltersAndMethodsGiveThePlane) {
+    using E = webp::Error;
+    auto raw = [](int filter, Bytes plane) {
+        plane.insert(plane.begin(), static_cast<std::uint8_t>(filter << 2));
+        return plane;
+    };
+    const Bytes compressed = [] {
+        BitWriter b;
+        b.Put(0, 3);  // no transform, colour cache or meta codes
+        b.Simple(7, 200), b.Simple(0), b.Simple(0), b.Simple(255), b.Simple(0);
+        for (int bit : {0, 1, 1, 0, 1, 0}) b.Put(bit, 1);
+        Bytes chunk{0x01};  // compressed, no filter
+        chunk.insert(chunk.end(), b.bytes().begin(), b.bytes().end());
+        return chunk;
+    }();
+    const struct {
+        const char* what;
+        Bytes chunk;
+        std::uint32_t width, height;
+        E error;
+        Bytes plane;
+    } cases[] = {
+        {"none", raw(0, {10, 20, 30, 40, 50, 60}), 3, 2, E::None, {10, 20, 30, 40, 50, 60}},
+        {"horizontal", raw(1, {10, 20, 30, 40, 50, 60}), 3, 2, E::None, {10, 30, 60, 50, 100, 160}},
+        {"vertical", raw(2, {10, 20, 30, 40, 50, 60}), 3, 2, E::None, {10, 30, 60, 50, 80, 120}},
+        {"gradient", raw(3, {10, 20, 30, 40, 50, 60}), 3, 2, E::None, {10, 30, 60, 50, 120, 210}},
+        {"sums wrap", raw(1, {250, 10, 255, 1}), 2, 2, E::None, {250, 4, 249, 250}},
+        {"gradient clamped above", raw(3, {10, 240, 200, 0}), 2, 2, E::None, {10, 250, 210, 255}},
+        {"gradient clamped below", raw(3, {250, 10, 10, 9}), 2, 2, E::None, {250, 4, 4, 9}},
+        {"level reduction hinted",
+         [&] {
+             Bytes c = raw(0, {1, 2});
+             c[0] |= 0x10;
+             return c;
+         }(),
+         2,
+         1,
+         E::None,
+         {1, 2}},
+        {"compressed", compressed, 3, 2, E::None, {7, 200, 200, 7, 200, 7}},
+        {"compressed and cut",
+         Bytes(compressed.begin(), compressed.end() - 1),
+         3,
+         2,
+         E::BadAlpha,
+         {}},
+        {"raw and short", raw(0, {1, 2, 3}), 2, 2, E::BadAlpha, {}},
+        {"unknown method", Bytes{0x02, 1, 2, 3, 4}, 2, 2, E::BadAlpha, {}},
+        {"reserved bits", Bytes{0x40, 1, 2, 3, 4}, 2, 2, E::BadAlpha, {}},
+        {"empty", Bytes{}, 2, 2, E::BadAlpha, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes plane(std::size_t{c.width} * c.height, 0xEE);
+        webp::Detail detail;
+        EXPECT_EQ(webp::detail::DecodeAlpha(c.chunk, c.width, c.height, plane, {}, &detail),
+                  c.error);
+        if (c.error == E::None) {
+            EXPECT_TRUE(plane == c.plane);
+        }
+    }
+}
+
 // The vector code of the transforms against the plain one, on random rows
 // through every predictor mode, random colour coefficients and palettes,
 // at widths that leave the vector loops a tail.
