@@ -313,6 +313,45 @@ void UndoColorIndexing(const Transform& t, std::uint32_t* row) {
     }
 }
 
+// The same a packed pixel at a time: its indices unpacked by constant
+// shifts into the pixels it stands for, from the row's end. The last packed
+// pixel, which may stand for fewer, goes first with its own bound.
+template <unsigned Bits>
+void UnpackIndices(const std::uint32_t* palette, std::uint32_t width, std::uint32_t* row) {
+    constexpr unsigned kPer = 1u << Bits;
+    constexpr unsigned kBpp = 8u >> Bits;
+    constexpr std::uint32_t kMask = (1u << kBpp) - 1;
+    std::uint32_t packed = width >> Bits;
+    if (const std::uint32_t rest = width % kPer; rest != 0) {
+        const std::uint32_t g = (row[packed] >> 8) & 0xFF;
+        for (std::uint32_t k = rest; k-- > 0;) {
+            row[packed * kPer + k] = palette[(g >> (k * kBpp)) & kMask];
+        }
+    }
+    for (std::uint32_t p = packed; p-- > 0;) {
+        const std::uint32_t g = (row[p] >> 8) & 0xFF;
+        std::uint32_t* out = row + std::size_t{p} * kPer;
+        for (unsigned k = kPer; k-- > 0;) out[k] = palette[(g >> (k * kBpp)) & kMask];
+    }
+}
+
+void UndoColorIndexingFast(const Transform& t, std::uint32_t* row) {
+    switch (t.bits) {
+        case 1:
+            UnpackIndices<1>(t.data.data(), t.width, row);
+            break;
+        case 2:
+            UnpackIndices<2>(t.data.data(), t.width, row);
+            break;
+        case 3:
+            UnpackIndices<3>(t.data.data(), t.width, row);
+            break;
+        default:
+            UndoColorIndexing(t, row);
+            break;
+    }
+}
+
 }  // namespace
 
 void InverseTransformsRow(std::vector<Transform>& transforms, std::uint32_t y, std::uint32_t* row,
@@ -337,7 +376,11 @@ void InverseTransformsRow(std::vector<Transform>& transforms, std::uint32_t y, s
                 UndoSubtractGreen(t, row, done);
                 break;
             case TransformType::ColorIndexing:
-                UndoColorIndexing(t, row);
+                if (plain) {
+                    UndoColorIndexing(t, row);
+                } else {
+                    UndoColorIndexingFast(t, row);
+                }
                 break;
         }
     }
