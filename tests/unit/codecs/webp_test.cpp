@@ -404,6 +404,51 @@ std::vector<std::uint32_t> ImagePixels() {
     return px;
 }
 
+// Files of the set with one of their chunks cut short at many points and
+// the sizes made to fit: a lossless image is then refused as cut, an alpha
+// chunk as unreadable; a lossy image may still decode from what is left
+// (its partitions read zeros past their end), but never reads outside it.
+TEST(WebpConformance, CutChunksAreRefusedByName) {
+    const Corpus& c = TheCorpus();
+    if (c.files.empty()) GTEST_SKIP() << "no WebP conformance set beside the repository";
+    const struct {
+        const char* file;
+        const char* chunk;
+        webp::Error error;  // None: a picture or any named error
+        const char* inner;
+    } cases[] = {
+        {"dual_transform.webp", "VP8L", webp::Error::Lossless, "lossless WebP stream cut short"},
+        {"lossless_vec_2_13.webp", "VP8L", webp::Error::Lossless, "lossless WebP stream cut short"},
+        {"alpha_color_cache.webp", "ALPH", webp::Error::BadAlpha, nullptr},
+        {"lossy_alpha1.webp", "ALPH", webp::Error::BadAlpha, nullptr},
+        {"lossy_alpha1.webp", "VP8 ", webp::Error::None, nullptr},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.file) + " " + k.chunk);
+        const auto chunks = Chunks(ReadFile(c.dir / k.file));
+        const auto target = std::find_if(chunks.begin(), chunks.end(),
+                                         [&](const auto& ch) { return ch.first == k.chunk; });
+        ASSERT_NE(target, chunks.end());
+        const std::size_t size = target->second.size();
+        for (std::size_t n = 0; n < size; n += std::max<std::size_t>(1, size / 40)) {
+            std::vector<Bytes> parts;
+            for (const auto& [id, data] : chunks) {
+                const Bytes kept = id == k.chunk ? Bytes(data.begin(), data.begin() + n) : data;
+                parts.push_back(Chunk(id.c_str(), kept));
+            }
+            const Decoded d = Decode(Riff(parts));
+            if (k.error == webp::Error::None) {
+                EXPECT_STRNE(webp::ErrorName(d.error), "unknown error") << n;
+                continue;
+            }
+            EXPECT_EQ(d.error, k.error) << n;
+            if (k.inner != nullptr && n >= 5) {
+                EXPECT_EQ(d.inner, k.inner) << n;
+            }
+        }
+    }
+}
+
 TEST(WebpContainer, SimpleAndExtendedFormsGiveTheSamePicture) {
     const Bytes expected = PremultipliedRgba(ImagePixels());
     const Bytes icc(7, 1), exif(5, 2);
