@@ -252,23 +252,30 @@ std::uint32_t UndoColorFast(const Transform& t, std::uint32_t y, std::uint32_t* 
     const __m128i greenMask = _mm_set1_epi32(0x0000FF00);
     const __m128i rbMask = _mm_set1_epi32(0x00FF00FF);
     const __m128i agMask = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
+    const auto coef = [](std::uint32_t c) {
+        return static_cast<std::uint32_t>(static_cast<std::uint16_t>(
+            static_cast<std::int16_t>(static_cast<std::int8_t>(c & 0xFF) * 8)));
+    };
+    // Blocks are at least four pixels wide, so each step of four lies in one.
+    const std::uint32_t whole = t.width & ~3u;
     std::uint32_t x = 0;
-    for (; x + 4 <= t.width; x += 4) {
-        const std::uint32_t e = elems[x >> t.bits];
-        const auto coef = [](std::uint32_t c) {
-            return static_cast<std::uint32_t>(static_cast<std::uint16_t>(
-                static_cast<std::int16_t>(static_cast<std::int8_t>(c & 0xFF) * 8)));
-        };
+    for (std::uint32_t b = 0; x < whole; ++b) {
+        const std::uint32_t e = elems[b];
         const __m128i mulGreen = _mm_set1_epi32(static_cast<int>((coef(e) << 16) | coef(e >> 8)));
         const __m128i mulRed = _mm_set1_epi32(static_cast<int>(coef(e >> 16)));
-        __m128i* p = reinterpret_cast<__m128i*>(row + x);
-        const __m128i v = _mm_loadu_si128(p);
-        __m128i g = _mm_and_si128(v, greenMask);
-        g = _mm_or_si128(g, _mm_slli_epi32(g, 16));
-        const __m128i rb = _mm_and_si128(_mm_add_epi16(v, _mm_mulhi_epi16(g, mulGreen)), rbMask);
-        const __m128i r = _mm_srli_epi32(rb, 8);
-        const __m128i rb2 = _mm_and_si128(_mm_add_epi16(rb, _mm_mulhi_epi16(r, mulRed)), rbMask);
-        _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(v, agMask), rb2));
+        const std::uint32_t end = std::min(whole, (b + 1) << t.bits);
+        for (; x < end; x += 4) {
+            __m128i* p = reinterpret_cast<__m128i*>(row + x);
+            const __m128i v = _mm_loadu_si128(p);
+            __m128i g = _mm_and_si128(v, greenMask);
+            g = _mm_or_si128(g, _mm_slli_epi32(g, 16));
+            const __m128i rb =
+                _mm_and_si128(_mm_add_epi16(v, _mm_mulhi_epi16(g, mulGreen)), rbMask);
+            const __m128i r = _mm_srli_epi32(rb, 8);
+            const __m128i rb2 =
+                _mm_and_si128(_mm_add_epi16(rb, _mm_mulhi_epi16(r, mulRed)), rbMask);
+            _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(v, agMask), rb2));
+        }
     }
     return x;
 }
