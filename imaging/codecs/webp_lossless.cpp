@@ -243,6 +243,31 @@ inline std::size_t Distance(std::uint32_t code, std::uint32_t width) {
     return d < 1 ? 1 : static_cast<std::size_t>(d);
 }
 
+// A backward reference: `length` pixels from `dist` back, which may overlap
+// the pixels being written (then the copy repeats them).
+inline void CopyPixels(std::uint32_t* to, std::size_t dist, std::uint32_t length) {
+    const std::uint32_t* from = to - dist;
+    if (dist >= length && length > 16) {
+        std::memcpy(to, from, length * sizeof(std::uint32_t));
+        return;
+    }
+    if (dist == 1) {
+        std::fill_n(to, length, from[0]);
+        return;
+    }
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    // Four at a time reads only pixels already written once dist >= 4.
+    if (dist >= 4) {
+        for (; i + 4 <= length; i += 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+        }
+    }
+#endif
+    for (; i < length; ++i) to[i] = from[i];
+}
+
 // Called as rows of the entropy-coded image complete: [from, to).
 struct RowSink {
     virtual ~RowSink() = default;
@@ -333,13 +358,7 @@ Error DecodePixels(BitReader& br, std::uint32_t width, std::uint32_t height, con
             const std::size_t dist = Distance(PrefixValue(distSymbol, br), width);
             if (dist > pos) return br.Overrun() ? Error::Truncated : Error::BadDistance;
             if (length > total - pos) return br.Overrun() ? Error::Truncated : Error::BadLength;
-            std::uint32_t* to = data + pos;
-            const std::uint32_t* from = to - dist;
-            if (dist >= length) {
-                std::memcpy(to, from, length * sizeof(std::uint32_t));
-            } else {
-                for (std::uint32_t i = 0; i < length; ++i) to[i] = from[i];
-            }
+            CopyPixels(data + pos, dist, length);
             pos += length;
             x += length;
             while (x >= width) {

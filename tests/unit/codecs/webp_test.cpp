@@ -715,6 +715,30 @@ TEST(WebpLossless, CopiesRepeatEarlierPixels) {
     }
 }
 
+// A copy four back and nine long reads pixels it has itself just written.
+TEST(WebpLossless, ALongOverlappingCopyRepeatsItsPattern) {
+    BitWriter b;
+    b.Header(13, 1);
+    b.Put(0, 3);
+    b.Pair(0, 262);  // green: a literal 0 or a copy of 9 to 12 pixels
+    b.Simple(1, 9), b.Simple(3, 5), b.Simple(255);
+    b.Simple(8);  // distance code 17 + 3 bits: 24 is four to the left
+    for (int lit = 0; lit < 4; ++lit) b.Put(0, 1), b.Put(lit & 1, 1), b.Put(lit >> 1, 1);
+    b.Put(1, 1), b.Put(0, 2);  // nine pixels
+    b.Put(7, 3);               // distance code 24
+    const Bytes payload = b.bytes();
+    auto info = vp8l::ReadInfo(payload);
+    ASSERT_TRUE(info);
+    Bytes px(13 * 4);
+    ASSERT_EQ(vp8l::Decode(payload, *info, {px.data(), px.size(), 13, 1}), vp8l::Error::None);
+    const std::uint32_t lits[4] = {0xFF010003, 0xFF090003, 0xFF010005, 0xFF090005};
+    for (int i = 0; i < 13; ++i) {
+        std::uint32_t got;
+        std::memcpy(&got, &px[i * 4], 4);
+        EXPECT_EQ(got, lits[i % 4]) << i;
+    }
+}
+
 // The alpha chunk on its own: each filter undone on raw bytes (sums wrap,
 // the gradient clamps both ways), a compressed plane, and the chunks that
 // cannot be read.
