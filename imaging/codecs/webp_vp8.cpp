@@ -67,12 +67,11 @@ Error AllocateFrame(Frame& f, std::uint32_t width, std::uint32_t height) {
     f.uvStride = f.mbw * 8 + 2 * kBorderColumns;
     const std::size_t yBytes = static_cast<std::size_t>(f.yStride) * (f.mbh * 16 + 1);
     const std::size_t uvBytes = static_cast<std::size_t>(f.uvStride) * (f.mbh * 8 + 1);
-    try {
-        f.memory.assign(yBytes + 2 * uvBytes, 0);
-    } catch (const std::bad_alloc&) {
-        return Error::OutOfMemory;
-    }
-    std::uint8_t* base = f.memory.data();
+    // Left uninitialised but for the border: every pixel inside is written
+    // before it is read.
+    f.memory.reset(new (std::nothrow) std::uint8_t[yBytes + 2 * uvBytes]);
+    if (!f.memory) return Error::OutOfMemory;
+    std::uint8_t* base = f.memory.get();
     f.y = base + f.yStride + kBorderColumns;
     f.u = base + yBytes + f.uvStride + kBorderColumns;
     f.v = base + yBytes + uvBytes + f.uvStride + kBorderColumns;
@@ -101,7 +100,8 @@ void SetPlainPathOnly(bool plain) {
 }
 
 Error DecodeToFrame(std::span<const std::uint8_t> payload, const FrameInfo& info,
-                    const codec::Limits& limits, Frame& frame) {
+                    const codec::Limits& limits, Frame& frame,
+                    const std::function<void(int from, int to)>& rowsDone) {
     FrameTag tag;
     if (Error e = ReadTag(payload, tag); e != Error::None) return e;
     if (tag.width != info.width || tag.height != info.height) return Error::BadOutput;
@@ -154,6 +154,8 @@ Error DecodeToFrame(std::span<const std::uint8_t> payload, const FrameInfo& info
     }
 
     Residual res;
+    std::memset(res.coeffs, 0, sizeof(res.coeffs));
+    int done = 0;
     for (int mby = 0; mby < mbh; ++mby) {
         BoolDecoder& br = tokens[mby & (h.partitions - 1)];
         std::uint8_t leftSub[4] = {kBDc, kBDc, kBDc, kBDc};
@@ -161,7 +163,6 @@ Error DecodeToFrame(std::span<const std::uint8_t> payload, const FrameInfo& info
         for (int mbx = 0; mbx < mbw; ++mbx) {
             MacroblockHeader mb;
             ReadMacroblockHeader(first, h, &aboveSub[mbx * 4], leftSub, mb);
-            std::memset(res.coeffs, 0, sizeof(res.coeffs));
             res.nonzero = res.dcOnly = 0;
             std::uint8_t* nz = &aboveNz[mbx * 9];
             const bool hasY2 = mb.modes.luma != kBPred;
@@ -176,13 +177,26 @@ Error DecodeToFrame(std::span<const std::uint8_t> payload, const FrameInfo& info
                 if (hasY2) nz[8] = leftNz[8] = 0;
             }
             ReconstructMacroblock(frame, mbx, mby, mb.modes, res);
+            // Back to zero for the next one, block by block.
+            for (std::uint32_t used = res.nonzero | res.dcOnly; used; used &= used - 1) {
+                std::memset(res.coeffs + 16 * __builtin_ctz(used), 0, 32);
+            }
             FilterParams fp = filters[mb.segment][hasY2 ? 0 : 1];
             fp.inner = !hasY2 || any;
             params[static_cast<std::size_t>(mby) * mbw + mbx] = fp;
         }
         if (first.Overrun(kOverrunSlack) || br.Overrun(kOverrunSlack)) return Error::Truncated;
+        // The row above is filtered once this one no longer predicts from
+        // it; its filter reaches 3 rows up, and the smooth chroma one more.
+        if (mby > 0) {
+            FilterRow(frame, h, &params[static_cast<std::size_t>(mby - 1) * mbw], mby - 1);
+            const int ready = std::min(16 * (mby - 1) + 8, static_cast<int>(frame.height));
+            if (rowsDone && ready > done) rowsDone(done, ready);
+            done = std::max(done, ready);
+        }
     }
-    FilterFrame(frame, h, params);
+    FilterRow(frame, h, &params[static_cast<std::size_t>(mbh - 1) * mbw], mbh - 1);
+    if (rowsDone) rowsDone(done, static_cast<int>(frame.height));
     return Error::None;
 }
 
@@ -214,9 +228,8 @@ Error DecodeFrame(std::span<const std::uint8_t> payload, const FrameInfo& info,
         return Error::BadOutput;
     }
     Frame f;
-    if (Error e = DecodeToFrame(payload, info, limits, f); e != Error::None) return e;
-    ConvertToBgra(f, out, alpha);
-    return Error::None;
+    return DecodeToFrame(payload, info, limits, f,
+                         [&](int from, int to) { ConvertRows(f, out, alpha, from, to); });
 }
 
 }  // namespace vp8

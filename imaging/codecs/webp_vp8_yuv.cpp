@@ -128,7 +128,8 @@ void Sse2Row(const std::uint8_t* y, const std::int16_t* u, const std::int16_t* v
 
 }  // namespace
 
-void ConvertToBgra(const Frame& f, codec::PixelSpan out, std::span<const std::uint8_t> alpha) {
+void ConvertRows(const Frame& f, codec::PixelSpan out, std::span<const std::uint8_t> alpha,
+                 int from, int to) {
     const int width = static_cast<int>(f.width), height = static_cast<int>(f.height);
     const int cw = (width + 1) / 2, ch = (height + 1) / 2;
     // Room for the repeated edge samples and for whole 8-sample loads.
@@ -137,7 +138,8 @@ void ConvertToBgra(const Frame& f, codec::PixelSpan out, std::span<const std::ui
 #if defined(__SSE2__)
     if (!PlainPathOnly()) row = Sse2Row;
 #endif
-    for (int y = 0; y < height; ++y) {
+    (void)height;
+    for (int y = from; y < to; ++y) {
         const int k = y >> 1;
         const int farRow = (y & 1) ? std::min(k + 1, ch - 1) : std::max(k - 1, 0);
         VerticalRow(f.u + k * f.uvStride, f.u + farRow * f.uvStride, cw, uRow.data() + 1);
