@@ -117,6 +117,9 @@ struct Group {
     // literal is its green and these fixed bytes.
     bool fixedRba;
     std::uint32_t fixedArgb;
+    // Alpha alone of one symbol (opaque pictures): its byte in place.
+    bool fixedAlpha;
+    std::uint32_t alphaBits;
 };
 
 struct Codes {
@@ -217,9 +220,11 @@ Error ReadGroups(BitReader& br, std::uint32_t count, Codes& codes, Budget& budge
     for (std::uint32_t g = 0; g < count; ++g) {
         const std::size_t* o = &offsets[std::size_t{g} * 5];
         Group& gr = codes.groups[g];
-        gr = {base + o[0], base + o[1], base + o[2], base + o[3], base + o[4], false, 0};
+        gr = {base + o[0], base + o[1], base + o[2], base + o[3], base + o[4], false, 0, false, 0};
         // A code of one symbol fills its table with entries of no bits.
         auto fixed = [](const std::uint32_t* t) { return (t[0] >> 16) == 0; };
+        gr.fixedAlpha = fixed(gr.alpha);
+        gr.alphaBits = (gr.alpha[0] & 0xFF) << 24;
         if (fixed(gr.red) && fixed(gr.blue) && fixed(gr.alpha)) {
             gr.fixedRba = true;
             gr.fixedArgb =
@@ -344,9 +349,12 @@ Error DecodePixels(BitReader& br, std::uint32_t width, std::uint32_t height, con
         } else if (code < kLiteralCodes) {
             const std::uint32_t red = ReadSymbol(group->red, br);
             const std::uint32_t blue = ReadSymbol(group->blue, br);
-            br.FillFor(15);
-            const std::uint32_t alpha = ReadSymbol(group->alpha, br);
-            data[pos++] = (alpha << 24) | (red << 16) | (code << 8) | blue;
+            std::uint32_t alpha = group->alphaBits;
+            if (!group->fixedAlpha) {
+                br.FillFor(15);
+                alpha = ReadSymbol(group->alpha, br) << 24;
+            }
+            data[pos++] = alpha | (red << 16) | (code << 8) | blue;
             if (++x == width) {
                 x = 0;
                 ++y;
