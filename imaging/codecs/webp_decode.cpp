@@ -1,4 +1,4 @@
-// The WebP container: the chunk walk, the still picture's parts and an
+// The WebP container: the chunk walk, the still picture's chunks and an
 // animation's first frame placed on its canvas.
 #include "imaging/codecs/webp_decode.h"
 

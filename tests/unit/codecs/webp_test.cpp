@@ -431,12 +431,12 @@ TEST(WebpConformance, CutChunksAreRefusedByName) {
         ASSERT_NE(target, chunks.end());
         const std::size_t size = target->second.size();
         for (std::size_t n = 0; n < size; n += std::max<std::size_t>(1, size / 40)) {
-            std::vector<Bytes> parts;
+            std::vector<Bytes> rebuilt;
             for (const auto& [id, data] : chunks) {
                 const Bytes kept = id == k.chunk ? Bytes(data.begin(), data.begin() + n) : data;
-                parts.push_back(Chunk(id.c_str(), kept));
+                rebuilt.push_back(Chunk(id.c_str(), kept));
             }
-            const Decoded d = Decode(Riff(parts));
+            const Decoded d = Decode(Riff(rebuilt));
             if (k.error == webp::Error::None) {
                 EXPECT_STRNE(webp::ErrorName(d.error), "unknown error") << n;
                 continue;
