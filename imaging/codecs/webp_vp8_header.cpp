@@ -63,9 +63,11 @@ std::uint64_t WorkBytes(std::uint32_t width, std::uint32_t height) {
     const std::uint64_t ySize = (mbw * 16 + 2 * kBorderColumns) * (mbh * 16 + 1);
     const std::uint64_t uvSize = (mbw * 8 + 2 * kBorderColumns) * (mbh * 8 + 1);
     // The planes, the filter's record per macroblock, the neighbours' modes
-    // and flags per column, the chroma rows of the conversion.
+    // and flags per column, the rows in flight between the token reader and
+    // the builder, the chroma rows of the conversion.
     return ySize + 2 * uvSize + mbw * mbh * sizeof(FilterParams) + mbw * 13 +
-           2 * sizeof(std::int16_t) * (mbw * 8 + 16) + 4096;
+           kRowSlots * mbw * sizeof(MacroblockRecord) + 2 * sizeof(std::int16_t) * (mbw * 8 + 16) +
+           4096;
 }
 
 Error ReadFrameHeader(BoolDecoder& br, FrameHeader& h) {

@@ -48,26 +48,28 @@ class BoolDecoder {
         end_ = data + size;
         value_ = 0;
         bits_ = -8;
-        range_ = 255;
+        range_ = 254;
         zeros_ = 0;
         Refill();
     }
 
     int Bit(int prob) {
         if (bits_ < 0) Refill();
-        const std::uint32_t split = 1 + (((range_ - 1) * static_cast<std::uint32_t>(prob)) >> 8);
-        const std::uint64_t s = static_cast<std::uint64_t>(split) << bits_;
+        // range_ holds the range less one, which keeps an addition off the
+        // path from one decision to the next (split is the split less one).
+        const std::uint32_t split = (range_ * static_cast<std::uint32_t>(prob)) >> 8;
         int bit;
-        if (value_ >= s) {
-            value_ -= s;
-            range_ -= split;
+        std::uint32_t range;
+        if ((value_ >> bits_) > split) {
+            range = range_ - split;
+            value_ -= static_cast<std::uint64_t>(split + 1) << bits_;
             bit = 1;
         } else {
-            range_ = split;
+            range = split + 1;
             bit = 0;
         }
-        const int shift = __builtin_clz(range_) - 24;
-        range_ <<= shift;
+        const int shift = 7 ^ (31 ^ __builtin_clz(range));
+        range_ = (range << shift) - 1;
         bits_ -= shift;
         return bit;
     }
@@ -77,13 +79,13 @@ class BoolDecoder {
     // predictor learns these.
     int ValueBit(int prob) {
         if (bits_ < 0) Refill();
-        const std::uint32_t split = 1 + (((range_ - 1) * static_cast<std::uint32_t>(prob)) >> 8);
-        const std::uint64_t s = static_cast<std::uint64_t>(split) << bits_;
-        const std::uint64_t mask = 0 - static_cast<std::uint64_t>(value_ >= s);
-        value_ -= s & mask;
-        range_ = split + ((range_ - 2 * split) & static_cast<std::uint32_t>(mask));
-        const int shift = __builtin_clz(range_) - 24;
-        range_ <<= shift;
+        const std::uint32_t split = (range_ * static_cast<std::uint32_t>(prob)) >> 8;
+        const std::uint32_t mask = 0 - static_cast<std::uint32_t>((value_ >> bits_) > split);
+        value_ -= (static_cast<std::uint64_t>(split + 1) << bits_) &
+                  (0 - static_cast<std::uint64_t>(mask & 1));
+        const std::uint32_t range = split + 1 + ((range_ - 2 * split - 1) & mask);
+        const int shift = 7 ^ (31 ^ __builtin_clz(range));
+        range_ = (range << shift) - 1;
         bits_ -= shift;
         return static_cast<int>(mask & 1);
     }
@@ -144,7 +146,7 @@ class BoolDecoder {
     const std::uint8_t* end_ = nullptr;
     std::uint64_t value_ = 0;
     int bits_ = 0;
-    std::uint32_t range_ = 255;
+    std::uint32_t range_ = 254;
     std::int64_t zeros_ = 0;
 };
 
@@ -246,6 +248,14 @@ struct MacroblockModes {
     std::uint8_t sub[16] = {};
 };
 
+// What the token reader hands the builder per macroblock, and how many
+// macroblock rows of them are in flight when the two run on two threads.
+struct MacroblockRecord {
+    MacroblockModes modes;
+    Residual res;
+};
+inline constexpr int kRowSlots = 6;
+
 void ReconstructMacroblock(Frame& f, int mbx, int mby, const MacroblockModes& modes,
                            const Residual& res);
 
@@ -259,13 +269,19 @@ void InverseWht(const std::int16_t* in, std::int16_t* out);
 
 // The SIMD paths are used wherever the processor has them unless this is
 // set; the tests run both.
+// Also keeps the decode on one thread.
 bool PlainPathOnly();
 void SetPlainPathOnly(bool plain);
+// Frames of this many macroblocks or more are decoded on two threads (the
+// token reader and the builder), where the processor has two.
+void SetThreadedFrom(int macroblocks);
 
 // YUV to premultiplied BGRA, rows [from, to) of the picture, into `out`
 // (rows bottom-up).
+// `scratch` holds ConvertScratchSize(width) values.
+std::size_t ConvertScratchSize(std::uint32_t width);
 void ConvertRows(const Frame& f, codec::PixelSpan out, std::span<const std::uint8_t> alpha,
-                 int from, int to);
+                 std::int16_t* scratch, int from, int to);
 
 }  // namespace vp8
 
