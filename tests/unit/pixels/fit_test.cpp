@@ -500,8 +500,10 @@ TEST(Placement, StretchIgnoresThePointAndTheDefaultIsTheFit) {
 
 // Fit's bands: the picture itself filling the region, blurred, darkened.
 // A left-to-right gradient under noise and hard blocks shows a flat colour
-// (left and right bands alike), a missing blur (neighbours far apart) and
-// a missing or wrong darkening (against the fill's own mean there).
+// (left and right bands alike), a missing blur (neighbours far apart: 1
+// level at most here, 4 with the grid drawn up unblurred, dozens in the
+// picture) and a missing or wrong darkening (against the fill's own mean
+// there).
 TEST(Placement, FitsBandsAreSoftDarkenedCopiesOfThePicture) {
     const fit::Size slot{512, 192}, region{320, 120};
     const Picture picture = Detailed(400, 300, false);
@@ -534,7 +536,7 @@ TEST(Placement, FitsBandsAreSoftDarkenedCopiesOfThePicture) {
         const double count = 3.0 * region.height * (b.to - b.from);
         b.mean = sum / count;
         b.fillMean = fillSum / count;
-        EXPECT_LE(steepest, 3) << "band " << b.from << " is not soft";
+        EXPECT_LE(steepest, 2) << "band " << b.from << " is not soft";
         EXPECT_NEAR(b.mean, kDarken * b.fillMean, 0.05 * b.fillMean + 2) << "band " << b.from;
     }
     // The picture's blue runs from left to right, so must the bands.
