@@ -562,6 +562,8 @@ TEST(Placement, MovedAndZoomedRoundTrip) {
     };
     const Case cases[] = {
         {"fill, down and left", {fit::Mode::Fill, 50, 50, 1}, 0, 30, 1.25, 100, 40},
+        // The picture's width is the region's: its x is kept, not re-derived.
+        {"fill, the point kept across", {fit::Mode::Fill, 20, 50, 1}, 7, 30, 1.25, 100, 40},
         {"fill zoomed, diagonal", {fit::Mode::Fill, 40, 60, 2}, 25, -17, 0.8, 250, 90},
         {"fit zoomed in, across", {fit::Mode::Fit, 50, 50, 3}, -40, 5, 1.5, 160, 60},
         {"fit small, inside the region", {fit::Mode::Fit, 50, 50, 0.5}, 30, 10, 1.2, 170, 55},
@@ -572,8 +574,10 @@ TEST(Placement, MovedAndZoomedRoundTrip) {
         const fit::Layout before = fit::PlaceInRegion(picture, region, c.p);
         const fit::Placement there = fit::Moved(picture, region, c.p, c.dx, c.dy);
         const fit::Layout after = fit::PlaceInRegion(picture, region, there);
-        EXPECT_NEAR(after.left - before.left, c.dx, 1e-9);
-        EXPECT_NEAR(after.top - before.top, c.dy, 1e-9);
+        // A side as long as the region's has no room to move.
+        const bool across = before.width != region.width, down = before.height != region.height;
+        EXPECT_NEAR(after.left - before.left, across ? c.dx : 0, 1e-9);
+        EXPECT_NEAR(after.top - before.top, down ? c.dy : 0, 1e-9);
         const fit::Placement back = fit::Moved(picture, region, there, -c.dx, -c.dy);
         EXPECT_NEAR(back.x, c.p.x, 1e-9);
         EXPECT_NEAR(back.y, c.p.y, 1e-9);
@@ -585,8 +589,8 @@ TEST(Placement, MovedAndZoomedRoundTrip) {
         const fit::Layout held = fit::PlaceInRegion(picture, region, far);
         const fit::Layout stepped =
             fit::PlaceInRegion(picture, region, fit::Moved(picture, region, far, -3, 3));
-        EXPECT_NEAR(stepped.left, held.left - (held.width == region.width ? 0 : 3), 1e-9);
-        EXPECT_NEAR(stepped.top, held.top + (held.height == region.height ? 0 : 3), 1e-9);
+        EXPECT_NEAR(stepped.left, held.left - (across ? 3 : 0), 1e-9);
+        EXPECT_NEAR(stepped.top, held.top + (down ? 3 : 0), 1e-9);
 
         const fit::Placement zoomed = fit::Zoomed(picture, region, c.p, c.factor, c.px, c.py);
         EXPECT_NEAR(zoomed.zoom, c.p.zoom * c.factor, 1e-12);
