@@ -144,6 +144,8 @@ std::vector<double> Reference(const Picture& p, fit::Size slot, const Placement&
         const double v = (yy + 0.5 - py.lead) / sy;
         for (std::uint32_t x = 0; x < slot.width; ++x) {
             const int xx = std::clamp(static_cast<int>(x), px.first, px.last);
+            // Pixels off the picture take the nearest one's sum, below.
+            if (xx != static_cast<int>(x) || yy != static_cast<int>(y)) continue;
             const double u = (xx + 0.5 - px.lead) / sx;
             // The kernel's column factors, once per slot pixel.
             const int left = static_cast<int>(std::floor(u - reachX));
@@ -168,6 +170,17 @@ std::vector<double> Reference(const Picture& p, fit::Size slot, const Placement&
             o[3] = std::clamp(sum[3] / total, 0.0, 255.0);
             for (int c = 0; c < 3; ++c)
                 o[c] = std::min(std::clamp(sum[c] / total, 0.0, 255.0), o[3]);
+        }
+    }
+    for (std::uint32_t y = 0; y < slot.height; ++y) {
+        const auto yy =
+            static_cast<std::uint32_t>(std::clamp(static_cast<int>(y), py.first, py.last));
+        for (std::uint32_t x = 0; x < slot.width; ++x) {
+            const auto xx =
+                static_cast<std::uint32_t>(std::clamp(static_cast<int>(x), px.first, px.last));
+            if (xx == x && yy == y) continue;
+            std::copy_n(&out[(std::size_t{yy} * slot.width + xx) * 4], 4,
+                        &out[(std::size_t{y} * slot.width + x) * 4]);
         }
     }
     return out;
