@@ -84,6 +84,8 @@ struct MetaFileTraits {
     static Type Invalid() { return nullptr; }
     static void Close(Type h) { DeleteMetaFile(h); }
 };
+using BString = Unique<BStringTraits>;  // a BSTR handed over by a COM call
+using MetaFile = Unique<MetaFileTraits>;
 
 using Handle = Unique<HandleTraits>;
 using File = Unique<FileTraits>;  // also a Toolhelp snapshot
@@ -94,8 +96,6 @@ using Brush = Unique<GdiTraits<HBRUSH>>;
 using Pen = Unique<GdiTraits<HPEN>>;
 using MemoryDc = Unique<MemoryDcTraits>;
 using RegistryKey = Unique<RegistryKeyTraits>;
-using BString = Unique<BStringTraits>;  // a BSTR handed over by a COM call
-using MetaFile = Unique<MetaFileTraits>;
 
 // GetDC ... ReleaseDC. ReleaseDC needs the window the DC came from.
 class WindowDc {
