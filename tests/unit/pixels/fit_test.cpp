@@ -632,6 +632,46 @@ TEST(Placement, MovedAndZoomedRoundTrip) {
     }
 }
 
+// Any placement in range, on small odd sizes (tiny pictures, slivers,
+// regions of a pixel): every slot pixel written (an opaque picture leaves no
+// alpha of the slot's old bytes), nothing read or written outside the
+// memory (the sanitizers' build), the widest loops agreeing with SSE2.
+TEST(Placement, AnyPlacementInRangeFillsTheWholeSlot) {
+    std::mt19937 rng(11);
+    const auto between = [&](std::uint32_t lo, std::uint32_t hi) {
+        return lo + static_cast<std::uint32_t>(rng() % (hi - lo + 1));
+    };
+    for (int round = 0; round < 300; ++round) {
+        const fit::Size slot{between(1, 48), between(1, 48)};
+        const fit::Size region{between(1, slot.width), between(1, slot.height)};
+        const Picture picture =
+            Detailed(between(1, 40), between(1, 40), false, static_cast<unsigned>(round));
+        fit::Placement p;
+        p.mode = static_cast<fit::Mode>(rng() % 3);
+        p.x = between(0, 1000) / 10.0;
+        p.y = between(0, 1000) / 10.0;
+        p.zoom =
+            fit::MinZoom(p.mode) + (fit::kMaxZoom - fit::MinZoom(p.mode)) * between(0, 100) / 100.0;
+        SCOPED_TRACE(testing::Message()
+                     << "round " << round << ": " << picture.width << "x" << picture.height
+                     << " in " << region.width << "x" << region.height << " of " << slot.width
+                     << "x" << slot.height << ", mode " << static_cast<int>(p.mode) << " at " << p.x
+                     << "," << p.y << " zoom " << p.zoom);
+        Picture out[2] = {Picture(slot.width, slot.height), Picture(slot.width, slot.height)};
+        int i = 0;
+        for (cpu::Level level : {cpu::Level::Sse2, cpu::Level::Avx512}) {
+            std::fill(out[i].bytes.begin(), out[i].bytes.end(), std::uint8_t{0x5A});
+            cpu::LimitTo(level);
+            ASSERT_EQ(fit::FitToSlot(picture.View(), region, out[i].Out(), p), fit::Error::None);
+            cpu::LimitTo(cpu::Level::Avx512);
+            ++i;
+        }
+        ASSERT_TRUE(out[0].bytes == out[1].bytes) << "the SSE2 and the wider loops differ";
+        for (std::size_t b = 0; b < out[0].bytes.size(); b += 4)
+            ASSERT_EQ(out[0].bytes[b + 3], 255) << "slot byte " << b;
+    }
+}
+
 TEST(Placement, RefusesOneOutOfRange) {
     const double nan = std::nan("");
     struct Case {
