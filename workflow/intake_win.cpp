@@ -64,7 +64,8 @@ bool CheckSize(const cAlphaDIB& image, const catalogue::Selection& slot, Host& h
     return false;
 }
 
-bool FitToSlot(cAlphaDIB& image, const catalogue::Selection& slot, std::string& why) {
+bool FitToSlot(cAlphaDIB& image, const catalogue::Selection& slot, std::string& why,
+               const fit::Placement& placement) {
     if (!slot.width || !slot.height || image.Handle() == nullptr) {
         why = "there is no picture or no slot size";
         return false;
@@ -83,9 +84,10 @@ bool FitToSlot(cAlphaDIB& image, const catalogue::Selection& slot, std::string& 
     const fit::Error e = fit::FitToSlot(
         {image.BitsPointer(), std::size_t{w} * h * 4, w, h},
         {static_cast<std::uint32_t>(region.width), static_cast<std::uint32_t>(region.height)},
-        target);
+        target, placement);
     if (e != fit::Error::None) {
-        why = fit::ErrorName(e);
+        const char* range = fit::PlacementOutOfRange(placement);
+        why = range && e == fit::Error::BadPlacement ? range : fit::ErrorName(e);
         return false;
     }
     std::int32_t kind = 0, hint = 0;
@@ -98,7 +100,8 @@ bool FitToSlot(cAlphaDIB& image, const catalogue::Selection& slot, std::string& 
 }
 
 Taken TakePicture(cAlphaDIB& image, const std::wstring& path, const catalogue::Selection& slot,
-                  const Place& place, Host& host, OtherSize otherSize) {
+                  const Place& place, Host& host, OtherSize otherSize,
+                  const fit::Placement& placement) {
     // The header first: a picture over the limits is refused, and one of
     // another size named, before anything decodes it.
     const auto facts = picture_header::ReadPath(path);
@@ -127,7 +130,7 @@ Taken TakePicture(cAlphaDIB& image, const std::wstring& path, const catalogue::S
         if (!fitting && !AgreeToFit(slot, image.Width(), image.Height(), host, otherSize))
             return Taken::WrongSize;
         std::string why;
-        if (!FitToSlot(image, slot, why)) {
+        if (!FitToSlot(image, slot, why, placement)) {
             host.Tell(L"The picture could not be fitted: " + text::WideFromUtf8(why) + L".",
                       Icon::Stop);
             return Taken::No;
@@ -153,6 +156,12 @@ Taken TakePicture(cAlphaDIB& image, const std::wstring& path, const catalogue::S
         return Taken::No;
     }
     return Taken::Yes;
+}
+
+Taken PlacePicture(cAlphaDIB& image, const std::wstring& originalPath,
+                   const catalogue::Selection& slot, const Place& place, Host& host,
+                   const fit::Placement& placement) {
+    return TakePicture(image, originalPath, slot, place, host, OtherSize::Fit, placement);
 }
 
 }  // namespace workflow

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "catalogue/catalogue.h"
+#include "imaging/pixels/fit.h"
 #include "workflow/host.h"
 #include "workflow/place_win.h"
 
@@ -40,15 +41,25 @@ enum class Taken {
 // Takes `path` for the slot: a picture of exactly the slot's size as it
 // is, a PNG of that size stored byte for byte and any other picture as a
 // PNG of its pixels; a picture of another size fitted to the slot's used
-// region as `otherSize` says, and stored as PNG. On anything but Yes the
-// stored picture stays as it was.
+// region as `otherSize` says, placed as `placement` says, and stored as
+// PNG. On anything but Yes the stored picture stays as it was.
 Taken TakePicture(cAlphaDIB& image, const std::wstring& path, const catalogue::Selection& slot,
-                  const Place& place, Host& host, OtherSize otherSize);
+                  const Place& place, Host& host, OtherSize otherSize,
+                  const fit::Placement& placement = {});
 
-// Fits the image's picture to the slot's used region, the slot pixels beyond
-// it continuing the picture's edges; the image then holds the slot-sized
-// picture (without kept source bytes). False, with the reason, when it
-// cannot.
-bool FitToSlot(cAlphaDIB& image, const catalogue::Selection& slot, std::string& why);
+// Places the picture at `originalPath` again, as `placement` says, and
+// stores it under the slot's picture name (the window's re-placing after a
+// drag, the wheel or a menu choice). A picture of the slot's size is
+// stored as it is. On anything but Yes the stored picture stays as it was.
+Taken PlacePicture(cAlphaDIB& image, const std::wstring& originalPath,
+                   const catalogue::Selection& slot, const Place& place, Host& host,
+                   const fit::Placement& placement);
+
+// Fits the image's picture to the slot's used region as `placement` says,
+// the slot pixels beyond it continuing the picture's edges; the image then
+// holds the slot-sized picture (without kept source bytes). False, with the
+// reason, when it cannot.
+bool FitToSlot(cAlphaDIB& image, const catalogue::Selection& slot, std::string& why,
+               const fit::Placement& placement = {});
 
 }  // namespace workflow

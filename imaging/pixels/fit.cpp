@@ -22,9 +22,11 @@
 #include <cstring>
 #include <new>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "imaging/pixels/cpu_features.h"
+#include "imaging/pixels/fit_bands.h"
 
 namespace fit {
 
@@ -87,29 +89,61 @@ struct Axis {
     std::vector<std::int16_t> weights;
 };
 
-// The axis of a picture side `n` in a slot side `slot` whose region side is
-// `region`, at scale num / den.
-void BuildAxis(std::int64_t n, std::int64_t slot, std::int64_t region, std::int64_t num,
-               std::int64_t den, Axis& axis) {
-    // ox = lead / (2·den); the scaled picture ends at tail / (2·den).
-    const std::int64_t lead = region * den - n * num;
-    const std::int64_t tail = region * den + n * num;
-    // Slot pixel x lies on the picture when x + 1 > ox and x < its end.
-    axis.first = static_cast<std::int32_t>(std::max<std::int64_t>(0, FloorDiv(lead, 2 * den)));
-    axis.end = static_cast<std::int32_t>(std::min(slot, CeilDiv(tail, 2 * den)));
+// One axis's geometry: the scale and the scaled picture's leading edge in
+// slot pixels. The fit itself keeps them exact in integers (s = num / den,
+// the edge at lead / (2·den)); a placement's are real numbers.
+struct Line {
+    bool exact = true;
+    std::int64_t num = 1, den = 1, lead = 0;
+    double scale = 1, edge = 0;
+};
+
+// The fit's own line: a picture side `n` at num / den centred on a region
+// side `region`.
+Line Centred(std::int64_t n, std::int64_t region, std::int64_t num, std::int64_t den) {
+    return {true, num, den, region * den - n * num, 0, 0};
+}
+
+Line Real(double scale, double edge) {
+    return {false, 1, 1, 0, scale, edge};
+}
+
+// The axis of a picture side `n` in a slot side `slot` along `line`.
+void BuildAxis(std::int64_t n, std::int64_t slot, const Line& line, Axis& axis) {
+    const std::int64_t num = line.num, den = line.den, lead = line.lead;
+    if (line.exact) {
+        // The scaled picture ends at (lead + 2·n·num) / (2·den).
+        const std::int64_t tail = lead + 2 * n * num;
+        // Slot pixel x lies on the picture when x + 1 > ox and x < its end.
+        axis.first = static_cast<std::int32_t>(std::max<std::int64_t>(0, FloorDiv(lead, 2 * den)));
+        axis.end = static_cast<std::int32_t>(std::min(slot, CeilDiv(tail, 2 * den)));
+    } else {
+        // The margin keeps rounding from inventing a sliver of a pixel.
+        constexpr double kSliver = 1e-9;
+        const double first = std::floor(line.edge + kSliver);
+        const double end = std::ceil(line.edge + static_cast<double>(n) * line.scale - kSliver);
+        axis.first =
+            static_cast<std::int32_t>(std::clamp(first, 0.0, static_cast<double>(slot - 1)));
+        axis.end = static_cast<std::int32_t>(std::min(end, static_cast<double>(slot)));
+        // A picture thinner than a slot pixel still shows in one.
+        axis.end = std::max(axis.end, axis.first + 1);
+    }
     axis.lowest = static_cast<std::int32_t>(n);
     axis.highest = 0;
     axis.taps.resize(static_cast<std::size_t>(axis.end - axis.first));
 
     // Shrinking stretches the filter over the slot pixel's span.
-    const double stretch = std::max(1.0, static_cast<double>(den) / static_cast<double>(num));
+    const double stretch = std::max(
+        1.0, line.exact ? static_cast<double>(den) / static_cast<double>(num) : 1 / line.scale);
     const double reach = 3 * stretch;
     std::vector<double> raw;
     std::vector<std::int32_t> fixed;
     for (std::int32_t x = axis.first; x < axis.end; ++x) {
         // The span's middle in picture pixels: (x + 1/2 - ox) / s.
-        const double centre = static_cast<double>((2 * std::int64_t{x} + 1) * den - lead) /
-                              static_cast<double>(2 * num);
+        const double centre = line.exact
+                                  ? static_cast<double>((2 * std::int64_t{x} + 1) * den - lead) /
+                                        static_cast<double>(2 * num)
+                                  : (x + 0.5 - line.edge) / line.scale;
         const auto from = static_cast<std::int64_t>(std::floor(centre - 0.5 - reach));
         const auto to = static_cast<std::int64_t>(std::ceil(centre - 0.5 + reach));
         const std::int64_t lo = std::clamp<std::int64_t>(from, 0, n - 1);
@@ -377,6 +411,34 @@ Error Check(const ConstPixels& picture, Size region, const Pixels& slot, const L
     return Error::None;
 }
 
+// How much of each slot pixel first .. end - 1 of the axis the scaled
+// picture covers, of 256: the picture's edges blend into the bands.
+void Coverage(const Line& line, std::int64_t n, const Axis& axis,
+              std::vector<std::uint16_t>& cover) {
+    const double from = line.edge, to = line.edge + static_cast<double>(n) * line.scale;
+    cover.resize(static_cast<std::size_t>(axis.end - axis.first));
+    for (std::int32_t x = axis.first; x < axis.end; ++x) {
+        const double part =
+            std::clamp(std::min<double>(x + 1, to) - std::max<double>(x, from), 0.0, 1.0);
+        cover[static_cast<std::size_t>(x - axis.first)] =
+            static_cast<std::uint16_t>(std::lround(part * 256));
+    }
+}
+
+// The sharp row's pixels over the bands already in `row`, by their
+// coverage; two valid premultiplied pixels mix into a valid one.
+void Blend(const std::uint8_t* sharp, const Axis& cols, const std::vector<std::uint16_t>& coverX,
+           std::uint32_t coverY, std::uint8_t* row) {
+    for (std::int32_t x = cols.first; x < cols.end; ++x) {
+        const std::uint32_t c =
+            (coverX[static_cast<std::size_t>(x - cols.first)] * coverY + 128) >> 8;
+        const std::size_t i = static_cast<std::size_t>(x) * 4;
+        for (int ch = 0; ch < 4; ++ch)
+            row[i + ch] =
+                static_cast<std::uint8_t>((sharp[i + ch] * c + row[i + ch] * (256 - c) + 128) >> 8);
+    }
+}
+
 }  // namespace
 
 const char* ErrorName(Error e) {
@@ -391,6 +453,8 @@ const char* ErrorName(Error e) {
             return "the region is empty or larger than the slot";
         case Error::BadPixels:
             return "the pixel memory does not hold the size given";
+        case Error::BadPlacement:
+            return "the placement is out of range";
         case Error::TooLarge:
             return "the picture or the slot is too large";
         case Error::TooMuchShrink:
@@ -406,30 +470,59 @@ bool IsOverLimit(Error e) {
 }
 
 Error FitToSlot(ConstPixels picture, Size region, Pixels slot, const Limits& limits) {
+    return FitToSlot(picture, region, slot, Placement{}, limits);
+}
+
+Error FitToSlot(ConstPixels picture, Size region, Pixels slot, const Placement& p,
+                const Limits& limits) {
     if (const Error e = Check(picture, region, slot, limits); e != Error::None) return e;
+    if (PlacementOutOfRange(p)) return Error::BadPlacement;
     const std::size_t rowBytes = static_cast<std::size_t>(slot.width) * 4;
     if (picture.width == slot.width && picture.height == slot.height) {
         std::memmove(slot.bits, picture.bits, rowBytes * slot.height);
         return Error::None;
     }
 
-    // s = max(RW / w, RH / h), compared in integers.
     const std::int64_t w = picture.width, h = picture.height;
-    std::int64_t num = region.width, den = w;
-    if (std::int64_t{region.width} * h < std::int64_t{region.height} * w) {
-        num = region.height;
-        den = h;
-    }
     const std::int64_t maxShrink = std::min(limits.maxShrink, Limits::kMaxShrink);
-    if (den > maxShrink * num) return Error::TooMuchShrink;
+    Line across, down;
+    bool bands = false;
+    if (p.mode == Mode::Stretch) {
+        across = Centred(w, region.width, region.width, w);
+        down = Centred(h, region.height, region.height, h);
+        if (w > maxShrink * region.width || h > maxShrink * region.height)
+            return Error::TooMuchShrink;
+    } else if (p.mode == Mode::Fill && p.zoom == 1 && p.x == 50 && p.y == 50) {
+        // The fit itself, in exact integers: s = max(RW / w, RH / h).
+        std::int64_t num = region.width, den = w;
+        if (std::int64_t{region.width} * h < std::int64_t{region.height} * w) {
+            num = region.height;
+            den = h;
+        }
+        if (den > maxShrink * num) return Error::TooMuchShrink;
+        across = Centred(w, region.width, num, den);
+        down = Centred(h, region.height, num, den);
+    } else {
+        const Layout at = PlaceInRegion({picture.width, picture.height}, region, p);
+        const double scale = at.width / static_cast<double>(w);
+        if (1 / scale > static_cast<double>(maxShrink)) return Error::TooMuchShrink;
+        across = Real(scale, at.left);
+        down = Real(scale, at.top);
+        bands = at.left > 0 || at.top > 0 || at.left + at.width < region.width ||
+                at.top + at.height < region.height;
+    }
 
     Axis cols, rows;
     std::vector<std::int16_t> mid;
     std::vector<const std::uint8_t*> taps;
     std::vector<std::int32_t> pairs;
+    Bands under;
+    std::vector<std::uint16_t> coverX, coverY;
+    std::vector<std::uint8_t> sharp;
+    std::pair<std::int32_t, std::int32_t> whole;  // the columns the picture covers wholly
     try {
-        BuildAxis(w, slot.width, region.width, num, den, cols);
-        BuildAxis(h, slot.height, region.height, num, den, rows);
+        BuildAxis(w, slot.width, across, cols);
+        BuildAxis(h, slot.height, down, rows);
         // Room for the last group of taps to read past the span (with zero
         // weights).
         mid.assign((static_cast<std::size_t>(cols.highest - cols.lowest) + kTapGroup) * 4, 0);
@@ -437,6 +530,18 @@ Error FitToSlot(ConstPixels picture, Size region, Pixels slot, const Limits& lim
         for (const Taps& t : rows.taps) most = std::max(most, Padded(t.count));
         taps.resize(static_cast<std::size_t>(most));
         pairs.resize(static_cast<std::size_t>(most / 2));
+        if (bands) {
+            if (!under.Build(picture, region) || !under.Columns()) return Error::OutOfMemory;
+            Coverage(across, w, cols, coverX);
+            Coverage(down, h, rows, coverY);
+            whole = {cols.end, cols.end};
+            for (std::int32_t x = cols.first; x < cols.end; ++x) {
+                if (coverX[static_cast<std::size_t>(x - cols.first)] != 256) continue;
+                if (whole.first == cols.end) whole.first = x;
+                whole.second = x + 1;
+            }
+            sharp.resize(rowBytes);
+        }
     } catch (const std::bad_alloc&) {
         return Error::OutOfMemory;
     }
@@ -456,7 +561,7 @@ Error FitToSlot(ConstPixels picture, Size region, Pixels slot, const Limits& lim
             pairs[static_cast<std::size_t>(k / 2)] =
                 static_cast<std::int32_t>(static_cast<std::uint32_t>(high) << 16 | low);
         }
-        std::uint8_t* out = SlotRow(slot, y);
+        std::uint8_t* out = bands ? sharp.data() : SlotRow(slot, y);
         if (avx2) {
             VerticalAvx2(taps.data(), weights, pairs.data(), t.count, spanBytes, mid.data());
             HorizontalAvx2(mid.data(), cols, out + cols.first * 4);
@@ -464,7 +569,33 @@ Error FitToSlot(ConstPixels picture, Size region, Pixels slot, const Limits& lim
             VerticalSse2(taps.data(), weights, pairs.data(), t.count, spanBytes, mid.data());
             HorizontalSse2(mid.data(), cols, out + cols.first * 4);
         }
-        ContinueRow(out, cols.first, cols.end, slot.width);
+        if (bands) {
+            // Only where the picture leaves the slot pixel partly uncovered
+            // do the bands show.
+            std::uint8_t* row = SlotRow(slot, y);
+            const std::uint32_t cover = coverY[static_cast<std::size_t>(y - rows.first)];
+            under.Start(y);
+            if (cover == 256) {
+                under.Row(0, whole.first, row);
+                under.Row(whole.second, static_cast<std::int32_t>(slot.width), row);
+            } else {
+                under.Row(0, static_cast<std::int32_t>(slot.width), row);
+            }
+            Blend(sharp.data(), cols, coverX, cover, row);
+        } else {
+            ContinueRow(out, cols.first, cols.end, slot.width);
+        }
+    }
+    if (bands) {
+        // Rows off the picture are bands alone.
+        for (std::uint32_t y = 0; y < slot.height; ++y) {
+            const auto row = static_cast<std::int32_t>(y);
+            if (row < rows.first || row >= rows.end) {
+                under.Start(row);
+                under.Row(0, static_cast<std::int32_t>(slot.width), SlotRow(slot, row));
+            }
+        }
+        return Error::None;
     }
     for (std::int32_t y = 0; y < rows.first; ++y)
         std::memcpy(SlotRow(slot, y), SlotRow(slot, rows.first), rowBytes);

@@ -1,7 +1,9 @@
 // Fitting a picture of any size to a background slot: the picture is scaled
 // to cover the slot's used region (its top-left part, the part the game
 // shows), centred on that region, and the slot pixels beyond the scaled
-// picture continue its edge pixels.
+// picture continue its edge pixels. A placement (below) chooses otherwise:
+// fit the whole picture in the region or stretch it to the region, put
+// another of its points at the region's centre, zoom in or out.
 //
 // With the picture w x h, the region RW x RH and s = max(RW / w, RH / h),
 // the scaled picture is w·s x h·s with its centre on the region's centre;
@@ -33,6 +35,7 @@ enum class Error : std::uint8_t {
     EmptySlot,     // the slot has a side of 0
     BadRegion,     // the region has a side of 0, or one longer than the slot's
     BadPixels,     // no pixels, or fewer bytes than the size needs
+    BadPlacement,  // a placement out of its ranges (PlacementOutOfRange says why)
     // Over the limits, not wrong:
     TooLarge,       // the picture or the slot has more pixels than the limit
     TooMuchShrink,  // the picture is more than maxShrink times the region
@@ -77,5 +80,61 @@ using Pixels = codec::PixelSpan;
 // left as it was. Work memory: a few rows of the picture's width and the
 // filter's weights, never a copy of the picture.
 Error FitToSlot(ConstPixels picture, Size region, Pixels slot, const Limits& limits = {});
+
+// ---- Placing the picture ----
+//
+// fill scales the picture by s = zoom x max(RW / w, RH / h), fit by
+// s = zoom x min(RW / w, RH / h); stretch scales it to exactly RW x RH (the
+// point and the zoom do not apply). The picture's point (x % of w, y % of h)
+// goes to the region's centre: the scaled picture's left edge is
+// RW / 2 - s x w x / 100, then held so that a picture wider than the region
+// still covers it and a narrower one stays inside it; the top alike.
+
+enum class Mode : std::uint8_t { Fill, Fit, Stretch };
+
+struct Placement {
+    Mode mode = Mode::Fill;
+    double x = 50, y = 50;  // percent of the picture's width and height put at the region's centre
+    double zoom = 1;        // 1 to 8 for fill, 0.25 to 8 for fit; x, y 0 to 100
+};
+
+inline constexpr double kMaxZoom = 8;
+inline constexpr double kMinFillZoom = 1;
+inline constexpr double kMinFitZoom = 0.25;
+
+// The least zoom of a mode (fill's 1, fit's 0.25; stretch has none of its
+// own and takes fit's).
+double MinZoom(Mode mode);
+
+// Why a placement is out of range, as one line of English; nullptr when it
+// is in range. Not-a-number is out of every range.
+const char* PlacementOutOfRange(const Placement& p);
+
+// Where the scaled picture lies in region coordinates (top-left origin),
+// held as the placement says: left, top, and the scaled width and height.
+struct Layout {
+    double left, top, width, height;
+};
+Layout PlaceInRegion(Size picture, Size region, const Placement& p);
+
+// The placement after the picture was moved by (dx, dy) region pixels (a
+// drag): x, y re-derived from the held position, so a drag past an edge
+// does not pile up beyond it. Stretch does not move.
+Placement Moved(Size picture, Size region, const Placement& p, double dx, double dy);
+
+// The placement after zooming by `factor` around the region point (px, py)
+// (the wheel): the picture point under it stays under it where the holding
+// allows; the zoom is kept within its mode's range. Stretch does not zoom.
+Placement Zoomed(Size picture, Size region, const Placement& p, double factor, double px,
+                 double py);
+
+// Fills all of `slot` with `picture` placed in the region at the slot's
+// top-left corner; slot pixels beyond the region continue the scaled
+// picture's edge as the fit does. Where fit leaves the region uncovered it
+// shows bands: the picture itself filling the region, strongly blurred and
+// slightly darkened. The default placement gives the very bytes of the fit
+// above. On an error the slot is left as it was.
+Error FitToSlot(ConstPixels picture, Size region, Pixels slot, const Placement& p,
+                const Limits& limits = {});
 
 }  // namespace fit
