@@ -1,0 +1,167 @@
+// What the placing tests do to the preview box of the main window, and the
+// pictures they compare with: the mouse messages a player's drag, wheel and
+// right-click send, the popup menu read and chosen from, and the slot
+// picture the fit makes of a picture file with a placement.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e_test.h"
+#include "fit_pictures.h"
+#include "imaging/alpha_dib.h"
+#include "imaging/pixels/fit.h"
+
+namespace placing_driver {
+
+using namespace std::chrono_literals;
+
+// The tests' photo: 4 : 3, smaller than the region, so that fill enlarges it
+// and leaves it room to move up and down only.
+inline constexpr fit::Size kPhoto{800, 600};
+
+inline bool WritePng(const std::wstring& path, int w, int h) {
+    cAlphaDIB dib;
+    return fitpics::Draw(dib, w, h) && dib.SaveToFile_PNG(path);
+}
+
+// The picture file as the intake reads it, placed in the demo's slot.
+inline std::vector<std::uint8_t> ExpectedSlot(const std::wstring& path, const fit::Placement& p) {
+    cAlphaDIB dib;
+    dib.ExifUpright(true);
+    if (!dib.LoadPicture_File(path, 256, 256, false, 32)) return {};
+    std::vector<std::uint8_t> slot(std::size_t{fitpics::kSlotWidth} * fitpics::kSlotHeight * 4);
+    const auto w = static_cast<std::uint32_t>(dib.Width()),
+               h = static_cast<std::uint32_t>(dib.Height());
+    if (fit::FitToSlot({dib.BitsPointer(), std::size_t{w} * h * 4, w, h}, fitpics::kRegion,
+                       {slot.data(), slot.size(), fitpics::kSlotWidth, fitpics::kSlotHeight},
+                       p) != fit::Error::None)
+        return {};
+    return slot;
+}
+
+// The preview box shows the whole slot stretched over its inner area: a
+// length in box pixels is one in slot (and region) pixels so scaled.
+struct PreviewBox {
+    SIZE inner{};
+    double ToRegionX(double boxX) const { return boxX * fitpics::kSlotWidth / inner.cx; }
+    double ToRegionY(double boxY) const { return boxY * fitpics::kSlotHeight / inner.cy; }
+};
+inline PreviewBox PreviewOf(HWND box) {
+    RECT rc{};
+    GetClientRect(box, &rc);
+    return {{rc.right, rc.bottom}};
+}
+
+// What the box shows on the screen.
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<COLORREF> pixels;
+};
+inline Shot TakeBox(HWND box) {
+    RECT rc{};
+    GetWindowRect(box, &rc);
+    return {rc.right - rc.left, rc.bottom - rc.top, driver::CaptureScreen(rc)};
+}
+
+inline LPARAM At(POINT p) {
+    return MAKELPARAM(p.x, p.y);
+}
+inline void Press(HWND box, POINT at) {
+    PostMessageW(box, WM_MOUSEMOVE, 0, At(at));
+    PostMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, At(at));
+}
+// Moves with the button down, in `steps` even steps, the last at `to`.
+inline void DragTo(HWND box, POINT from, POINT to, int steps) {
+    for (int i = 1; i <= steps; ++i)
+        PostMessageW(box, WM_MOUSEMOVE, MK_LBUTTON,
+                     At({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}));
+}
+inline void Release(HWND box, POINT at) {
+    PostMessageW(box, WM_LBUTTONUP, 0, At(at));
+}
+inline void Drag(HWND box, POINT from, POINT to) {
+    Press(box, from);
+    DragTo(box, from, to, 4);
+    Release(box, to);
+}
+// Wheel notches over a box point, as the system sends them: screen
+// coordinates, to the window under the pointer.
+inline void Wheel(HWND box, POINT at, int notches) {
+    POINT screen = at;
+    ClientToScreen(box, &screen);
+    PostMessageW(box, WM_MOUSEMOVE, 0, At(at));
+    const int step = notches > 0 ? 1 : -1;
+    for (int i = 0; i != notches; i += step)
+        PostMessageW(box, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<short>(step * WHEEL_DELTA)),
+                     MAKELPARAM(screen.x, screen.y));
+}
+
+// The popup menu a right-click opened: its window, its items' texts (empty
+// for a separator) and which one is checked (-1: none).
+struct PopupMenu {
+    HWND window = nullptr;
+    std::vector<std::wstring> items;
+    int checked = -1;
+};
+
+inline HWND FindPopupMenu(DWORD pid) {
+    struct Search {
+        DWORD pid;
+        HWND found;
+    } s{pid, nullptr};
+    EnumWindows(
+        [](HWND h, LPARAM l) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(l);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(h, &owner);
+            wchar_t name[16] = {};
+            GetClassNameW(h, name, 16);
+            if (owner == s->pid && IsWindowVisible(h) && lstrcmpW(name, L"#32768") == 0) {
+                s->found = h;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+// Right-clicks the box and reads the menu that opens; nothing when none
+// opens in time.
+inline std::optional<PopupMenu> OpenMenu(DWORD pid, HWND box, POINT at,
+                                         driver::Millis timeout = 5s) {
+    POINT screen = at;
+    ClientToScreen(box, &screen);
+    PostMessageW(box, WM_RBUTTONDOWN, MK_RBUTTON, At(at));
+    PostMessageW(box, WM_RBUTTONUP, 0, At(at));
+    PopupMenu m;
+    if (!driver::WaitUntil(timeout, [&] { return (m.window = FindPopupMenu(pid)) != nullptr; }))
+        return std::nullopt;
+    const auto menu = reinterpret_cast<HMENU>(SendMessageW(m.window, MN_GETHMENU, 0, 0));
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[64] = {};
+        GetMenuStringW(menu, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
+        m.items.emplace_back(text);
+        if (GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_CHECKED) m.checked = i;
+    }
+    return m;
+}
+
+// Chooses an item by the keyboard, as a player may: down to it, then Enter.
+inline void Choose(const PopupMenu& m, int item) {
+    int downs = 0;
+    for (int i = 0; i <= item && i < static_cast<int>(m.items.size()); ++i)
+        downs += m.items[i].empty() ? 0 : 1;
+    for (int i = 0; i < downs; ++i) PostMessageW(m.window, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(m.window, WM_KEYDOWN, VK_RETURN, 0);
+}
+
+}  // namespace placing_driver
