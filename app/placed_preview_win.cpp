@@ -24,9 +24,8 @@ double ToRegionY(const Frame& f, double boxY) {
 }
 
 bool Reduce(fit::ConstPixels picture, const Frame& f, double sharpUpTo, Reduced& out) {
-    if (picture.width == 0 || picture.height == 0 || f.region.width == 0 ||
-        f.region.height == 0 || f.slot.width == 0 || f.slot.height == 0 || f.box.cx <= 0 ||
-        f.box.cy <= 0)
+    if (picture.width == 0 || picture.height == 0 || f.region.width == 0 || f.region.height == 0 ||
+        f.slot.width == 0 || f.slot.height == 0 || f.box.cx <= 0 || f.box.cy <= 0)
         return false;
     const double w = picture.width, h = picture.height;
     // Fill's scale at zoom 1, then the box's two scales.
@@ -53,21 +52,19 @@ bool Reduce(fit::ConstPixels picture, const Frame& f, double sharpUpTo, Reduced&
     return true;
 }
 
-bool Draw(const Reduced& reduced, const Frame& f, const fit::Placement& placement,
-          HBITMAP preview, std::vector<std::uint8_t>& work) {
+bool Draw(const Reduced& reduced, const Frame& f, const fit::Placement& placement, HBITMAP preview,
+          std::vector<std::uint8_t>& work) {
     // The system tells no section's row order (its height comes back
     // positive either way): the preview's is top-down by how it is made.
     DIBSECTION dib{};
     if (!preview || !GetObjectW(preview, sizeof(dib), &dib) || !dib.dsBm.bmBits ||
-        dib.dsBm.bmBitsPixel != 32 || dib.dsBm.bmWidth != f.box.cx ||
-        dib.dsBm.bmHeight != f.box.cy)
+        dib.dsBm.bmBitsPixel != 32 || dib.dsBm.bmWidth != f.box.cx || dib.dsBm.bmHeight != f.box.cy)
         return false;
     const auto bw = static_cast<std::uint32_t>(f.box.cx), bh = static_cast<std::uint32_t>(f.box.cy);
     work.resize(std::size_t{bw} * bh * 4);
-    if (fit::FitToSlot({reduced.bits.data(), reduced.bits.size(), reduced.size.width,
-                        reduced.size.height},
-                       RegionInBox(f), {work.data(), work.size(), bw, bh},
-                       placement) != fit::Error::None)
+    if (fit::FitToSlot(
+            {reduced.bits.data(), reduced.bits.size(), reduced.size.width, reduced.size.height},
+            RegionInBox(f), {work.data(), work.size(), bw, bh}, placement) != fit::Error::None)
         return false;
     GdiFlush();
     // The fit's rows come bottom first, the preview's top first; a pixel

@@ -55,9 +55,9 @@ bool ReadWhole(std::wstring_view field, std::uint64_t& v) {
 std::wstring Format(const Record& r) {
     const auto mode = static_cast<size_t>(r.placement.mode);
     return std::wstring(mode < std::size(kModeNames) ? kModeNames[mode] : L"fill") + L" " +
-           Number(r.placement.x) + L" " + Number(r.placement.y) + L" " +
-           Number(r.placement.zoom) + L" " + std::to_wstring(r.original.bytes) + L" " +
-           std::to_wstring(r.original.writeTime) + L" " + r.original.path;
+           Number(r.placement.x) + L" " + Number(r.placement.y) + L" " + Number(r.placement.zoom) +
+           L" " + std::to_wstring(r.original.bytes) + L" " + std::to_wstring(r.original.writeTime) +
+           L" " + r.original.path;
 }
 
 std::optional<Record> Parse(std::wstring_view text) {

@@ -104,8 +104,8 @@ bool EnsureReduced(Form1& f) {
     }
     const auto w = static_cast<std::uint32_t>(original.Width());
     const auto h = static_cast<std::uint32_t>(original.Height());
-    if (!placed_preview::Reduce({original.BitsPointer(), std::size_t{w} * h * 4, w, h},
-                                FrameOf(f), kSharpUpTo, p.reduced))
+    if (!placed_preview::Reduce({original.BitsPointer(), std::size_t{w} * h * 4, w, h}, FrameOf(f),
+                                kSharpUpTo, p.reduced))
         return false;
     p.picture = {w, h};
     p.reducedFor = box;
@@ -141,7 +141,10 @@ void Store(Form1& f) {
         DrawPreview(f);
         return;
     }
+    // The stored picture again: at once from the reduced copy, then the
+    // picture itself where it can be read.
     p.shown = p.stored->placement;
+    if (!p.reduced.bits.empty()) DrawLive(f);
     ShowStoredPicture(f, p.slot);
 }
 
@@ -175,10 +178,9 @@ bool OnDrag(Form1& f, POINT at) {
     // From the press each time: the picture stays under the pointer, and
     // holding at an edge does not pile up.
     const placed_preview::Frame frame = FrameOf(f);
-    const fit::Placement next =
-        fit::Moved(p.picture, RegionOf(p), p.atPress,
-                   placed_preview::ToRegionX(frame, at.x - p.pressedAt.x),
-                   placed_preview::ToRegionY(frame, at.y - p.pressedAt.y));
+    const fit::Placement next = fit::Moved(p.picture, RegionOf(p), p.atPress,
+                                           placed_preview::ToRegionX(frame, at.x - p.pressedAt.x),
+                                           placed_preview::ToRegionY(frame, at.y - p.pressedAt.y));
     if (Same(next, p.shown)) return true;
     p.shown = next;
     DrawLive(f);
@@ -286,8 +288,7 @@ void Taken(Form1& f, const std::wstring& path, bool fitted) {
 void Restore(Form1& f) {
     PlacingState& p = f.placing;
     p.slot = f.Selection();
-    const auto text =
-        settings::Get(f.settingsSection, record::KeyFor(p.slot.entry[E::PngName]));
+    const auto text = settings::Get(f.settingsSection, record::KeyFor(p.slot.entry[E::PngName]));
     p.stored = text ? record::Parse(*text) : std::nullopt;
     if (p.stored) p.shown = p.stored->placement;
     p.original = PlacingState::Original::Unchecked;

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,15 +61,30 @@ inline PreviewBox PreviewOf(HWND box) {
     return {{rc.right, rc.bottom}};
 }
 
-// What the box shows on the screen.
+// What a window shows on the screen inside its frame.
 struct Shot {
     int width = 0, height = 0;
     std::vector<COLORREF> pixels;
 };
 inline Shot TakeBox(HWND box) {
     RECT rc{};
-    GetWindowRect(box, &rc);
+    GetClientRect(box, &rc);
+    MapWindowPoints(box, nullptr, reinterpret_cast<POINT*>(&rc), 2);
     return {rc.right - rc.left, rc.bottom - rc.top, driver::CaptureScreen(rc)};
+}
+
+// What the box shows once it has been painted: two looks alike, and not of
+// one colour.
+inline Shot Settled(HWND box) {
+    Shot last = TakeBox(box), now;
+    driver::WaitUntil(5s, [&] {
+        now = TakeBox(box);
+        const bool same = now.pixels == last.pixels;
+        last = now;
+        return same && std::count(now.pixels.begin(), now.pixels.end(), now.pixels.front()) <
+                           static_cast<std::ptrdiff_t>(now.pixels.size());
+    });
+    return now;
 }
 
 inline LPARAM At(POINT p) {
@@ -80,8 +97,9 @@ inline void Press(HWND box, POINT at) {
 // Moves with the button down, in `steps` even steps, the last at `to`.
 inline void DragTo(HWND box, POINT from, POINT to, int steps) {
     for (int i = 1; i <= steps; ++i)
-        PostMessageW(box, WM_MOUSEMOVE, MK_LBUTTON,
-                     At({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}));
+        PostMessageW(
+            box, WM_MOUSEMOVE, MK_LBUTTON,
+            At({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}));
 }
 inline void Release(HWND box, POINT at) {
     PostMessageW(box, WM_LBUTTONUP, 0, At(at));
@@ -103,13 +121,47 @@ inline void Wheel(HWND box, POINT at, int notches) {
                      MAKELPARAM(screen.x, screen.y));
 }
 
-// The popup menu a right-click opened: its window, its items' texts (empty
-// for a separator) and which one is checked (-1: none).
+// The popup menu a right-click opened: its window, how many item rows it
+// shows and which one is checked (-1: none). Under Wine another process
+// cannot read a menu's items, so they are read off the screen: dark ink in
+// rows, a row's bullet left of where the rows' text begins.
 struct PopupMenu {
     HWND window = nullptr;
-    std::vector<std::wstring> items;
+    int rows = 0;
     int checked = -1;
 };
+
+inline void ReadMenuRows(const Shot& shot, PopupMenu& m) {
+    m.rows = 0;
+    m.checked = -1;
+    auto dark = [&](int x, int y) {
+        const COLORREF p = shot.pixels[static_cast<std::size_t>(y) * shot.width + x];
+        return GetRValue(p) < 90 && GetGValue(p) < 90 && GetBValue(p) < 90;
+    };
+    std::vector<int> leftmost;  // per row of text, its leftmost ink
+    int inRow = -1;
+    for (int y = 2; y < shot.height - 2; ++y) {
+        int left = -1;
+        for (int x = 2; x < shot.width - 2 && left < 0; ++x)
+            if (dark(x, y)) left = x;
+        if (left < 0) {
+            inRow = -1;
+            continue;
+        }
+        if (inRow < 0) {
+            inRow = static_cast<int>(leftmost.size());
+            leftmost.push_back(left);
+        }
+        leftmost[inRow] = std::min(leftmost[inRow], left);
+    }
+    m.rows = static_cast<int>(leftmost.size());
+    if (leftmost.empty()) return;
+    std::vector<int> sorted = leftmost;
+    std::sort(sorted.begin(), sorted.end());
+    const int text = sorted[sorted.size() / 2];
+    for (int i = 0; i < m.rows; ++i)
+        if (leftmost[i] < text - 4) m.checked = i;
+}
 
 inline HWND FindPopupMenu(DWORD pid) {
     struct Search {
@@ -144,23 +196,36 @@ inline std::optional<PopupMenu> OpenMenu(DWORD pid, HWND box, POINT at,
     PopupMenu m;
     if (!driver::WaitUntil(timeout, [&] { return (m.window = FindPopupMenu(pid)) != nullptr; }))
         return std::nullopt;
-    const auto menu = reinterpret_cast<HMENU>(SendMessageW(m.window, MN_GETHMENU, 0, 0));
-    const int count = GetMenuItemCount(menu);
-    for (int i = 0; i < count; ++i) {
-        wchar_t text[64] = {};
-        GetMenuStringW(menu, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
-        m.items.emplace_back(text);
-        if (GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_CHECKED) m.checked = i;
-    }
+    // Read once it has been drawn: its rows all there, and the same twice.
+    PopupMenu before;
+    driver::WaitUntil(3s, [&] {
+        before = m;
+        ReadMenuRows(TakeBox(m.window), m);
+        return m.rows > 0 && m.rows == before.rows && m.checked == before.checked;
+    });
     return m;
 }
 
-// Chooses an item by the keyboard, as a player may: down to it, then Enter.
+// Saves what a window shows as a PNG, for a person to look at.
+inline bool SaveShot(const Shot& shot, const std::wstring& path) {
+    cAlphaDIB image;
+    if (!image.InitializeDIB(shot.width, shot.height)) return false;
+    for (int y = 0; y < shot.height; ++y) {
+        std::uint8_t* row =
+            image.BitsPointer() + static_cast<std::size_t>(shot.height - 1 - y) * image.scanWidth();
+        for (int x = 0; x < shot.width; ++x) {
+            const std::uint32_t p =
+                shot.pixels[static_cast<std::size_t>(y) * shot.width + x] | 0xFF000000u;
+            std::memcpy(row + 4 * x, &p, 4);
+        }
+    }
+    return image.SaveToFile_PNG(path, false);
+}
+
+// Chooses the n-th item that is no separator by the keyboard, as a player
+// may: down to it, then Enter.
 inline void Choose(const PopupMenu& m, int item) {
-    int downs = 0;
-    for (int i = 0; i <= item && i < static_cast<int>(m.items.size()); ++i)
-        downs += m.items[i].empty() ? 0 : 1;
-    for (int i = 0; i < downs; ++i) PostMessageW(m.window, WM_KEYDOWN, VK_DOWN, 0);
+    for (int i = 0; i <= item; ++i) PostMessageW(m.window, WM_KEYDOWN, VK_DOWN, 0);
     PostMessageW(m.window, WM_KEYDOWN, VK_RETURN, 0);
 }
 

@@ -40,9 +40,7 @@ class Placing : public FreshInstallTest {
         return form;
     }
     // What the stored picture must hold for a placement of the photo.
-    std::vector<std::uint8_t> Expected(const fit::Placement& p) {
-        return ExpectedSlot(photo_, p);
-    }
+    std::vector<std::uint8_t> Expected(const fit::Placement& p) { return ExpectedSlot(photo_, p); }
     // Waits for the stored picture to change from `before`; its pixels.
     std::vector<std::uint8_t> StoredAfter(const std::optional<std::string>& before) {
         WaitUntil(15s, [&] { return ReadFileBytes(stored_) != before; });
@@ -61,7 +59,7 @@ TEST_F(Placing, DragMovesThePictureLiveAndStoresItWhereItWasLetGo) {
     EXPECT_TRUE(fitpics::Pixels(stored_) == Expected({}));
     HWND box = Control(form, ids::Picture1);
     const PreviewBox preview = PreviewOf(box);
-    const Shot before = TakeBox(box);
+    const Shot before = Settled(box);
 
     // Down and through three moves; up at the last: the picture follows,
     // nothing is stored before the button is let go.
@@ -72,9 +70,9 @@ TEST_F(Placing, DragMovesThePictureLiveAndStoresItWhereItWasLetGo) {
     EXPECT_TRUE(ReadFileBytes(stored_) == fitted);
     Release(box, to);
 
-    const fit::Placement moved = fit::Moved(kPhoto, fitpics::kRegion, {},
-                                            preview.ToRegionX(to.x - from.x),
-                                            preview.ToRegionY(to.y - from.y));
+    const fit::Placement moved =
+        fit::Moved(kPhoto, fitpics::kRegion, {}, preview.ToRegionX(to.x - from.x),
+                   preview.ToRegionY(to.y - from.y));
     EXPECT_GT(moved.y, 50);  // the picture went up: a point below its centre is there now
     EXPECT_TRUE(StoredAfter(fitted) == Expected(moved));
     EXPECT_FALSE(app_->WaitMessageBox(300ms));
@@ -89,7 +87,8 @@ TEST_F(Placing, WheelZoomsAroundThePointer) {
     auto bytes = ReadFileBytes(stored_);
     fit::Placement expected{};
     // In two notches, then one back out: each stored once the wheel rests.
-    for (const auto& [at, notches] : {std::pair{POINT{60, 40}, 2}, std::pair{POINT{200, 100}, -1}}) {
+    for (const auto& [at, notches] :
+         {std::pair{POINT{60, 40}, 2}, std::pair{POINT{200, 100}, -1}}) {
         SCOPED_TRACE(testing::Message() << notches << " notches");
         Wheel(box, at, notches);
         expected = fit::Zoomed(kPhoto, fitpics::kRegion, expected, std::pow(1.25, notches),
@@ -130,9 +129,9 @@ TEST_F(Placing, MenuChoicesChangeTheWayItFits) {
         bytes = ReadFileBytes(stored_);
         const auto menu = OpenMenu(app_->Pid(), box, {90, 70});
         ASSERT_TRUE(menu);
-        EXPECT_EQ(menu->items, (std::vector<std::wstring>{L"Fill", L"Fit whole picture",
-                                                          L"Stretch", L"", L"Centre again"}));
+        EXPECT_EQ(menu->rows, 4);  // Fill, Fit whole picture, Stretch; Centre again
         EXPECT_EQ(menu->checked, c.checkedBefore);
+        if (c.item == 1) SaveShot(TakeBox(menu->window), root_ + L"\\..\\menu.png");
         Choose(*menu, c.item);
         now = c.then(now);
         EXPECT_TRUE(StoredAfter(bytes) == Expected(now));
@@ -171,7 +170,7 @@ TEST_F(Placing, PlacementIsKeptAcrossARestartWhileTheOriginalIsThere) {
     ASSERT_TRUE(form);
     box = Control(form, ids::Picture1);
     bytes = ReadFileBytes(stored_);
-    const Shot shown = TakeBox(box);
+    const Shot shown = Settled(box);
     Drag(box, {100, 60}, {100, 90});
     Wheel(box, {100, 60}, 2);
     EXPECT_FALSE(OpenMenu(app_->Pid(), box, {90, 70}, 1s));
@@ -189,7 +188,7 @@ TEST_F(Placing, PictureOfTheSlotsSizeOffersNoPlacement) {
     const std::wstring exact = DemoSample(L"bg_main.png");
     ASSERT_TRUE(app_->DropFiles(form, {exact}));
     ASSERT_TRUE(WaitUntil(15s, [&] { return ReadFileBytes(stored_) == ReadFileBytes(exact); }));
-    EXPECT_FALSE(Setting(L"Placement bg_main.png"));
+    EXPECT_TRUE(WaitUntil(5s, [] { return !Setting(L"Placement bg_main.png"); }));
     HWND box = Control(form, ids::Picture1);
     Drag(box, {100, 100}, {100, 40});
     Wheel(box, {100, 60}, 2);
@@ -206,11 +205,11 @@ TEST_F(Placing, FailedStoreKeepsTheStoredPicture) {
     HWND box = Control(form, ids::Picture1);
     const auto bytes = ReadFileBytes(stored_);
     const std::optional<std::wstring> setting = Setting(L"Placement bg_main.png");
-    const Shot shown = TakeBox(box);
+    const Shot shown = Settled(box);
     {
-        // Held open without sharing: nothing can replace it.
-        scoped::File held(CreateFileW(stored_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        // Held open for reading only: it can be read, not replaced.
+        scoped::File held(CreateFileW(stored_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
         Drag(box, {100, 100}, {100, 40});
         auto told = app_->WaitMessageBox(15s);
