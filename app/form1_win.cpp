@@ -312,6 +312,7 @@ void OnDpiChanged(Form1& f, WPARAM w, LPARAM l) {
     scoped::Font oldFont = std::move(f.font), oldBold = std::move(f.fontBold),
                  oldLink = std::move(f.linkFont);
     CreateResources(f);
+    f.host->ForgetHint();
     for (const ControlPlace& c : kControls) {
         HWND h = GetDlgItem(f.hwnd, c.id);
         const RECT r = density.Scale(c.place);

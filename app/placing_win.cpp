@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/control_ids.h"
+#include "app/dpi_win.h"
 #include "app/form1_state_win.h"
 #include "app/intake_win.h"
 #include "app/settings_win.h"
@@ -278,7 +279,11 @@ void Taken(Form1& f, const std::wstring& path, bool fitted) {
     if (!settings::Save(f.settingsSection, key, record::Format(*p.stored)))
         settings::Remove(f.settingsSection, key);
     if (!p.hintShown) {
-        f.host->Status(kHint);
+        // Two lines in a smaller font over the status line's box (one line
+        // of its own font holds not half of it), narrow enough to break
+        // before "right-click" rather than within it.
+        p.hintFont = dpi::Arial(11, FW_BOLD, f.density);
+        f.host->Hint(kHint, f.density.Scale(RECT{193, 57, 373, 86}), p.hintFont.get());
         p.hintShown = true;
     }
     // Now, while the player waits on LOAD anyway, rather than at the first drag.

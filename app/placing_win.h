@@ -19,6 +19,7 @@
 #include "app/placed_preview_win.h"
 #include "app/placement_record.h"
 #include "catalogue/catalogue.h"
+#include "util/scoped_win.h"
 
 struct Form1;
 
@@ -43,6 +44,7 @@ struct PlacingState {
     fit::Placement atPress;
     bool storePending = false;  // a zoom shown but not stored yet
     bool hintShown = false;
+    scoped::Font hintFont;  // the status line's while it shows how to place
 };
 
 namespace placing {
