@@ -55,21 +55,21 @@ TEST_F(PlacingDensity, DragWheelAndMenuAtTheScreensDensity) {
         ASSERT_EQ(preview.inner.cx, Scale(369, dpi) - 2);
 
         // 40 pixels up at 96 dpi, as far on the screen at this density.
-        auto bytes = ReadFileBytes(stored_);
+        Stamp stamp = StampOf(stored_);
         Drag(box, {Scale(100, dpi), Scale(100, dpi)}, {Scale(100, dpi), Scale(60, dpi)});
         const double dy = preview.ToRegionY(Scale(-40, dpi));
         EXPECT_NEAR(dy, -40.0 * 768 / 183, 1);
         fit::Placement expected = fit::Moved(kPhoto, fitpics::kRegion, {}, 0, dy);
-        ASSERT_TRUE(WaitUntil(15s, [&] { return ReadFileBytes(stored_) != bytes; }));
+        ASSERT_TRUE(WaitReplaced(stored_, stamp));
         EXPECT_TRUE(fitpics::Pixels(stored_) == ExpectedSlot(photo_, expected));
 
         // Two notches in, over the same point of the picture.
-        bytes = ReadFileBytes(stored_);
+        stamp = StampOf(stored_);
         const POINT at{Scale(60, dpi), Scale(40, dpi)};
         Wheel(box, at, 2);
         expected = fit::Zoomed(kPhoto, fitpics::kRegion, expected, 1.25 * 1.25,
                                preview.ToRegionX(at.x + 0.5), preview.ToRegionY(at.y + 0.5));
-        ASSERT_TRUE(WaitUntil(15s, [&] { return ReadFileBytes(stored_) != bytes; }));
+        ASSERT_TRUE(WaitReplaced(stored_, stamp));
         EXPECT_TRUE(fitpics::Pixels(stored_) == ExpectedSlot(photo_, expected));
 
         Settled(box);

@@ -48,6 +48,26 @@ inline std::vector<std::uint8_t> ExpectedSlot(const std::wstring& path, const fi
     return slot;
 }
 
+// A file's size and last-write time, read without opening it: a test that
+// held the stored picture open while Pennaway replaced it would make the
+// replacing fail.
+struct Stamp {
+    std::uint64_t bytes = 0, written = 0;
+    bool operator==(const Stamp&) const = default;
+};
+inline Stamp StampOf(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA a{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &a)) return {};
+    return {
+        std::uint64_t{a.nFileSizeHigh} << 32 | a.nFileSizeLow,
+        std::uint64_t{a.ftLastWriteTime.dwHighDateTime} << 32 | a.ftLastWriteTime.dwLowDateTime};
+}
+// Waits for the file to be replaced (its stamp to change from `before`).
+inline bool WaitReplaced(const std::wstring& path, const Stamp& before,
+                         driver::Millis timeout = 15s) {
+    return driver::WaitUntil(timeout, [&] { return StampOf(path) != before; });
+}
+
 // The preview box shows the whole slot stretched over its inner area: a
 // length in box pixels is one in slot (and region) pixels so scaled.
 struct PreviewBox {

@@ -41,9 +41,9 @@ class Placing : public FreshInstallTest {
     }
     // What the stored picture must hold for a placement of the photo.
     std::vector<std::uint8_t> Expected(const fit::Placement& p) { return ExpectedSlot(photo_, p); }
-    // Waits for the stored picture to change from `before`; its pixels.
-    std::vector<std::uint8_t> StoredAfter(const std::optional<std::string>& before) {
-        WaitUntil(15s, [&] { return ReadFileBytes(stored_) != before; });
+    // Waits for the stored picture to be replaced; its pixels.
+    std::vector<std::uint8_t> StoredAfter(const Stamp& before) {
+        WaitReplaced(stored_, before);
         return fitpics::Pixels(stored_);
     }
 
@@ -56,6 +56,7 @@ TEST_F(Placing, DragMovesThePictureLiveAndStoresItWhereItWasLetGo) {
     EXPECT_EQ(Text(Control(form, ids::SS)), L"Drag to move, wheel to zoom, right-click for more");
     const std::optional<std::string> fitted = ReadFileBytes(stored_);
     ASSERT_TRUE(fitted);
+    const Stamp fittedStamp = StampOf(stored_);
     EXPECT_TRUE(fitpics::Pixels(stored_) == Expected({}));
     HWND box = Control(form, ids::Picture1);
     const PreviewBox preview = PreviewOf(box);
@@ -74,7 +75,7 @@ TEST_F(Placing, DragMovesThePictureLiveAndStoresItWhereItWasLetGo) {
         fit::Moved(kPhoto, fitpics::kRegion, {}, preview.ToRegionX(to.x - from.x),
                    preview.ToRegionY(to.y - from.y));
     EXPECT_GT(moved.y, 50);  // the picture went up: a point below its centre is there now
-    EXPECT_TRUE(StoredAfter(fitted) == Expected(moved));
+    EXPECT_TRUE(StoredAfter(fittedStamp) == Expected(moved));
     EXPECT_FALSE(app_->WaitMessageBox(300ms));
     EXPECT_EQ(Setting(L"Placement bg_main.png").value_or(L"").substr(0, 5), L"fill ");
 }
@@ -84,7 +85,7 @@ TEST_F(Placing, WheelZoomsAroundThePointer) {
     ASSERT_TRUE(form);
     HWND box = Control(form, ids::Picture1);
     const PreviewBox preview = PreviewOf(box);
-    auto bytes = ReadFileBytes(stored_);
+    auto stamp = StampOf(stored_);
     fit::Placement expected{};
     // In two notches, then one back out: each stored once the wheel rests.
     for (const auto& [at, notches] :
@@ -93,9 +94,8 @@ TEST_F(Placing, WheelZoomsAroundThePointer) {
         Wheel(box, at, notches);
         expected = fit::Zoomed(kPhoto, fitpics::kRegion, expected, std::pow(1.25, notches),
                                preview.ToRegionX(at.x + 0.5), preview.ToRegionY(at.y + 0.5));
-        const auto pixels = StoredAfter(bytes);
-        EXPECT_TRUE(pixels == Expected(expected));
-        bytes = ReadFileBytes(stored_);
+        EXPECT_TRUE(StoredAfter(stamp) == Expected(expected));
+        stamp = StampOf(stored_);
     }
     EXPECT_NEAR(expected.zoom, 1.25, 1e-12);
 }
@@ -108,11 +108,11 @@ TEST_F(Placing, MenuChoicesChangeTheWayItFits) {
     HWND box = Control(form, ids::Picture1);
     const PreviewBox preview = PreviewOf(box);
     // Moved and zoomed first, so that each choice shows what it keeps.
-    auto bytes = ReadFileBytes(stored_);
+    auto stamp = StampOf(stored_);
     Wheel(box, {100, 60}, 3);
     fit::Placement now = fit::Zoomed(kPhoto, fitpics::kRegion, {}, std::pow(1.25, 3),
                                      preview.ToRegionX(100.5), preview.ToRegionY(60.5));
-    ASSERT_TRUE(StoredAfter(bytes) == Expected(now));
+    ASSERT_TRUE(StoredAfter(stamp) == Expected(now));
     struct Case {
         int item;  // 0 Fill, 1 Fit whole picture, 2 Stretch, 3 Centre again
         int checkedBefore;
@@ -126,7 +126,7 @@ TEST_F(Placing, MenuChoicesChangeTheWayItFits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "item " << c.item);
-        bytes = ReadFileBytes(stored_);
+        stamp = StampOf(stored_);
         const auto menu = OpenMenu(app_->Pid(), box, {90, 70});
         ASSERT_TRUE(menu);
         EXPECT_EQ(menu->rows, 4);  // Fill, Fit whole picture, Stretch; Centre again
@@ -134,7 +134,7 @@ TEST_F(Placing, MenuChoicesChangeTheWayItFits) {
         if (c.item == 1) SaveShot(TakeBox(menu->window), root_ + L"\\..\\menu.png");
         Choose(*menu, c.item);
         now = c.then(now);
-        EXPECT_TRUE(StoredAfter(bytes) == Expected(now));
+        EXPECT_TRUE(StoredAfter(stamp) == Expected(now));
     }
     EXPECT_FALSE(app_->WaitMessageBox(300ms));
 }
@@ -146,22 +146,22 @@ TEST_F(Placing, PlacementIsKeptAcrossARestartWhileTheOriginalIsThere) {
     ASSERT_TRUE(form);
     HWND box = Control(form, ids::Picture1);
     const PreviewBox preview = PreviewOf(box);
-    auto bytes = ReadFileBytes(stored_);
+    auto stamp = StampOf(stored_);
     Drag(box, {100, 100}, {100, 60});
     const fit::Placement first =
         fit::Moved(kPhoto, fitpics::kRegion, {}, preview.ToRegionX(0), preview.ToRegionY(-40));
-    ASSERT_TRUE(StoredAfter(bytes) == Expected(first));
+    ASSERT_TRUE(StoredAfter(stamp) == Expected(first));
     ClickPictureButton(form, 0);
     ASSERT_TRUE(app_->WaitExit());
 
     form = Start();
     ASSERT_TRUE(form);
     box = Control(form, ids::Picture1);
-    bytes = ReadFileBytes(stored_);
+    stamp = StampOf(stored_);
     Drag(box, {100, 60}, {100, 80});
     const fit::Placement second =
         fit::Moved(kPhoto, fitpics::kRegion, first, preview.ToRegionX(0), preview.ToRegionY(20));
-    EXPECT_TRUE(StoredAfter(bytes) == Expected(second));
+    EXPECT_TRUE(StoredAfter(stamp) == Expected(second));
     ClickPictureButton(form, 0);
     ASSERT_TRUE(app_->WaitExit());
 
@@ -169,7 +169,7 @@ TEST_F(Placing, PlacementIsKeptAcrossARestartWhileTheOriginalIsThere) {
     form = Start();
     ASSERT_TRUE(form);
     box = Control(form, ids::Picture1);
-    bytes = ReadFileBytes(stored_);
+    const auto bytes = ReadFileBytes(stored_);
     const Shot shown = Settled(box);
     Drag(box, {100, 60}, {100, 90});
     Wheel(box, {100, 60}, 2);
@@ -186,8 +186,10 @@ TEST_F(Placing, PictureOfTheSlotsSizeOffersNoPlacement) {
     ASSERT_TRUE(form);
     ASSERT_TRUE(Setting(L"Placement bg_main.png"));
     const std::wstring exact = DemoSample(L"bg_main.png");
+    const Stamp placed = StampOf(stored_);
     ASSERT_TRUE(app_->DropFiles(form, {exact}));
-    ASSERT_TRUE(WaitUntil(15s, [&] { return ReadFileBytes(stored_) == ReadFileBytes(exact); }));
+    ASSERT_TRUE(WaitReplaced(stored_, placed));
+    EXPECT_TRUE(ReadFileBytes(stored_) == ReadFileBytes(exact));
     EXPECT_TRUE(WaitUntil(5s, [] { return !Setting(L"Placement bg_main.png"); }));
     HWND box = Control(form, ids::Picture1);
     Drag(box, {100, 100}, {100, 40});
