@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <charconv>
+#include <cwctype>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,8 +14,10 @@
 #include "app/single_instance_win.h"
 #include "catalogue/catalogue.h"
 #include "imaging/alpha_dib.h"
+#include "imaging/pixels/fit.h"
 #include "util/MString.h"
 #include "util/scoped_win.h"
+#include "util/text.h"
 #include "workflow/install_check.h"
 #include "workflow/intake_win.h"
 #include "workflow/simple_workflows_win.h"
@@ -26,10 +30,18 @@ namespace {
 
 constexpr const wchar_t* kUsageLines[] = {
     L"Usage:",
-    L"  Pennaway.exe --make \"<background name>\" <picture file> [--fit]",
+    L"  Pennaway.exe --make \"<background name>\" <picture file>",
+    L"               [--fit [fill|fit|stretch]] [--at X,Y] [--zoom Z]",
     L"      takes the picture for that background (PNG, BMP, JPEG, GIF or TGA of",
-    L"      its exact size; with --fit a picture of any size, fitted to it) and",
-    L"      builds and installs the background",
+    L"      its exact size; with --fit a picture of any size, placed in it) and",
+    L"      builds and installs the background. The part of the background the",
+    L"      game shows gets the picture: fill (the default) covers it, fit shows",
+    L"      the whole picture over a soft, blurred copy of itself, stretch",
+    L"      stretches the picture to it. --at X,Y puts the picture's point X % of",
+    L"      its width across and Y % of its height down (0 to 100, default 50,50)",
+    L"      at its centre, as far as the picture's edges allow; --zoom Z enlarges",
+    L"      it (1 to 8 for fill, 0.25 to 8 for fit, default 1). Neither applies",
+    L"      to stretch.",
     L"  Pennaway.exe --restore \"<background name>\"",
     L"      puts the game's own background back",
     L"  Pennaway.exe --list",
@@ -79,11 +91,96 @@ class ConsoleHost : public workflow::Host {
 struct Command {
     enum Kind { Make, Restore, List, Help } kind;
     std::wstring name, picture;
-    bool fit = false;  // --make's --fit: a picture of another size is fitted
+    bool fit = false;  // --make's --fit: a picture of another size is placed
+    fit::Placement placement;
 };
 
+// A number as the command line writes it ("0.25", "50"): digits with a
+// point, nothing else.
+std::optional<double> Number(const std::wstring& text) {
+    std::string narrow;
+    for (wchar_t c : text) {
+        if (!(c >= L'0' && c <= L'9') && c != L'.' && c != L'-') return std::nullopt;
+        narrow.push_back(static_cast<char>(c));
+    }
+    double value = 0;
+    const auto [end, ec] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
+    if (ec != std::errc{} || end != narrow.data() + narrow.size() || narrow.empty())
+        return std::nullopt;
+    return value;
+}
+
+// --make's options after the name and the picture: --fit [mode], --at X,Y,
+// --zoom Z, each once. False with what was wrong in `why`.
+bool ParsePlacement(const std::vector<std::wstring>& options, Command& command, std::wstring& why) {
+    bool at = false, zoom = false;
+    for (size_t i = 0; i < options.size(); ++i) {
+        const std::wstring& option = options[i];
+        const bool hasValue = i + 1 < options.size() && options[i + 1].rfind(L"--", 0) != 0;
+        if ((option == L"--fit" && command.fit) || (option == L"--at" && at) ||
+            (option == L"--zoom" && zoom)) {
+            why = option + L" is given twice.";
+            return false;
+        }
+        if (option == L"--fit") {
+            command.fit = true;
+            if (!hasValue) continue;
+            const std::wstring& mode = options[++i];
+            if (mode == L"fill") {
+                command.placement.mode = fit::Mode::Fill;
+            } else if (mode == L"fit") {
+                command.placement.mode = fit::Mode::Fit;
+            } else if (mode == L"stretch") {
+                command.placement.mode = fit::Mode::Stretch;
+            } else {
+                why = L"--fit takes fill, fit or stretch, not \"" + mode + L"\".";
+                return false;
+            }
+        } else if (option == L"--at") {
+            at = true;
+            const std::wstring value = hasValue ? options[++i] : L"";
+            const size_t comma = value.find(L',');
+            const auto x = Number(value.substr(0, comma));
+            const auto y =
+                comma == std::wstring::npos ? std::nullopt : Number(value.substr(comma + 1));
+            if (!x || !y) {
+                why = L"--at takes X,Y: two numbers from 0 to 100, such as 50,30.";
+                return false;
+            }
+            command.placement.x = *x;
+            command.placement.y = *y;
+        } else if (option == L"--zoom") {
+            zoom = true;
+            const auto z = hasValue ? Number(options[++i]) : std::nullopt;
+            if (!z) {
+                why = L"--zoom takes a number, such as 1.5.";
+                return false;
+            }
+            command.placement.zoom = *z;
+        } else {
+            why = L"Unknown option: " + option;
+            return false;
+        }
+    }
+    if ((at || zoom) && !command.fit) {
+        why = std::wstring(at ? L"--at" : L"--zoom") + L" needs --fit.";
+        return false;
+    }
+    if ((at || zoom) && command.placement.mode == fit::Mode::Stretch) {
+        why = std::wstring(at ? L"--at" : L"--zoom") + L" does not apply to --fit stretch.";
+        return false;
+    }
+    if (const char* range = fit::PlacementOutOfRange(command.placement)) {
+        std::wstring line = text::WideFromUtf8(range);
+        line[0] = static_cast<wchar_t>(towupper(line[0]));
+        why = line + L".";
+        return false;
+    }
+    return true;
+}
+
 // The command, or nothing with what was wrong in `why`.
-std::optional<Command> Parse(std::vector<std::wstring> args, std::wstring& why) {
+std::optional<Command> Parse(const std::vector<std::wstring>& args, std::wstring& why) {
     struct Form {
         const wchar_t* option;
         Command::Kind kind;
@@ -96,17 +193,28 @@ std::optional<Command> Parse(std::vector<std::wstring> args, std::wstring& why) 
         {L"--list", Command::List, 0, L"nothing more"},
         {L"--help", Command::Help, 0, L"nothing more"},
     };
-    // --make may end in --fit.
-    const bool fit = args[0] == L"--make" && args.size() > 1 && args.back() == L"--fit";
-    if (fit) args.pop_back();
     for (const Form& form : kForms) {
         if (args[0] != form.option) continue;
-        if (args.size() - 1 != form.arguments) {
+        // --make's name and picture may be followed by its placement.
+        size_t given = args.size() - 1;
+        if (form.kind == Command::Make) {
+            given = 0;
+            while (given < 2 && given + 1 < args.size() && args[given + 1].rfind(L"--", 0) != 0)
+                ++given;
+        }
+        if (given != form.arguments || (form.kind != Command::Make && args.size() - 1 != given)) {
             why = std::wstring(form.option) + L" takes " + form.wanted + L".";
             return std::nullopt;
         }
-        return Command{form.kind, form.arguments > 0 ? args[1] : L"",
-                       form.arguments > 1 ? args[2] : L"", fit};
+        Command command{form.kind,
+                        form.arguments > 0 ? args[1] : L"",
+                        form.arguments > 1 ? args[2] : L"",
+                        false,
+                        {}};
+        if (form.kind == Command::Make &&
+            !ParsePlacement({args.begin() + 3, args.end()}, command, why))
+            return std::nullopt;
+        return command;
     }
     why = L"Unknown option: " + args[0];
     return std::nullopt;
@@ -139,12 +247,12 @@ int List(Console& console, const catalogue::Catalogue& c) {
 }
 
 int MakeBackground(const catalogue::Selection& slot, const workflow::Place& place,
-                   const std::wstring& picture, bool fit, ConsoleHost& host) {
+                   const Command& command, ConsoleHost& host) {
     cAlphaDIB image;  // shows no message box: only the window asks the engine for those
-    const workflow::Taken taken =
-        workflow::TakePicture(image, picture, slot, place, host,
-                              fit ? workflow::OtherSize::Fit : workflow::OtherSize::Refuse);
-    if (taken == workflow::Taken::WrongSize && !fit)
+    const workflow::Taken taken = workflow::TakePicture(
+        image, command.picture, slot, place, host,
+        command.fit ? workflow::OtherSize::Fit : workflow::OtherSize::Refuse, command.placement);
+    if (taken == workflow::Taken::WrongSize && !command.fit)
         host.Tell(L"Add --fit to fit the picture to the background.", workflow::Icon::Stop);
     if (taken != workflow::Taken::Yes) return kFailed;
     workflow::TimerWindow timers;
@@ -189,7 +297,7 @@ int Execute(const Command& command, Console& console) {
     if (command.kind == Command::Restore)
         return workflow::Restore(slot, place, host) == workflow::Outcome::Succeeded ? kDone
                                                                                     : kFailed;
-    return MakeBackground(slot, place, command.picture, command.fit, host);
+    return MakeBackground(slot, place, command, host);
 }
 
 }  // namespace

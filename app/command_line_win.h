@@ -1,5 +1,6 @@
 // Pennaway without its window:
 //   Pennaway.exe --make "<background name>" <picture file>
+//                [--fit [fill|fit|stretch]] [--at X,Y] [--zoom Z]
 //   Pennaway.exe --restore "<background name>"
 //   Pennaway.exe --list
 //   Pennaway.exe --help

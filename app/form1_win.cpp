@@ -168,9 +168,8 @@ void PrepareHovering(Form1& f) {
         if (!b.tip) continue;
         TOOLINFOW ti{};
         ti.cbSize = sizeof(ti);
-        // The window hands the tips its mouse messages itself (Form1Proc):
-        // a subclass would see every message, the showcase's ticks too.
-        ti.uFlags = 0;
+        // The tips see the window's mouse messages themselves.
+        ti.uFlags = TTF_SUBCLASS;
         ti.hwnd = f.hwnd;
         ti.uId = static_cast<UINT_PTR>(ids::FbuBase + b.index);
         ti.rect = f.density.Scale(b.place);
@@ -602,11 +601,6 @@ LRESULT CALLBACK Form1Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
     }
     Form1* f = FromHwnd(h);
     if (!f) return DefWindowProcW(h, m, w, l);
-    // The tool tips learn of the mouse from the window (see PrepareHovering).
-    if (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST && f->tooltips) {
-        MSG relayed{h, m, w, l, 0, {}};
-        SendMessageW(f->tooltips, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
-    }
     switch (m) {
         case WM_PAINT:
             OnPaint(*f);

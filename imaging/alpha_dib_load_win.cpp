@@ -68,16 +68,13 @@ bool DropIsWide(HGLOBAL block) {
 
 // A metafile handle as an enhanced metafile (picture objects draw those
 // without extents of their own); the old handle is freed.
-HENHMETAFILE EnhancedFromMetafile(HMETAFILE metafile) {
-    const UINT size = GetMetaFileBitsEx(metafile, 0, nullptr);
-    HENHMETAFILE enhanced = nullptr;
-    if (size != 0) {
-        std::vector<BYTE> bits(size);
-        GetMetaFileBitsEx(metafile, size, bits.data());
-        enhanced = SetWinMetaFileBits(size, bits.data(), nullptr, nullptr);
-    }
-    DeleteMetaFile(metafile);
-    return enhanced;
+HENHMETAFILE EnhancedFromMetafile(HMETAFILE handle) {
+    const scoped::MetaFile metafile(handle);
+    const UINT size = GetMetaFileBitsEx(metafile.get(), 0, nullptr);
+    if (size == 0) return nullptr;
+    std::vector<BYTE> bits(size);
+    GetMetaFileBitsEx(metafile.get(), size, bits.data());
+    return SetWinMetaFileBits(size, bits.data(), nullptr, nullptr);
 }
 
 }  // namespace
@@ -186,20 +183,23 @@ bool cAlphaDIB::LoadPicture_ByHandle(void* Handle) {
 }
 
 bool cAlphaDIB::LoadPicture_ClipBoard() {
-    if (!OpenClipboard(nullptr)) return false;
     HANDLE copy = nullptr;
     short pictureType = PICTYPE_NONE;
-    if (IsClipboardFormatAvailable(CF_BITMAP) || IsClipboardFormatAvailable(CF_DIB)) {
-        HANDLE h = GetClipboardData(CF_BITMAP);
-        if (h != nullptr) copy = CopyImage(h, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
-        pictureType = PICTYPE_BITMAP;
-    } else if (IsClipboardFormatAvailable(CF_ENHMETAFILE) ||
-               IsClipboardFormatAvailable(CF_METAFILEPICT)) {
-        HANDLE h = GetClipboardData(CF_ENHMETAFILE);
-        if (h != nullptr) copy = CopyEnhMetaFileW(static_cast<HENHMETAFILE>(h), nullptr);
-        pictureType = PICTYPE_ENHMETAFILE;
+    {
+        // Open only while the copy is made: the copy is ours.
+        const scoped::Clipboard clipboard(nullptr);
+        if (!clipboard.open()) return false;
+        if (IsClipboardFormatAvailable(CF_BITMAP) || IsClipboardFormatAvailable(CF_DIB)) {
+            HANDLE h = GetClipboardData(CF_BITMAP);
+            if (h != nullptr) copy = CopyImage(h, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
+            pictureType = PICTYPE_BITMAP;
+        } else if (IsClipboardFormatAvailable(CF_ENHMETAFILE) ||
+                   IsClipboardFormatAvailable(CF_METAFILEPICT)) {
+            HANDLE h = GetClipboardData(CF_ENHMETAFILE);
+            if (h != nullptr) copy = CopyEnhMetaFileW(static_cast<HENHMETAFILE>(h), nullptr);
+            pictureType = PICTYPE_ENHMETAFILE;
+        }
     }
-    CloseClipboard();
     if (copy == nullptr) return false;
     const scoped::Com<IPicture> picture(GraphicParsers::PictureFromHandle(copy, pictureType));
     if (picture.get() == nullptr) {
@@ -213,17 +213,12 @@ bool cAlphaDIB::LoadPicture_ClipBoard() {
 }
 
 std::int32_t cAlphaDIB::GetPastedFileNames(std::vector<std::wstring>& ListOfFiles) {
-    if (!OpenClipboard(nullptr)) return 0;
-    std::int32_t count = 0;
-    if (IsClipboardFormatAvailable(CF_HDROP)) {
-        HGLOBAL drop = GetClipboardData(CF_HDROP);
-        if (drop != nullptr) {
-            ListOfFiles = DropNames(drop);
-            count = static_cast<std::int32_t>(ListOfFiles.size());
-        }
-    }
-    CloseClipboard();
-    return count;
+    const scoped::Clipboard clipboard(nullptr);
+    if (!clipboard.open() || !IsClipboardFormatAvailable(CF_HDROP)) return 0;
+    HGLOBAL drop = GetClipboardData(CF_HDROP);
+    if (drop == nullptr) return 0;
+    ListOfFiles = DropNames(drop);
+    return static_cast<std::int32_t>(ListOfFiles.size());
 }
 
 bool cAlphaDIB::LoadPicture_PastedFiles(std::int32_t FileIndex, std::int32_t iconCx,
@@ -241,16 +236,16 @@ bool cAlphaDIB::GetDroppedFileNames(DropDataObject& OLEDragDrop_DataObject) {
     if (data == nullptr) return false;
     FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
     if (data->QueryGetData(&format) != S_OK) return false;
-    STGMEDIUM medium{};
-    if (FAILED(data->GetData(&format, &medium))) return false;
-    if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal != nullptr) {
+    scoped::StgMedium medium;
+    if (FAILED(data->GetData(&format, medium.out()))) return false;
+    const STGMEDIUM& m = medium.get();
+    if (m.tymed == TYMED_HGLOBAL && m.hGlobal != nullptr) {
         // Wide names replace the list, so that names outside the narrow code
         // page survive; a list nobody filled yet is filled either way.
-        if (DropIsWide(medium.hGlobal) || OLEDragDrop_DataObject.Files.empty()) {
-            OLEDragDrop_DataObject.Files = DropNames(medium.hGlobal);
+        if (DropIsWide(m.hGlobal) || OLEDragDrop_DataObject.Files.empty()) {
+            OLEDragDrop_DataObject.Files = DropNames(m.hGlobal);
         }
     }
-    ReleaseStgMedium(&medium);
     return true;
 }
 

@@ -182,16 +182,16 @@ bool cAlphaDIB::DrawText_stdFont(IFont* theFont, std::wstring_view theText, std:
     SHORT charset = DEFAULT_CHARSET, weight = FW_NORMAL;
     BOOL italic = FALSE, underline = FALSE, strike = FALSE;
     CY size{};
-    BSTR name = nullptr;
+    BSTR raw = nullptr;
     theFont->get_Charset(&charset);
     theFont->get_Weight(&weight);
     theFont->get_Italic(&italic);
     theFont->get_Underline(&underline);
     theFont->get_Strikethrough(&strike);
     theFont->get_Size(&size);
-    if (SUCCEEDED(theFont->get_Name(&name)) && name != nullptr) {
-        wcsncpy(lf.lfFaceName, name, LF_FACESIZE - 1);
-        SysFreeString(name);
+    if (SUCCEEDED(theFont->get_Name(&raw))) {
+        const scoped::BString name(raw);
+        if (name.get() != nullptr) wcsncpy(lf.lfFaceName, name.get(), LF_FACESIZE - 1);
     }
     // Height in pixels from the size in points: -(20 x Size) twips, each
     // operand of the integer division rounded (halves to even) first.

@@ -1,12 +1,15 @@
 // One small owner per Win32 release call. `Unique` owns a handle through a
 // traits struct (its type, the value that means "none", and how to let it
 // go); the scope guards below undo one call each: GetDC, SelectObject,
-// BeginPaint, GlobalLock. Each can be moved, none can be copied.
+// BeginPaint, GlobalLock, OpenClipboard, a STGMEDIUM filled by GetData.
+// Each can be moved, none can be copied.
 #pragma once
 
 #include <windows.h>
 
 #include <objbase.h>
+#include <oleauto.h>
+#include <ole2.h>
 
 #include <utility>
 
@@ -75,6 +78,19 @@ struct MenuTraits {
     static Type Invalid() { return nullptr; }
     static void Close(Type h) { DestroyMenu(h); }
 };
+
+struct BStringTraits {
+    using Type = BSTR;
+    static Type Invalid() { return nullptr; }
+    static void Close(Type s) { SysFreeString(s); }
+};
+struct MetaFileTraits {
+    using Type = HMETAFILE;
+    static Type Invalid() { return nullptr; }
+    static void Close(Type h) { DeleteMetaFile(h); }
+};
+using BString = Unique<BStringTraits>;  // a BSTR handed over by a COM call
+using MetaFile = Unique<MetaFileTraits>;
 
 using Handle = Unique<HandleTraits>;
 using File = Unique<FileTraits>;  // also a Toolhelp snapshot
@@ -157,6 +173,37 @@ class GlobalLocked {
         : memory_(other.memory_), data_(std::exchange(other.data_, nullptr)) {}
     GlobalLocked& operator=(GlobalLocked&&) = delete;
     void* get() const { return data_; }
+};
+
+// OpenClipboard ... CloseClipboard; open() says whether it opened.
+class Clipboard {
+    bool open_;
+
+   public:
+    explicit Clipboard(HWND owner) : open_(OpenClipboard(owner) != FALSE) {}
+    ~Clipboard() {
+        if (open_) CloseClipboard();
+    }
+    Clipboard(const Clipboard&) = delete;
+    Clipboard& operator=(const Clipboard&) = delete;
+    bool open() const { return open_; }
+};
+
+// A STGMEDIUM a data object filled (IDataObject::GetData) ...
+// ReleaseStgMedium, which frees its storage or tells its owner to.
+class StgMedium {
+    STGMEDIUM medium_{};
+
+   public:
+    StgMedium() = default;
+    ~StgMedium() {
+        if (medium_.tymed != TYMED_NULL) ReleaseStgMedium(&medium_);
+    }
+    StgMedium(const StgMedium&) = delete;
+    StgMedium& operator=(const StgMedium&) = delete;
+    // For the call that fills it; it must be empty then.
+    STGMEDIUM* out() { return &medium_; }
+    const STGMEDIUM& get() const { return medium_; }
 };
 
 // A COM interface pointer: Release once. It takes over a reference the

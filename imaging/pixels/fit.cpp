@@ -22,6 +22,7 @@
 #include <cstring>
 #include <new>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "imaging/pixels/cpu_features.h"
@@ -518,6 +519,7 @@ Error FitToSlot(ConstPixels picture, Size region, Pixels slot, const Placement& 
     Bands under;
     std::vector<std::uint16_t> coverX, coverY;
     std::vector<std::uint8_t> sharp;
+    std::pair<std::int32_t, std::int32_t> whole;  // the columns the picture covers wholly
     try {
         BuildAxis(w, slot.width, across, cols);
         BuildAxis(h, slot.height, down, rows);
@@ -529,10 +531,15 @@ Error FitToSlot(ConstPixels picture, Size region, Pixels slot, const Placement& 
         taps.resize(static_cast<std::size_t>(most));
         pairs.resize(static_cast<std::size_t>(most / 2));
         if (bands) {
-            if (!under.Build(picture, region) || !under.Columns(slot.width))
-                return Error::OutOfMemory;
+            if (!under.Build(picture, region) || !under.Columns()) return Error::OutOfMemory;
             Coverage(across, w, cols, coverX);
             Coverage(down, h, rows, coverY);
+            whole = {cols.end, cols.end};
+            for (std::int32_t x = cols.first; x < cols.end; ++x) {
+                if (coverX[static_cast<std::size_t>(x - cols.first)] != 256) continue;
+                if (whole.first == cols.end) whole.first = x;
+                whole.second = x + 1;
+            }
             sharp.resize(rowBytes);
         }
     } catch (const std::bad_alloc&) {
@@ -563,10 +570,18 @@ Error FitToSlot(ConstPixels picture, Size region, Pixels slot, const Placement& 
             HorizontalSse2(mid.data(), cols, out + cols.first * 4);
         }
         if (bands) {
+            // Only where the picture leaves the slot pixel partly uncovered
+            // do the bands show.
             std::uint8_t* row = SlotRow(slot, y);
-            under.Row(y, 0, static_cast<std::int32_t>(slot.width), row);
-            Blend(sharp.data(), cols, coverX, coverY[static_cast<std::size_t>(y - rows.first)],
-                  row);
+            const std::uint32_t cover = coverY[static_cast<std::size_t>(y - rows.first)];
+            under.Start(y);
+            if (cover == 256) {
+                under.Row(0, whole.first, row);
+                under.Row(whole.second, static_cast<std::int32_t>(slot.width), row);
+            } else {
+                under.Row(0, static_cast<std::int32_t>(slot.width), row);
+            }
+            Blend(sharp.data(), cols, coverX, cover, row);
         } else {
             ContinueRow(out, cols.first, cols.end, slot.width);
         }
@@ -575,8 +590,10 @@ Error FitToSlot(ConstPixels picture, Size region, Pixels slot, const Placement& 
         // Rows off the picture are bands alone.
         for (std::uint32_t y = 0; y < slot.height; ++y) {
             const auto row = static_cast<std::int32_t>(y);
-            if (row < rows.first || row >= rows.end)
-                under.Row(row, 0, static_cast<std::int32_t>(slot.width), SlotRow(slot, row));
+            if (row < rows.first || row >= rows.end) {
+                under.Start(row);
+                under.Row(0, static_cast<std::int32_t>(slot.width), SlotRow(slot, row));
+            }
         }
         return Error::None;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace fit {
@@ -14,37 +15,31 @@ constexpr std::uint64_t kMaxGridPixels = 1u << 20;
 // about spread / 2.45 makes r about 2, enough for a smooth Gaussian.
 constexpr double kGridPixelsToSpread = 2.45;
 
-// A grid pixel's share of the picture's pixels along one axis: an area
-// average, so that every picture pixel counts (no aliasing of fine detail
-// into the bands).
+// The picture pixels under each grid pixel along one axis: those whose
+// centres it holds (a box average, so that every picture pixel counts and
+// fine detail does not alias into the bands), or the nearest one where it
+// holds none (a picture enlarged).
 struct Span {
     std::uint32_t start = 0, count = 0;
-    std::size_t offset = 0;
 };
 
-void Spans(std::uint32_t n, std::uint32_t cells, double scale, double edge,
-           std::vector<Span>& spans, std::vector<float>& weights) {
-    spans.resize(cells);
-    const double side = n;
+std::vector<Span> Spans(std::uint32_t n, std::uint32_t cells, double scale, double edge) {
+    std::vector<Span> spans(cells);
+    const double last = n - 1.0;
+    const auto firstCentreIn =
+        [&](double cell) {  // the first pixel j with (j + 1/2)·s + edge >= cell
+            return std::clamp(std::ceil((cell - edge) / scale - 0.5), 0.0, static_cast<double>(n));
+        };
     for (std::uint32_t c = 0; c < cells; ++c) {
-        const double lo = std::clamp((c - edge) / scale, 0.0, side);
-        const double hi = std::clamp((c + 1 - edge) / scale, 0.0, side);
-        Span& s = spans[c];
-        s.offset = weights.size();
-        if (hi - lo < 1e-9) {  // past the picture: its edge pixel
-            s.start = static_cast<std::uint32_t>(std::min(lo, side - 1));
-            s.count = 1;
-            weights.push_back(1);
-            continue;
+        const double from = firstCentreIn(c), to = firstCentreIn(c + 1.0);
+        if (to > from) {
+            spans[c] = {static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to - from)};
+        } else {
+            const double nearest = std::clamp(std::floor((c + 0.5 - edge) / scale), 0.0, last);
+            spans[c] = {static_cast<std::uint32_t>(nearest), 1};
         }
-        const auto first = static_cast<std::uint32_t>(std::floor(lo));
-        const auto last = std::min(n, static_cast<std::uint32_t>(std::ceil(hi)));
-        s.start = first;
-        s.count = last - first;
-        for (std::uint32_t j = first; j < last; ++j)
-            weights.push_back(static_cast<float>(
-                (std::min<double>(hi, j + 1) - std::max<double>(lo, j)) / (hi - lo)));
     }
+    return spans;
 }
 
 // One box pass of radius r along a line of `count` pixels `stride` floats
@@ -69,10 +64,6 @@ void BoxPass(float* line, std::uint32_t count, std::size_t stride, int r,
     }
 }
 
-std::uint8_t Byte(float v) {
-    return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0l, 255l));
-}
-
 }  // namespace
 
 bool Bands::Build(const ConstPixels& picture, Size region) try {
@@ -83,6 +74,7 @@ bool Bands::Build(const ConstPixels& picture, Size region) try {
     };
     while (std::uint64_t{cells(region.width)} * cells(region.height) > kMaxGridPixels) step *= 2;
     step_ = step;
+    region_ = region;
     width_ = cells(region.width);
     height_ = cells(region.height);
 
@@ -91,31 +83,31 @@ bool Bands::Build(const ConstPixels& picture, Size region) try {
     const double scale = std::max(region.width / w, region.height / h) / step;
     const double left = (region.width / step - w * scale) / 2;
     const double top = (region.height / step - h * scale) / 2;
-    std::vector<Span> cols, rows;
-    std::vector<float> colWeights, rowWeights;
-    Spans(picture.width, width_, scale, left, cols, colWeights);
-    Spans(picture.height, height_, scale, top, rows, rowWeights);
+    const std::vector<Span> cols = Spans(picture.width, width_, scale, left);
+    const std::vector<Span> rows = Spans(picture.height, height_, scale, top);
 
     grid_.assign(std::size_t{width_} * height_ * 4, 0);
-    std::vector<float> sums(std::size_t{picture.width} * 4);
+    // Column sums of a grid row's picture rows; 32 bits hold 2^24 rows of
+    // bytes, more than a side may have.
+    std::vector<std::uint32_t> sums(std::size_t{picture.width} * 4);
     for (std::uint32_t y = 0; y < height_; ++y) {
-        std::fill(sums.begin(), sums.end(), 0.0f);
+        std::fill(sums.begin(), sums.end(), 0u);
         const Span& r = rows[y];
         for (std::uint32_t k = 0; k < r.count; ++k) {
-            const std::uint32_t fromTop = r.start + k;
             const std::uint8_t* src =
-                picture.bits + (std::size_t{picture.height} - 1 - fromTop) * picture.width * 4;
-            const float weight = rowWeights[r.offset + k];
-            for (std::size_t i = 0; i < sums.size(); ++i) sums[i] += weight * src[i];
+                picture.bits +
+                (std::size_t{picture.height} - 1 - (r.start + k)) * picture.width * 4;
+            for (std::size_t i = 0; i < sums.size(); ++i) sums[i] += src[i];
         }
         float* out = grid_.data() + std::size_t{y} * width_ * 4;
         for (std::uint32_t x = 0; x < width_; ++x) {
             const Span& c = cols[x];
-            for (std::uint32_t k = 0; k < c.count; ++k) {
-                const float weight = colWeights[c.offset + k];
-                const float* px = sums.data() + std::size_t{c.start + k} * 4;
-                for (int ch = 0; ch < 4; ++ch) out[x * 4 + ch] += weight * px[ch];
-            }
+            std::uint64_t cell[4] = {0, 0, 0, 0};
+            for (std::uint32_t k = 0; k < c.count; ++k)
+                for (int ch = 0; ch < 4; ++ch) cell[ch] += sums[std::size_t{c.start + k} * 4 + ch];
+            const double count = static_cast<double>(r.count) * c.count;
+            for (int ch = 0; ch < 4; ++ch)
+                out[x * 4 + ch] = static_cast<float>(static_cast<double>(cell[ch]) / count);
         }
     }
 
@@ -136,44 +128,60 @@ bool Bands::Build(const ConstPixels& picture, Size region) try {
     return false;
 }
 
-bool Bands::Columns(std::uint32_t width) try {
-    x0_.resize(width);
-    tx_.resize(width);
-    for (std::uint32_t x = 0; x < width; ++x) {
+bool Bands::Columns() try {
+    x0_.resize(region_.width);
+    tx_.resize(region_.width);
+    line_.resize(std::size_t{width_} * 4);
+    for (std::uint32_t x = 0; x < region_.width; ++x) {
         // Grid pixel X's centre lies at (X + 1/2)·step region pixels.
         const double at = std::clamp((x + 0.5) / step_ - 0.5, 0.0, width_ - 1.0);
         const auto left =
             std::min(static_cast<std::int32_t>(at), static_cast<std::int32_t>(width_) - 2);
         x0_[x] = std::max(left, 0);
-        tx_[x] = static_cast<std::uint16_t>(std::lround((at - x0_[x]) * 256));
+        tx_[x] = static_cast<float>(at - x0_[x]);
     }
     return true;
 } catch (const std::bad_alloc&) {
     return false;
 }
 
-void Bands::Row(std::int32_t yFromTop, std::int32_t from, std::int32_t end,
-                std::uint8_t* out) const {
-    const double at = std::clamp((yFromTop + 0.5) / step_ - 0.5, 0.0, height_ - 1.0);
+void Bands::Start(std::int32_t yFromTop) {
+    const std::int32_t y = std::min(yFromTop, static_cast<std::int32_t>(region_.height) - 1);
+    const double at = std::clamp((y + 0.5) / step_ - 0.5, 0.0, height_ - 1.0);
     const std::int32_t y0 = std::max(
         0, std::min(static_cast<std::int32_t>(at), static_cast<std::int32_t>(height_) - 2));
     const std::int32_t y1 = std::min(y0 + 1, static_cast<std::int32_t>(height_) - 1);
     const auto ty = static_cast<float>(at - y0);
     const float* upper = grid_.data() + static_cast<std::size_t>(y0) * width_ * 4;
     const float* lower = grid_.data() + static_cast<std::size_t>(y1) * width_ * 4;
+    for (std::size_t i = 0; i < line_.size(); ++i) {
+        const float v = upper[i] + (lower[i] - upper[i]) * ty;
+        line_[i] = i % 4 == 3 ? v : v * kDarken;
+    }
+}
+
+void Bands::Row(std::int32_t from, std::int32_t end, std::uint8_t* out) const {
+    const std::int32_t inside = std::min(end, static_cast<std::int32_t>(region_.width));
     const std::size_t right = width_ > 1 ? 4 : 0;
-    for (std::int32_t x = from; x < end; ++x) {
-        const std::size_t i = static_cast<std::size_t>(x0_[static_cast<std::size_t>(x)]) * 4;
-        const float tx = tx_[static_cast<std::size_t>(x)] / 256.0f;
-        float v[4];
-        for (int ch = 0; ch < 4; ++ch) {
-            const float a = upper[i + ch] + (upper[i + right + ch] - upper[i + ch]) * tx;
-            const float b = lower[i + ch] + (lower[i + right + ch] - lower[i + ch]) * tx;
-            v[ch] = a + (b - a) * ty;
-        }
+    for (std::int32_t x = from; x < inside; ++x) {
+        const float* a =
+            line_.data() + static_cast<std::size_t>(x0_[static_cast<std::size_t>(x)]) * 4;
+        const float t = tx_[static_cast<std::size_t>(x)];
         std::uint8_t* px = out + static_cast<std::size_t>(x) * 4;
-        px[3] = Byte(v[3]);
-        for (int ch = 0; ch < 3; ++ch) px[ch] = std::min(Byte(v[ch] * kDarken), px[3]);
+        // The values lie within 0 .. 255: averages of bytes.
+        const auto byte = [&](int ch) {
+            return static_cast<std::uint8_t>(a[ch] + (a[right + ch] - a[ch]) * t + 0.5f);
+        };
+        px[3] = byte(3);
+        px[0] = std::min(byte(0), px[3]);
+        px[1] = std::min(byte(1), px[3]);
+        px[2] = std::min(byte(2), px[3]);
+    }
+    if (inside < end && inside > 0) {
+        Row(inside - 1, inside, out);
+        for (std::int32_t x = std::max(from, inside); x < end; ++x)
+            std::memcpy(out + static_cast<std::size_t>(x) * 4,
+                        out + static_cast<std::size_t>(inside - 1) * 4, 4);
     }
 }
 

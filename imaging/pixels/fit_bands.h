@@ -19,14 +19,17 @@ class Bands {
     // out of memory.
     bool Build(const ConstPixels& picture, Size region);
 
-    // Prepares the columns of slot rows `width` wide; false when out of
-    // memory.
-    bool Columns(std::uint32_t width);
+    // Prepares the columns of the region; false when out of memory.
+    bool Columns();
 
-    // Slot row `yFromTop`'s band pixels, columns from .. end - 1, written
-    // at out (the engine's BGRA premultiplied). Past the region the band
-    // continues its edge.
-    void Row(std::int32_t yFromTop, std::int32_t from, std::int32_t end, std::uint8_t* out) const;
+    // Makes slot row `yFromTop` the current one (its grid rows blended);
+    // Row then gives its band pixels.
+    void Start(std::int32_t yFromTop);
+
+    // The current row's band pixels, columns from .. end - 1, written at
+    // out + 4 x column (the engine's BGRA premultiplied). Past the region
+    // the band continues its edge.
+    void Row(std::int32_t from, std::int32_t end, std::uint8_t* out) const;
 
     // The blur's spread (its standard deviation) in region pixels, and the
     // darkening, the colour's share kept.
@@ -34,11 +37,13 @@ class Bands {
     static constexpr float kDarken = 0.8f;
 
    private:
+    Size region_;
     std::uint32_t width_ = 0, height_ = 0;  // the grid
     double step_ = 1;                       // region pixels to a grid pixel
     std::vector<float> grid_;               // width_ x height_ x 4, rows from the top
     std::vector<std::int32_t> x0_;          // per slot column: the grid column left of it
-    std::vector<std::uint16_t> tx_;         // and the right one's share, of 256
+    std::vector<float> tx_;                 // and the right one's share
+    std::vector<float> line_;               // the current row's grid row, darkened
 };
 
 }  // namespace fit

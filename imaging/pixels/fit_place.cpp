@@ -31,7 +31,8 @@ double Hold(double edge, double scaled, double region) {
 // edge; `was` where the side has no room to move (it fits exactly), so the
 // point the player chose is not lost.
 double PointOf(double edge, double scaled, double region, double was) {
-    if (scaled == region) return was;
+    // A side scaled to the region's own is so up to rounding.
+    if (std::fabs(scaled - region) <= 1e-9 * region) return was;
     return std::clamp((region / 2 - edge) / scaled * 100, 0.0, 100.0);
 }
 

@@ -62,6 +62,7 @@ TEST_F(CommandLine, RestoreListAndHelp) {
     r = Run(L"--help");
     EXPECT_EQ(r.exitCode, 0u);
     EXPECT_TRUE(Contains(r.out, L"Pennaway.exe --make \"<background name>\" <picture file>"));
+    EXPECT_TRUE(Contains(r.out, L"[--fit [fill|fit|stretch]] [--at X,Y] [--zoom Z]"));
     EXPECT_EQ(r.err, L"");
 }
 
@@ -124,7 +125,30 @@ INSTANTIATE_TEST_SUITE_P(
                 false},
         Refusal{"not_a_picture", L"--make \"Main Menu\" \"%ROOT%\\notes.png\"", 1,
                 L"This file could not be read as a picture.", false},
-        Refusal{"restore_unknown", L"--restore Nowhere", 2, L"No background is called", true}),
+        Refusal{"restore_unknown", L"--restore Nowhere", 2, L"No background is called", true},
+        // The placement's refusals, before anything is read.
+        Refusal{"fit_unknown_mode", L"--make \"Main Menu\" %SMALL% --fit cover", 2,
+                L"--fit takes fill, fit or stretch, not \"cover\".\r\n", true},
+        Refusal{"at_without_fit", L"--make \"Main Menu\" %SMALL% --at 10,20", 2,
+                L"--at needs --fit.\r\n", true},
+        Refusal{"zoom_without_fit", L"--make \"Main Menu\" %SMALL% --zoom 2", 2,
+                L"--zoom needs --fit.\r\n", true},
+        Refusal{"fill_zoomed_out", L"--make \"Main Menu\" %SMALL% --fit --zoom 0.5", 2,
+                L"The zoom must be from 1 to 8 for fill.\r\n", true},
+        Refusal{"fit_zoomed_too_far", L"--make \"Main Menu\" %SMALL% --fit fit --zoom 8.5", 2,
+                L"The zoom must be from 0.25 to 8 for fit.\r\n", true},
+        Refusal{"point_off_the_picture", L"--make \"Main Menu\" %SMALL% --fit --at 101,50", 2,
+                L"The point must be from 0 to 100 percent", true},
+        Refusal{"point_not_numbers", L"--make \"Main Menu\" %SMALL% --fit --at left,top", 2,
+                L"--at takes X,Y: two numbers from 0 to 100", true},
+        Refusal{"point_one_number", L"--make \"Main Menu\" %SMALL% --fit fit --at 50", 2,
+                L"--at takes X,Y", true},
+        Refusal{"zoom_no_number", L"--make \"Main Menu\" %SMALL% --fit --zoom", 2,
+                L"--zoom takes a number", true},
+        Refusal{"stretch_with_a_point", L"--make \"Main Menu\" %SMALL% --fit stretch --at 5,5", 2,
+                L"--at does not apply to --fit stretch.\r\n", true},
+        Refusal{"fit_twice", L"--make \"Main Menu\" %SMALL% --fit --fit fit", 2,
+                L"--fit is given twice.\r\n", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --fit: a picture of any size is fitted to the slot's used region, stored
@@ -159,6 +183,37 @@ TEST_F(CommandLine, MakeFitsAnyPicture) {
     const std::wstring sample = DemoSample(L"bg_main.png");
     EXPECT_EQ(Run(L"--make \"Main Menu\" " + Quoted(sample) + L" --fit").exitCode, 0u);
     EXPECT_EQ(ReadFileBytes(stored), ReadFileBytes(sample));  // byte for byte
+}
+
+// --fit's mode, point and zoom: the stored picture is the placement's, for
+// each mode, a held and an unheld point, zoomed in and out.
+TEST_F(CommandLine, MakePlacesThePicture) {
+    const std::wstring wide = root_ + L"\\wide.png";
+    cAlphaDIB picture;
+    ASSERT_TRUE(fitpics::Draw(picture, 1500, 400));
+    ASSERT_TRUE(picture.SaveToFile_PNG(wide));
+    struct Case {
+        std::wstring options;
+        fit::Placement placement;
+    };
+    const Case cases[] = {
+        {L"--fit fill --at 0,100 --zoom 2", {fit::Mode::Fill, 0, 100, 2}},
+        {L"--zoom 1.5 --at 20,30 --fit", {fit::Mode::Fill, 20, 30, 1.5}},
+        {L"--fit fit", {fit::Mode::Fit, 50, 50, 1}},
+        {L"--fit fit --at 10,90 --zoom 0.5", {fit::Mode::Fit, 10, 90, 0.5}},
+        {L"--fit stretch", {fit::Mode::Stretch, 50, 50, 1}},
+    };
+    const std::wstring stored = prog_ + L"\\bg_main.png";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.options));
+        const CommandResult r = Run(L"--make \"Main Menu\" " + Quoted(wide) + L" " + c.options);
+        EXPECT_EQ(r.exitCode, 0u) << Narrow(r.err);
+        EXPECT_EQ(r.err, L"");
+        EXPECT_TRUE(fitpics::Pixels(stored) == fitpics::ExpectedSlot(wide, c.placement));
+    }
+    const auto archive = ReadFileBytes(installed_);
+    ASSERT_TRUE(archive);
+    ExpectHoldsPicture(*archive, stored);
 }
 
 TEST_F(CommandLine, MissingToolIsTheInstallCheck) {

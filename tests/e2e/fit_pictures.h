@@ -70,8 +70,9 @@ inline bool PhoneJpeg(const std::wstring& path, bool sideways) {
 }
 
 // The picture as the engine reads it for the intake, fitted to the slot by
-// the fit routine: what the stored picture must hold.
-inline std::vector<std::uint8_t> ExpectedSlot(const std::wstring& path) {
+// the fit routine as `placement` says: what the stored picture must hold.
+inline std::vector<std::uint8_t> ExpectedSlot(const std::wstring& path,
+                                              const fit::Placement& placement = {}) {
     cAlphaDIB dib;
     dib.ExifUpright(true);
     if (!dib.LoadPicture_File(path, 256, 256, false, 32)) return {};
@@ -79,7 +80,8 @@ inline std::vector<std::uint8_t> ExpectedSlot(const std::wstring& path) {
     const auto w = static_cast<std::uint32_t>(dib.Width()),
                h = static_cast<std::uint32_t>(dib.Height());
     if (fit::FitToSlot({dib.BitsPointer(), std::size_t{w} * h * 4, w, h}, kRegion,
-                       {slot.data(), slot.size(), kSlotWidth, kSlotHeight}) != fit::Error::None)
+                       {slot.data(), slot.size(), kSlotWidth, kSlotHeight},
+                       placement) != fit::Error::None)
         return {};
     return slot;
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <optional>
 #include <thread>
 
@@ -273,6 +274,51 @@ TEST(Window, EveryElementInItsPlace) {
         }
     }
     EXPECT_TRUE(app.Running());
+}
+
+// The main window's tool tips: the tip shows while the mouse rests on a
+// button that has one, and goes when it leaves.
+HWND TipsOf(HWND owner) {
+    struct Search {
+        HWND owner, found;
+    } search{owner, nullptr};
+    EnumWindows(
+        [](HWND h, LPARAM l) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(l);
+            wchar_t cls[64] = {};
+            GetClassNameW(h, cls, 64);
+            if (GetWindow(h, GW_OWNER) != s->owner || wcscmp(cls, L"tooltips_class32") != 0)
+                return TRUE;
+            s->found = h;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+TEST(Window, ToolTipsShowOverTheirButtons) {
+    const std::wstring root = FreshInstall(TestName());
+    App app(AppExe(root));
+    HWND form = app.WaitMainWindow();
+    ASSERT_TRUE(form);
+    HWND tips = nullptr;
+    ASSERT_TRUE(WaitUntil(5s, [&] { return (tips = TipsOf(form)) != nullptr; }));
+    const RECT make = DrawnPlace(form, ids::FbuBase + 2).value_or(RECT{});
+    POINT on{make.left + 10, make.top + 10}, off{395, 200};
+    ClientToScreen(form, &on);
+    ClientToScreen(form, &off);
+    const auto rest = [&](POINT at) {
+        for (int i = 0; i < 3; ++i) {
+            MouseInput(MOUSEEVENTF_MOVE, at.x + i, at.y);
+            std::this_thread::sleep_for(50ms);
+        }
+    };
+    rest(off);
+    EXPECT_FALSE(IsWindowVisible(tips));
+    rest(on);
+    EXPECT_TRUE(WaitUntil(5s, [&] { return IsWindowVisible(tips) != FALSE; }));
+    rest(off);
+    EXPECT_TRUE(WaitUntil(5s, [&] { return !IsWindowVisible(tips); }));
 }
 
 TEST(Window, HoverStaysUntilTheBackgroundIsCrossed) {

@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cwctype>
+#include <memory>
 
 #include "imaging/alpha_dib.h"
+#include "imaging/pixels/fit.h"
 #include "imaging/pixels/graphic_parsers.h"
 #include "tools/imgcli/gdi_operations.h"
 #include "util/text.h"
@@ -29,7 +31,16 @@ const char kOperationsHelp[] =
     "  --trim [SIDES]          cut transparent borders; SIDES adds 1 left, 2 top,\n"
     "                          4 right, 8 bottom (default all)\n"
     "  --resize WxH            new size; 0 keeps a side, a negative side mirrors\n"
-    "  --fit WxH               largest size with the same proportions inside WxH\n"
+    "  --fit WxH [MODE]        largest size with the same proportions inside WxH;\n"
+    "                          with MODE, exactly WxH, the picture placed in it as\n"
+    "                          Pennaway places it: fill covers it, fit shows the\n"
+    "                          whole picture over a soft, blurred copy of itself,\n"
+    "                          stretch stretches the picture to WxH\n"
+    "  --at X,Y                after --fit WxH fill or fit: the picture's point X %\n"
+    "                          across, Y % down (0 to 100, default 50,50) at the centre,\n"
+    "                          as far as the picture's edges allow\n"
+    "  --zoom Z                after --fit WxH fill or fit: enlarge by Z (1 to 8 for\n"
+    "                          fill, 0.25 to 8 for fit, default 1)\n"
     "  --shrink WxH            as --fit, but never larger than the picture\n"
     "  --nearest, --smooth     scale by nearest neighbour / bilinear (default)\n"
     "  --tile WxH[:GAP[xROWGAP]][:stagger][:flipx|:flipy|:flipxy]\n"
@@ -124,6 +135,29 @@ bool Fit(cAlphaDIB& dib, std::int32_t width, std::int32_t height, std::int32_t m
     return dib.Resize(std::max(w, 1), std::max(h, 1));
 }
 
+// The picture placed in a new one of width x height, the whole of which is
+// the region.
+bool Place(cAlphaDIB& dib, std::int32_t width, std::int32_t height, const fit::Placement& p,
+           std::string& reason) {
+    cAlphaDIB canvas;
+    if (!canvas.InitializeDIB(width, height)) {
+        reason = "the new size is too large";
+        return false;
+    }
+    const auto w = static_cast<std::uint32_t>(dib.Width());
+    const auto h = static_cast<std::uint32_t>(dib.Height());
+    const auto cw = static_cast<std::uint32_t>(width), ch = static_cast<std::uint32_t>(height);
+    const fit::Error e =
+        fit::FitToSlot({dib.BitsPointer(), std::size_t{w} * h * 4, w, h}, {cw, ch},
+                       {canvas.BitsPointer(), std::size_t{cw} * ch * 4, cw, ch}, p);
+    if (e != fit::Error::None) {
+        reason = std::string("the picture could not be placed: ") + fit::ErrorName(e);
+        return false;
+    }
+    Replace(dib, canvas);
+    return true;
+}
+
 struct TileSpec {
     std::int32_t width = 0, height = 0, columnGap = 0, rowGap = 0;
     bool stagger = false, flipX = false, flipY = false;
@@ -210,6 +244,11 @@ Parsed OperationReader::Read(const std::vector<std::wstring>& args, std::size_t&
     auto take = [&] { ++i; };
     std::int32_t n = 0, m = 0, color = 0;
     float f = 0;
+    // --at and --zoom change the placing --fit just before them.
+    if (name != L"--at" && name != L"--zoom") placed_.reset();
+    auto placedOutOfRange = [&]() -> const char* {
+        return placed_ ? fit::PlacementOutOfRange(*placed_) : nullptr;
+    };
 
     if (name == L"--grey" || name == L"--gray") {
         std::int32_t formula = 0;
@@ -282,11 +321,41 @@ Parsed OperationReader::Read(const std::vector<std::wstring>& args, std::size_t&
         if (resize) {
             ops.push_back(Checked([n, m](cAlphaDIB& d) { return d.Resize(n, m); },
                                   "the new size is too large"));
+        } else if (name == L"--fit" && i + 1 < args.size() &&
+                   (args[i + 1] == L"fill" || args[i + 1] == L"fit" || args[i + 1] == L"stretch")) {
+            auto placement = std::make_shared<fit::Placement>();
+            placement->mode = args[i + 1] == L"fill"  ? fit::Mode::Fill
+                              : args[i + 1] == L"fit" ? fit::Mode::Fit
+                                                      : fit::Mode::Stretch;
+            take();
+            placed_ = placement;
+            ops.push_back([n, m, placement](cAlphaDIB& d, std::string& reason) {
+                return Place(d, n, m, *placement, reason);
+            });
         } else {
             const std::int32_t mode = name == L"--fit" ? 0 : 1;
             ops.push_back(Checked([n, m, mode](cAlphaDIB& d) { return Fit(d, n, m, mode); },
                                   "the new size is too large"));
         }
+    } else if (name == L"--at" || name == L"--zoom") {
+        if (!placed_ || placed_->mode == fit::Mode::Stretch)
+            return bad("needs --fit WxH fill or --fit WxH fit just before it");
+        const bool at = name == L"--at";
+        float x = 0, y = 0;
+        const std::size_t comma = value.find(L',');
+        if (at &&
+            (!hasValue || comma == std::wstring::npos || !ParseFloat(value.substr(0, comma), x) ||
+             !ParseFloat(value.substr(comma + 1), y)))
+            return bad("needs X,Y, two numbers from 0 to 100");
+        if (!at && (!hasValue || !ParseFloat(value, f))) return bad("needs a number");
+        take();
+        if (at) {
+            placed_->x = x;
+            placed_->y = y;
+        } else {
+            placed_->zoom = f;
+        }
+        if (const char* why = placedOutOfRange()) return bad(why);
     } else if (name == L"--nearest" || name == L"--smooth") {
         const bool smooth = name == L"--smooth";
         ops.push_back([smooth](cAlphaDIB& d, std::string&) {

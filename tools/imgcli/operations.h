@@ -6,10 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class cAlphaDIB;
+
+namespace fit {
+struct Placement;
+}
 
 namespace imgcli {
 
@@ -31,6 +36,9 @@ class OperationReader {
     std::int32_t textX_ = 0, textY_ = 0;
     std::int32_t textColor_ = 0;  // 0x00BBGGRR
     std::int32_t textSize_ = 16;  // pixels
+    // The placement of the --fit just read, while --at and --zoom may
+    // follow it; the operation holds it too.
+    std::shared_ptr<fit::Placement> placed_;
 };
 
 // "RRGGBB" as a colour 0x00BBGGRR; false for anything else.

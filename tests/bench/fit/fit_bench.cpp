@@ -23,6 +23,9 @@
 // memory one fit held at once through operator new, beyond the picture and
 // the slot.
 //
+// BM_Place: mode 0 is fill at 30 %, 40 % zoomed 1.5 times, 1 fit (bands),
+// 2 stretch.
+//
 // Run with --benchmark_repetitions=9 --benchmark_enable_random_interleaving
 // --benchmark_report_aggregates_only and quote the medians: on a shared
 // machine the load changes within a run, and interleaving spreads it over
@@ -140,6 +143,36 @@ void BM_FitPlain(benchmark::State& state) {
     RunFit(state, cpu::Level::Sse2);
 }
 BENCHMARK(BM_FitPlain)->Apply(Sizes);
+
+// The player's placements beside the fit: fill moved and zoomed (the same
+// filter on real-number geometry), fit with its bands (the picture is also
+// averaged down and blurred for them), stretch.
+void BM_Place(benchmark::State& state) {
+    const auto w = static_cast<std::uint32_t>(state.range(0));
+    const fit::Placement placements[] = {{fit::Mode::Fill, 30, 40, 1.5},
+                                         {fit::Mode::Fit, 50, 50, 1},
+                                         {fit::Mode::Stretch, 50, 50, 1}};
+    const fit::Placement& p = placements[state.range(1)];
+    const std::vector<std::uint8_t>& photo = Photo(w, Height(w));
+    std::vector<std::uint8_t> slot(kSlotBytes);
+    const auto place = [&] {
+        if (fit::FitToSlot({photo.data(), photo.size(), w, Height(w)}, {kRegionW, kRegionH},
+                           {slot.data(), slot.size(), kSlotW, kSlotH}, p) != fit::Error::None)
+            std::abort();
+    };
+    for (auto _ : state) {
+        place();
+        benchmark::DoNotOptimize(slot.data());
+        benchmark::ClobberMemory();
+    }
+    const std::size_t before = bench::StartPeak();
+    place();
+    state.counters["work_KiB"] = static_cast<double>(bench::PeakBytes() - before) / 1024;
+}
+BENCHMARK(BM_Place)
+    ->ArgNames({"w", "mode"})
+    ->ArgsProduct({{4032, 640}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
 
 void RunStb(benchmark::State& state, stbir_filter filter) {
     const auto w = static_cast<std::uint32_t>(state.range(0));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imaging/alpha_dib.h"
+#include "util/scoped_win.h"
 #include "imaging/pixels/alpha_shapes.h"
 #include "imaging/platform/region_win.h"
 #include "tests/unit/imaging/dc_surface_win.h"
@@ -203,32 +204,36 @@ TEST(TextWin, OleFontAsItsFontHandle) {
                   FALSE,
                   FALSE};
     desc.cySize.int64 = 12 * 10000;  // 12 points
-    IFont* font = nullptr;
-    ASSERT_EQ(OleCreateFontIndirect(&desc, IID_IFont, reinterpret_cast<void**>(&font)), S_OK);
+    IFont* raw = nullptr;
+    ASSERT_EQ(OleCreateFontIndirect(&desc, IID_IFont, reinterpret_cast<void**>(&raw)), S_OK);
     cAlphaDIB fromOle;
-    ASSERT_TRUE(fromOle.DrawText_stdFont(font, L"Size", 0, 0, 0, 0, 0, 0x00FF00));
-    // The font object may report the face and size it settled on (Wine
-    // does); the drawing follows what it reports.
     CY size{};
-    BSTR name = nullptr;
+    BSTR rawName = nullptr;
     SHORT charset = 0;
-    font->get_Size(&size);
-    font->get_Name(&name);
-    font->get_Charset(&charset);
-    font->Release();
+    {
+        const scoped::Com<IFont> font(raw);
+        ASSERT_TRUE(fromOle.DrawText_stdFont(font.get(), L"Size", 0, 0, 0, 0, 0, 0x00FF00));
+        // The font object may report the face and size it settled on (Wine
+        // does); the drawing follows what it reports.
+        font->get_Size(&size);
+        font->get_Name(&rawName);
+        font->get_Charset(&charset);
+    }
+    const scoped::BString name(rawName);
 
     // -(20 x points) twips over the screen's twips per pixel.
-    HDC screen = GetDC(nullptr);
-    const int twipsPerPixel = 1440 / GetDeviceCaps(screen, LOGPIXELSX);
-    ReleaseDC(nullptr, screen);
+    int twipsPerPixel = 15;
+    {
+        const scoped::WindowDc screen(nullptr);
+        twipsPerPixel = 1440 / GetDeviceCaps(screen.get(), LOGPIXELSX);
+    }
     const long twips = std::lround(20.0 * static_cast<double>(size.int64) / 10000);
-    HFONT same = CreateFontW(static_cast<int>(-twips / twipsPerPixel), 0, 0, 0, FW_BOLD, FALSE,
-                             FALSE, FALSE, static_cast<BYTE>(charset), OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, CLEARTYPE_NATURAL_QUALITY, DEFAULT_PITCH, name);
-    SysFreeString(name);
+    const scoped::Font same(CreateFontW(static_cast<int>(-twips / twipsPerPixel), 0, 0, 0, FW_BOLD,
+                                        FALSE, FALSE, FALSE, static_cast<BYTE>(charset),
+                                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                        CLEARTYPE_NATURAL_QUALITY, DEFAULT_PITCH, name.get()));
     cAlphaDIB fromHandle;
-    ASSERT_TRUE(fromHandle.DrawText_hFont(same, L"Size", 0, 0, 0, 0, 0, 0x00FF00));
-    DeleteObject(same);
+    ASSERT_TRUE(fromHandle.DrawText_hFont(same.get(), L"Size", 0, 0, 0, 0, 0, 0x00FF00));
     EXPECT_EQ(fromOle.Width(), fromHandle.Width());
     EXPECT_EQ(All(fromOle), All(fromHandle));
     EXPECT_FALSE(fromOle.DrawText_stdFont(nullptr, L"x"));

@@ -61,7 +61,7 @@ refused() {  # operations...
 
 run --help >"$work/help" 2>&1 || fail "--help exited $?"
 for option in --grey --light --mirror --invert --transparent --opaque --blend --shadow --trim \
-  --resize --fit --shrink --tile --checker --alpha-mask --region --text; do
+  --resize --fit --at --zoom --shrink --tile --checker --alpha-mask --region --text; do
   grep -q -- "$option" "$work/help" || fail "--help does not list $option"
 done
 
@@ -77,6 +77,14 @@ pixels 000000ff0000ffff00ff00ffff0000ff000000ff808080ff00ffffff000000ff --transp
 pixels 000000ffffffffffffffffffffffffffffffffffffffffffffffffff000000ff --transparent FFFFFF --alpha-mask
 info "8x4 alpha=0 type=10" --resize 8x4
 info "10x5 alpha=0 type=10" --fit 10x10
+# --fit with a mode places the picture in exactly WxH: at scale 1 fill
+# crops on whole pixels, held at the edge the point asks for.
+pixels ffffffff0000ffff000000ff808080ff --fit 2x2 fill --at 0,50
+pixels 00ff00ffff0000ff00ffffffffffffff --fit 2x2 fill --at 100,50 --zoom 1
+pixels "$original" --fit 4x2 stretch
+info "10x3 alpha=0 type=10" --fit 10x3 fit
+info "10x3 alpha=0 type=10" --fit 10x3 fit --zoom 0.5 --at 0,100
+info "3x7 alpha=0 type=10" --fit 3x7 stretch --invert
 info "4x2 alpha=0 type=10" --shrink 10x10
 info "2x1 alpha=0 type=10" --shrink 2x5
 info "11x5 alpha=1 type=10" --tile 11x5:1:stagger:flipx
@@ -89,7 +97,9 @@ info "3x2 alpha=1 type=10" --transparent FFFFFF --transparent 000000 --trim --ne
 for bad in "--light 0" "--light abc" "--light 101" "--mirror z" "--blend GG0000" "--blend FF0000:0" \
   "--resize 10" "--resize axb" "--fit 0x5" "--tile 0x5" "--tile 5x5:x" "--shadow 11" "--shadow 2:red" \
   "--checker 0" "--trim 16" "--grey 9" "--region 3" "--text-size 0" "--text-at 1" "--frobnicate" \
-  "--light" "--fill nothex" "--format"; do
+  "--light" "--fill nothex" "--format" "--fit 5x5 fill --zoom 0.5" "--fit 5x5 fit --zoom 9" \
+  "--fit 5x5 --at 10,10" "--at 10,10" "--fit 5x5 fit --at 101,0" "--fit 5x5 stretch --zoom 2" \
+  "--fit 5x5 fit --zoom x" "--fit 5x5 fit --at 5" "--fit 5x5 fit --invert --zoom 2"; do
   # shellcheck disable=SC2086
   refused $bad
 done

@@ -144,6 +144,8 @@ std::vector<double> Reference(const Picture& p, fit::Size slot, const Placement&
         const double v = (yy + 0.5 - py.lead) / sy;
         for (std::uint32_t x = 0; x < slot.width; ++x) {
             const int xx = std::clamp(static_cast<int>(x), px.first, px.last);
+            // Pixels off the picture take the nearest one's sum, below.
+            if (xx != static_cast<int>(x) || yy != static_cast<int>(y)) continue;
             const double u = (xx + 0.5 - px.lead) / sx;
             // The kernel's column factors, once per slot pixel.
             const int left = static_cast<int>(std::floor(u - reachX));
@@ -168,6 +170,17 @@ std::vector<double> Reference(const Picture& p, fit::Size slot, const Placement&
             o[3] = std::clamp(sum[3] / total, 0.0, 255.0);
             for (int c = 0; c < 3; ++c)
                 o[c] = std::min(std::clamp(sum[c] / total, 0.0, 255.0), o[3]);
+        }
+    }
+    for (std::uint32_t y = 0; y < slot.height; ++y) {
+        const auto yy =
+            static_cast<std::uint32_t>(std::clamp(static_cast<int>(y), py.first, py.last));
+        for (std::uint32_t x = 0; x < slot.width; ++x) {
+            const auto xx =
+                static_cast<std::uint32_t>(std::clamp(static_cast<int>(x), px.first, px.last));
+            if (xx == x && yy == y) continue;
+            std::copy_n(&out[(std::size_t{yy} * slot.width + xx) * 4], 4,
+                        &out[(std::size_t{y} * slot.width + x) * 4]);
         }
     }
     return out;
@@ -500,8 +513,10 @@ TEST(Placement, StretchIgnoresThePointAndTheDefaultIsTheFit) {
 
 // Fit's bands: the picture itself filling the region, blurred, darkened.
 // A left-to-right gradient under noise and hard blocks shows a flat colour
-// (left and right bands alike), a missing blur (neighbours far apart) and
-// a missing or wrong darkening (against the fill's own mean there).
+// (left and right bands alike), a missing blur (neighbours far apart: 1
+// level at most here, 4 with the grid drawn up unblurred, dozens in the
+// picture) and a missing or wrong darkening (against the fill's own mean
+// there).
 TEST(Placement, FitsBandsAreSoftDarkenedCopiesOfThePicture) {
     const fit::Size slot{512, 192}, region{320, 120};
     const Picture picture = Detailed(400, 300, false);
@@ -534,7 +549,7 @@ TEST(Placement, FitsBandsAreSoftDarkenedCopiesOfThePicture) {
         const double count = 3.0 * region.height * (b.to - b.from);
         b.mean = sum / count;
         b.fillMean = fillSum / count;
-        EXPECT_LE(steepest, 3) << "band " << b.from << " is not soft";
+        EXPECT_LE(steepest, 2) << "band " << b.from << " is not soft";
         EXPECT_NEAR(b.mean, kDarken * b.fillMean, 0.05 * b.fillMean + 2) << "band " << b.from;
     }
     // The picture's blue runs from left to right, so must the bands.
@@ -560,6 +575,8 @@ TEST(Placement, MovedAndZoomedRoundTrip) {
     };
     const Case cases[] = {
         {"fill, down and left", {fit::Mode::Fill, 50, 50, 1}, 0, 30, 1.25, 100, 40},
+        // The picture's width is the region's: its x is kept, not re-derived.
+        {"fill, the point kept across", {fit::Mode::Fill, 20, 50, 1}, 7, 30, 1.25, 100, 40},
         {"fill zoomed, diagonal", {fit::Mode::Fill, 40, 60, 2}, 25, -17, 0.8, 250, 90},
         {"fit zoomed in, across", {fit::Mode::Fit, 50, 50, 3}, -40, 5, 1.5, 160, 60},
         {"fit small, inside the region", {fit::Mode::Fit, 50, 50, 0.5}, 30, 10, 1.2, 170, 55},
@@ -570,8 +587,10 @@ TEST(Placement, MovedAndZoomedRoundTrip) {
         const fit::Layout before = fit::PlaceInRegion(picture, region, c.p);
         const fit::Placement there = fit::Moved(picture, region, c.p, c.dx, c.dy);
         const fit::Layout after = fit::PlaceInRegion(picture, region, there);
-        EXPECT_NEAR(after.left - before.left, c.dx, 1e-9);
-        EXPECT_NEAR(after.top - before.top, c.dy, 1e-9);
+        // A side as long as the region's has no room to move.
+        const bool across = before.width != region.width, down = before.height != region.height;
+        EXPECT_NEAR(after.left - before.left, across ? c.dx : 0, 1e-9);
+        EXPECT_NEAR(after.top - before.top, down ? c.dy : 0, 1e-9);
         const fit::Placement back = fit::Moved(picture, region, there, -c.dx, -c.dy);
         EXPECT_NEAR(back.x, c.p.x, 1e-9);
         EXPECT_NEAR(back.y, c.p.y, 1e-9);
@@ -583,8 +602,8 @@ TEST(Placement, MovedAndZoomedRoundTrip) {
         const fit::Layout held = fit::PlaceInRegion(picture, region, far);
         const fit::Layout stepped =
             fit::PlaceInRegion(picture, region, fit::Moved(picture, region, far, -3, 3));
-        EXPECT_NEAR(stepped.left, held.left - (held.width == region.width ? 0 : 3), 1e-9);
-        EXPECT_NEAR(stepped.top, held.top + (held.height == region.height ? 0 : 3), 1e-9);
+        EXPECT_NEAR(stepped.left, held.left - (across ? 3 : 0), 1e-9);
+        EXPECT_NEAR(stepped.top, held.top + (down ? 3 : 0), 1e-9);
 
         const fit::Placement zoomed = fit::Zoomed(picture, region, c.p, c.factor, c.px, c.py);
         EXPECT_NEAR(zoomed.zoom, c.p.zoom * c.factor, 1e-12);
@@ -610,6 +629,46 @@ TEST(Placement, MovedAndZoomedRoundTrip) {
         EXPECT_EQ(q.x, 30);
         EXPECT_EQ(q.y, 40);
         EXPECT_EQ(q.zoom, 1);
+    }
+}
+
+// Any placement in range, on small odd sizes (tiny pictures, slivers,
+// regions of a pixel): every slot pixel written (an opaque picture leaves no
+// alpha of the slot's old bytes), nothing read or written outside the
+// memory (the sanitizers' build), the widest loops agreeing with SSE2.
+TEST(Placement, AnyPlacementInRangeFillsTheWholeSlot) {
+    std::mt19937 rng(11);
+    const auto between = [&](std::uint32_t lo, std::uint32_t hi) {
+        return lo + static_cast<std::uint32_t>(rng() % (hi - lo + 1));
+    };
+    for (int round = 0; round < 300; ++round) {
+        const fit::Size slot{between(1, 48), between(1, 48)};
+        const fit::Size region{between(1, slot.width), between(1, slot.height)};
+        const Picture picture =
+            Detailed(between(1, 40), between(1, 40), false, static_cast<unsigned>(round));
+        fit::Placement p;
+        p.mode = static_cast<fit::Mode>(rng() % 3);
+        p.x = between(0, 1000) / 10.0;
+        p.y = between(0, 1000) / 10.0;
+        p.zoom =
+            fit::MinZoom(p.mode) + (fit::kMaxZoom - fit::MinZoom(p.mode)) * between(0, 100) / 100.0;
+        SCOPED_TRACE(testing::Message()
+                     << "round " << round << ": " << picture.width << "x" << picture.height
+                     << " in " << region.width << "x" << region.height << " of " << slot.width
+                     << "x" << slot.height << ", mode " << static_cast<int>(p.mode) << " at " << p.x
+                     << "," << p.y << " zoom " << p.zoom);
+        Picture out[2] = {Picture(slot.width, slot.height), Picture(slot.width, slot.height)};
+        int i = 0;
+        for (cpu::Level level : {cpu::Level::Sse2, cpu::Level::Avx512}) {
+            std::fill(out[i].bytes.begin(), out[i].bytes.end(), std::uint8_t{0x5A});
+            cpu::LimitTo(level);
+            ASSERT_EQ(fit::FitToSlot(picture.View(), region, out[i].Out(), p), fit::Error::None);
+            cpu::LimitTo(cpu::Level::Avx512);
+            ++i;
+        }
+        ASSERT_TRUE(out[0].bytes == out[1].bytes) << "the SSE2 and the wider loops differ";
+        for (std::size_t b = 0; b < out[0].bytes.size(); b += 4)
+            ASSERT_EQ(out[0].bytes[b + 3], 255) << "slot byte " << b;
     }
 }
 

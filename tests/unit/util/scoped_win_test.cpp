@@ -89,6 +89,29 @@ TEST(Scoped, WindowDcAndGlobalLockAreUndone) {
     GlobalFree(memory);
 }
 
+TEST(Scoped, MetaFileIsDeleted) {
+    HDC recording = CreateMetaFileW(nullptr);
+    ASSERT_TRUE(recording);
+    Rectangle(recording, 0, 0, 10, 10);
+    HMETAFILE raw = CloseMetaFile(recording);
+    ASSERT_TRUE(IsGdiObject(raw));
+    { const scoped::MetaFile metafile(raw); }
+    EXPECT_FALSE(IsGdiObject(raw));
+}
+
+TEST(Scoped, ClipboardIsClosedAgain) {
+    HWND owner =
+        CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(owner);
+    {
+        const scoped::Clipboard clipboard(owner);
+        ASSERT_TRUE(clipboard.open());
+        EXPECT_EQ(GetOpenClipboardWindow(), owner);
+    }
+    EXPECT_EQ(GetOpenClipboardWindow(), nullptr);
+    DestroyWindow(owner);
+}
+
 // A COM object that only counts its references.
 struct Counted : IUnknown {
     ULONG refs = 1;
@@ -109,6 +132,25 @@ TEST(Scoped, ComPointerReleasesTheReferenceItTookOver) {
         EXPECT_EQ(first.get(), nullptr);
     }
     EXPECT_EQ(object.refs, 0u);
+}
+
+// ReleaseStgMedium lets the medium's owner go when it names one, and frees
+// the memory itself otherwise.
+TEST(Scoped, StgMediumIsReleased) {
+    Counted owner;
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, 16);
+    ASSERT_TRUE(memory);
+    {
+        scoped::StgMedium medium;
+        EXPECT_EQ(medium.get().tymed, static_cast<DWORD>(TYMED_NULL));
+        STGMEDIUM* m = medium.out();
+        m->tymed = TYMED_HGLOBAL;
+        m->hGlobal = memory;
+        m->pUnkForRelease = &owner;
+    }
+    EXPECT_EQ(owner.refs, 0u);
+    GlobalFree(memory);           // the owner's
+    { scoped::StgMedium empty; }  // nothing to release
 }
 
 }  // namespace

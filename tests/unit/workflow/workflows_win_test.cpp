@@ -14,6 +14,7 @@
 #include "catalogue/catalogue.h"
 #include "formats/nested.h"
 #include "imaging/alpha_dib.h"
+#include "imaging/pixels/fit.h"
 #include "tools/driver/driver_win.h"
 #include "tools/suite/picture_file_win.h"
 #include "util/MString.h"
@@ -321,6 +322,63 @@ TEST_F(Workflows, IntakeRefusesAndSaysWhy) {
     ASSERT_TRUE(back.LoadPicture_File(stored));
     EXPECT_EQ(back.Width(), 2048);
     EXPECT_EQ(back.Height(), 768);
+}
+
+// The picture placed as the player says, and placed again from its file
+// (the window's re-placing); what cannot be placed or stored leaves the
+// stored picture as it was.
+TEST_F(Workflows, IntakePlacesThePictureAndPlacesItAgain) {
+    using workflow::Taken;
+    const std::wstring stored = prog_ + L"\\bg_main.png";
+    const std::wstring small = driver::DemoSample(L"bg_load.png");  // 1024 x 512
+    cAlphaDIB original;
+    ASSERT_TRUE(original.LoadPicture_File(small, 256, 256, false, 32));
+    // What the stored picture must hold: this line's region is the whole slot.
+    const auto placed = [&](const fit::Placement& p) {
+        std::vector<std::uint8_t> slot(std::size_t{2048} * 768 * 4);
+        const auto w = static_cast<std::uint32_t>(original.Width());
+        const auto h = static_cast<std::uint32_t>(original.Height());
+        EXPECT_EQ(fit::FitToSlot({original.BitsPointer(), std::size_t{w} * h * 4, w, h},
+                                 {2048, 768}, {slot.data(), slot.size(), 2048, 768}, p),
+                  fit::Error::None);
+        return slot;
+    };
+    const auto storedPixels = [&] {
+        cAlphaDIB back;
+        if (!back.LoadPicture_File(stored, 256, 256, false, 32)) return std::vector<std::uint8_t>{};
+        return std::vector<std::uint8_t>(back.BitsPointer(),
+                                         back.BitsPointer() + std::size_t{2048} * 768 * 4);
+    };
+    const fit::Placement whole{fit::Mode::Fit, 30, 50, 0.5}, moved{fit::Mode::Fill, 10, 90, 2};
+    cAlphaDIB image;
+    EXPECT_EQ(
+        workflow::TakePicture(image, small, slot_, place_, host_, workflow::OtherSize::Fit, whole),
+        Taken::Yes);
+    EXPECT_TRUE(storedPixels() == placed(whole));
+    EXPECT_EQ(workflow::PlacePicture(image, small, slot_, place_, host_, moved), Taken::Yes);
+    EXPECT_TRUE(storedPixels() == placed(moved));
+
+    const auto before = driver::ReadFileBytes(stored);
+    host_.said.clear();
+    EXPECT_EQ(
+        workflow::PlacePicture(image, small, slot_, place_, host_, {fit::Mode::Fill, 50, 50, 0.5}),
+        Taken::No);
+    EXPECT_EQ(workflow::PlacePicture(image, root_ + L"gone.png", slot_, place_, host_, moved),
+              Taken::No);
+    {
+        // Held open by another program: the stored picture cannot be replaced.
+        scoped::File held(
+            CreateFileW(stored.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(workflow::PlacePicture(image, small, slot_, place_, host_, whole), Taken::No);
+    }
+    EXPECT_EQ(driver::ReadFileBytes(stored), before);
+    ASSERT_EQ(host_.said.size(), 3u);
+    EXPECT_EQ(host_.said[0],
+              L"tell stop: The picture could not be fitted: the zoom must be "
+              L"from 1 to 8 for fill.");
+    EXPECT_EQ(host_.said[1].rfind(L"tell stop: This file could not be read as a picture.", 0), 0u);
+    EXPECT_EQ(host_.said[2].rfind(L"tell stop: The picture could not be stored: ", 0), 0u);
 }
 
 // A game on a volume without 8.3 names, in folders with blanks at several
