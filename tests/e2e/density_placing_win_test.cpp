@@ -25,6 +25,7 @@ class PlacingDensity : public FreshInstallTest {
     void SetUp() override {
         CountInPixels();
         FreshInstallTest::SetUp();
+        PointerAside();
         stored_ = prog_ + L"\\bg_main.png";
         photo_ = root_ + L"\\photo.png";
         ASSERT_TRUE(WritePng(photo_, kPhoto.width, kPhoto.height));

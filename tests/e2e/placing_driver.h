@@ -24,6 +24,13 @@ namespace placing_driver {
 
 using namespace std::chrono_literals;
 
+// The screen's own pointer out of the way, in a corner no window of the
+// program covers: where it rests over a menu just opened, it picks the item
+// under it, and a button's tip may show over the preview.
+inline void PointerAside() {
+    SetCursorPos(0, 0);
+}
+
 // The tests' photo: 4 : 3, smaller than the region, so that fill enlarges it
 // and leaves it room to move up and down only.
 inline constexpr fit::Size kPhoto{800, 600};

@@ -25,6 +25,7 @@ class Placing : public FreshInstallTest {
    protected:
     void SetUp() override {
         FreshInstallTest::SetUp();
+        PointerAside();
         stored_ = prog_ + L"\\bg_main.png";
         photo_ = root_ + L"\\photo.png";
         ASSERT_TRUE(WritePng(photo_, kPhoto.width, kPhoto.height));
