@@ -631,6 +631,10 @@ LRESULT CALLBACK Form1Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
                 placing::OnStoreTimer(*f);
                 return 0;
             }
+            if (w == ids::kReducePlacedTimer) {
+                placing::OnReduceTimer(*f);
+                return 0;
+            }
             showcase::OnTimer(f->showcase, w);
             return 0;
         case WM_DROPFILES:

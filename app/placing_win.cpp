@@ -262,6 +262,7 @@ bool OnMenu(Form1& f, HWND box, LPARAM l) {
 void Taken(Form1& f, const std::wstring& path, bool fitted) {
     PlacingState& p = f.placing;
     KillTimer(f.hwnd, ids::kStorePlacementTimer);
+    KillTimer(f.hwnd, ids::kReducePlacedTimer);
     p.storePending = false;
     p.dragging = false;
     p.reduced = {};
@@ -286,8 +287,9 @@ void Taken(Form1& f, const std::wstring& path, bool fitted) {
         f.host->Hint(kHint, f.density.Scale(RECT{193, 57, 373, 86}), p.hintFont.get());
         p.hintShown = true;
     }
-    // Now, while the player waits on LOAD anyway, rather than at the first drag.
-    EnsureReduced(f);
+    // Once the preview shows the picture, rather than at the first drag
+    // (it reads the original again: a phone's photo takes a quarter second).
+    SetTimer(f.hwnd, ids::kReducePlacedTimer, USER_TIMER_MINIMUM, nullptr);
 }
 
 void Restore(Form1& f) {
@@ -337,6 +339,11 @@ bool OnPreviewMessage(Form1& f, HWND box, UINT m, WPARAM w, LPARAM l, LRESULT& r
 void OnStoreTimer(Form1& f) {
     KillTimer(f.hwnd, ids::kStorePlacementTimer);
     if (f.placing.storePending && !f.placing.dragging) Store(f);
+}
+
+void OnReduceTimer(Form1& f) {
+    KillTimer(f.hwnd, ids::kReducePlacedTimer);
+    if (Placeable(f, false)) EnsureReduced(f);
 }
 
 void Flush(Form1& f) {

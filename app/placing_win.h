@@ -60,6 +60,8 @@ void Restore(Form1& form);
 bool OnPreviewMessage(Form1& form, HWND box, UINT m, WPARAM w, LPARAM l, LRESULT& result);
 // The wheel's timer: the zoom is stored once the wheel has rested.
 void OnStoreTimer(Form1& form);
+// Makes the reduced copy for a picture LOAD has just placed.
+void OnReduceTimer(Form1& form);
 // Stores a zoom not stored yet, before anything reads the stored picture or
 // the slot changes.
 void Flush(Form1& form);
