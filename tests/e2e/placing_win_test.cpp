@@ -141,7 +141,8 @@ TEST_F(Placing, MenuChoicesChangeTheWayItFits) {
 }
 
 // Closed and started again: the slot's picture is placed on from where it
-// was; once its original has gone, the preview acts as it did before.
+// was; once its original has changed or gone, the preview acts as it did
+// before.
 TEST_F(Placing, PlacementIsKeptAcrossARestartWhileTheOriginalIsThere) {
     HWND form = StartWithPhoto();
     ASSERT_TRUE(form);
@@ -166,18 +167,27 @@ TEST_F(Placing, PlacementIsKeptAcrossARestartWhileTheOriginalIsThere) {
     ClickPictureButton(form, 0);
     ASSERT_TRUE(app_->WaitExit());
 
-    ASSERT_TRUE(DeleteFileW(photo_.c_str()));
-    form = Start();
-    ASSERT_TRUE(form);
-    box = Control(form, ids::Picture1);
-    const auto bytes = ReadFileBytes(stored_);
-    const Shot shown = Settled(box);
-    Drag(box, {100, 60}, {100, 90});
-    Wheel(box, {100, 60}, 2);
-    EXPECT_FALSE(OpenMenu(app_->Pid(), box, {90, 70}, 1s));
-    EXPECT_FALSE(app_->WaitMessageBox(1000ms));
-    EXPECT_TRUE(ReadFileBytes(stored_) == bytes);
-    EXPECT_TRUE(TakeBox(box).pixels == shown.pixels);
+    // The original changed since, then gone: nothing to place from.
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone ? "gone" : "changed");
+        if (gone)
+            ASSERT_TRUE(DeleteFileW(photo_.c_str()));
+        else
+            ASSERT_TRUE(WritePng(photo_, 1000, 600));
+        form = Start();
+        ASSERT_TRUE(form);
+        box = Control(form, ids::Picture1);
+        const auto bytes = ReadFileBytes(stored_);
+        const Shot shown = Settled(box);
+        Drag(box, {100, 60}, {100, 90});
+        Wheel(box, {100, 60}, 2);
+        EXPECT_FALSE(OpenMenu(app_->Pid(), box, {90, 70}, 1s));
+        EXPECT_FALSE(app_->WaitMessageBox(1000ms));
+        EXPECT_TRUE(ReadFileBytes(stored_) == bytes);
+        EXPECT_TRUE(TakeBox(box).pixels == shown.pixels);
+        ClickPictureButton(form, 0);
+        ASSERT_TRUE(app_->WaitExit());
+    }
 }
 
 // LOAD of a picture of the slot's size after a placed one: taken as it is,
