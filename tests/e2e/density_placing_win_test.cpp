@@ -73,7 +73,7 @@ TEST_F(PlacingDensity, DragWheelAndMenuAtTheScreensDensity) {
         ASSERT_TRUE(WaitReplaced(stored_, stamp));
         EXPECT_TRUE(fitpics::Pixels(stored_) == ExpectedSlot(photo_, expected));
 
-        Settled(box);
+        Drawn(form);
         const std::wstring at_dpi = std::to_wstring(dpi) + L"dpi.png";
         RECT rc{};
         GetWindowRect(form, &rc);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/control_ids.h"
 #include "e2e_test.h"
 #include "fit_pictures.h"
 #include "imaging/alpha_dib.h"
@@ -112,6 +113,16 @@ inline Shot Settled(HWND box) {
                            static_cast<std::ptrdiff_t>(now.pixels.size());
     });
     return now;
+}
+
+// What the preview shows once the program has done what it was doing and
+// painted: a message it answers only then, its window painted at once,
+// and the screen looked at until it holds still.
+inline Shot Drawn(HWND form) {
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_NORMAL, 15000, &answer);
+    RedrawWindow(form, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    return Settled(GetDlgItem(form, ids::Picture1));
 }
 
 inline LPARAM At(POINT p) {

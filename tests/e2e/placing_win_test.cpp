@@ -30,7 +30,8 @@ class Placing : public FreshInstallTest {
         photo_ = root_ + L"\\photo.png";
         ASSERT_TRUE(WritePng(photo_, kPhoto.width, kPhoto.height));
     }
-    // Starts Pennaway and LOADs the photo, agreeing to fit it.
+    // Starts Pennaway and LOADs the photo, agreeing to fit it; returns once
+    // the preview shows it.
     HWND StartWithPhoto() {
         HWND form = Start();
         if (!form || !app_->DropFiles(form, {photo_})) return nullptr;
@@ -38,6 +39,7 @@ class Placing : public FreshInstallTest {
         if (!box || !app_->Answer(*box, L"Yes")) return nullptr;
         if (!WaitUntil(15s, [&] { return Exists(stored_); })) return nullptr;
         WaitText(Control(form, ids::LSize), L"2048x768");
+        Drawn(form);
         return form;
     }
     // What the stored picture must hold for a placement of the photo.
@@ -178,7 +180,7 @@ TEST_F(Placing, PlacementIsKeptAcrossARestartWhileTheOriginalIsThere) {
         ASSERT_TRUE(form);
         box = Control(form, ids::Picture1);
         const auto bytes = ReadFileBytes(stored_);
-        const Shot shown = Settled(box);
+        const Shot shown = Drawn(form);
         Drag(box, {100, 60}, {100, 90});
         Wheel(box, {100, 60}, 2);
         EXPECT_FALSE(OpenMenu(app_->Pid(), box, {90, 70}, 1s));
@@ -218,7 +220,7 @@ TEST_F(Placing, FailedStoreKeepsTheStoredPicture) {
     HWND box = Control(form, ids::Picture1);
     const auto bytes = ReadFileBytes(stored_);
     const std::optional<std::wstring> setting = Setting(L"Placement bg_main.png");
-    const Shot shown = Settled(box);
+    const Shot shown = Drawn(form);
     {
         // Held open for reading only: it can be read, not replaced.
         scoped::File held(CreateFileW(stored_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -231,6 +233,7 @@ TEST_F(Placing, FailedStoreKeepsTheStoredPicture) {
             << testing::PrintToString(told->text);
         app_->Answer(*told, told->buttons.size() > 1 ? L"No" : L"OK");
     }
+    Drawn(form);
     EXPECT_TRUE(ReadFileBytes(stored_) == bytes);
     EXPECT_EQ(Setting(L"Placement bg_main.png"), setting);
     EXPECT_TRUE(WaitUntil(5s, [&] { return TakeBox(box).pixels == shown.pixels; }));
