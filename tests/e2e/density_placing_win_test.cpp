@@ -25,7 +25,7 @@ class PlacingDensity : public FreshInstallTest {
     void SetUp() override {
         CountInPixels();
         FreshInstallTest::SetUp();
-        PointerAside();
+        aside_.emplace();
         stored_ = prog_ + L"\\bg_main.png";
         photo_ = root_ + L"\\photo.png";
         ASSERT_TRUE(WritePng(photo_, kPhoto.width, kPhoto.height));
@@ -36,6 +36,7 @@ class PlacingDensity : public FreshInstallTest {
         SetScreenDensity(96);
     }
     std::wstring stored_, photo_, folder_;
+    std::optional<PointerAside> aside_;
 };
 
 TEST_F(PlacingDensity, DragWheelAndMenuAtTheScreensDensity) {

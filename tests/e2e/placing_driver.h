@@ -26,11 +26,22 @@ namespace placing_driver {
 using namespace std::chrono_literals;
 
 // The screen's own pointer out of the way, in a corner no window of the
-// program covers: where it rests over a menu just opened, it picks the item
-// under it, and a button's tip may show over the preview.
-inline void PointerAside() {
-    SetCursorPos(0, 0);
-}
+// program covers, while a test lives: where it rests over a menu just
+// opened, it picks the item under it. Put back after, for the tests that
+// follow.
+class PointerAside {
+   public:
+    PointerAside() {
+        GetCursorPos(&was_);
+        SetCursorPos(0, 0);
+    }
+    ~PointerAside() { SetCursorPos(was_.x, was_.y); }
+    PointerAside(const PointerAside&) = delete;
+    PointerAside& operator=(const PointerAside&) = delete;
+
+   private:
+    POINT was_{};
+};
 
 // The tests' photo: 4 : 3, smaller than the region, so that fill enlarges it
 // and leaves it room to move up and down only.

@@ -25,7 +25,7 @@ class Placing : public FreshInstallTest {
    protected:
     void SetUp() override {
         FreshInstallTest::SetUp();
-        PointerAside();
+        aside_.emplace();
         stored_ = prog_ + L"\\bg_main.png";
         photo_ = root_ + L"\\photo.png";
         ASSERT_TRUE(WritePng(photo_, kPhoto.width, kPhoto.height));
@@ -51,6 +51,7 @@ class Placing : public FreshInstallTest {
     }
 
     std::wstring stored_, photo_;
+    std::optional<PointerAside> aside_;
 };
 
 TEST_F(Placing, DragMovesThePictureLiveAndStoresItWhereItWasLetGo) {
