@@ -34,6 +34,12 @@ inline constexpr unsigned kNotifyHover = 0x7F01;
 // The main window's timer that finishes the start once the window has been
 // painted: set after the first paint, it ticks once the queue has run dry.
 inline constexpr UINT_PTR kFinishStartTimer = 206;
+// The main window's timer that stores a zoom of the placed picture once the
+// wheel has rested.
+inline constexpr UINT_PTR kStorePlacementTimer = 207;
+// The main window's timer that makes the placed picture's reduced copy once
+// LOAD's preview has been shown.
+inline constexpr UINT_PTR kReducePlacedTimer = 208;
 
 enum : int {
     Combo1 = 1001,

@@ -15,6 +15,7 @@
 
 #include "app/controls_win.h"
 #include "app/dpi_win.h"
+#include "app/placing_win.h"
 #include "app/secondary_win.h"
 #include "app/showcase_win.h"
 #include "app/window_host_win.h"
@@ -67,6 +68,8 @@ struct Form1 {
     // The player's picture: the one image object, and the file picked last.
     std::unique_ptr<cAlphaDIB> image;
     std::wstring fname;
+    // How the preview's picture is placed, when it can be.
+    PlacingState placing;
 
     // What the workflows tell or ask goes through the window. The tool
     // workflows' steps run on the timers of a message-only window of their

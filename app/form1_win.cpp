@@ -27,6 +27,7 @@
 #include "app/intake_win.h"
 #include "app/links_win.h"
 #include "app/paths_win.h"
+#include "app/placing_win.h"
 #include "app/secondary_win.h"
 #include "app/settings_win.h"
 #include "app/showcase_win.h"
@@ -310,6 +311,7 @@ void OnDpiChanged(Form1& f, WPARAM w, LPARAM l) {
     scoped::Font oldFont = std::move(f.font), oldBold = std::move(f.fontBold),
                  oldLink = std::move(f.linkFont);
     CreateResources(f);
+    f.host->ForgetHint();
     for (const ControlPlace& c : kControls) {
         HWND h = GetDlgItem(f.hwnd, c.id);
         const RECT r = density.Scale(c.place);
@@ -455,6 +457,8 @@ void OnDropFiles(Form1& f, HDROP drop) {
 
 // One click behaviour serves every picture button FBU(index).
 void PictureButtonClick(Form1& f, int index) {
+    // Whatever a button does, it finds the placed picture stored.
+    placing::Flush(f);
     switch (index) {
         case 0:
             PostMessageW(f.hwnd, WM_CLOSE, 0, 0);
@@ -534,7 +538,10 @@ void OnCommand(Form1& f, int id, int code) {
     if (id == ids::PShow2 && code == STN_CLICKED)
         showcase::AdvertClick(f.showcase, f.lp, f.programFolder);
     if (id == ids::Command6 && code == BN_CLICKED) OpenForm2(f.form2, f.instance);
-    if (id == ids::Combo1 && code == CBN_SELCHANGE) catalogue::SelectBackground(f);
+    if (id == ids::Combo1 && code == CBN_SELCHANGE) {
+        placing::Flush(f);
+        catalogue::SelectBackground(f);
+    }
     if (id == ids::Check1 && code == BN_CLICKED) Check1Click(f);
 }
 
@@ -554,6 +561,15 @@ void OnLeftButtonDown(Form1& f, POINT p) {
     // Hand the window to the system's move loop as if its caption were pressed.
     ReleaseCapture();
     SendMessageW(f.hwnd, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+}
+
+bool OnWheelOverPreview(Form1& f, WPARAM w, LPARAM l) {
+    const POINT p = At(l);
+    RECT box{};
+    GetWindowRect(f.picture1, &box);
+    LRESULT result = 0;
+    return PtInRect(&box, p) &&
+           placing::OnPreviewMessage(f, f.picture1, WM_MOUSEWHEEL, w, l, result);
 }
 
 bool OnSetCursor(Form1& f, HWND over, WORD hit) {
@@ -611,6 +627,14 @@ LRESULT CALLBACK Form1Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
                 FinishStart(*f);
                 return 0;
             }
+            if (w == ids::kStorePlacementTimer) {
+                placing::OnStoreTimer(*f);
+                return 0;
+            }
+            if (w == ids::kReducePlacedTimer) {
+                placing::OnReduceTimer(*f);
+                return 0;
+            }
             showcase::OnTimer(f->showcase, w);
             return 0;
         case WM_DROPFILES:
@@ -631,12 +655,19 @@ LRESULT CALLBACK Form1Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
         case WM_SETCURSOR:
             if (OnSetCursor(*f, reinterpret_cast<HWND>(w), LOWORD(l))) return TRUE;
             break;
+        case WM_MOUSEWHEEL:
+            // Where the wheel comes to the window with the focus: over the
+            // preview it is the preview's.
+            if (OnWheelOverPreview(*f, w, l)) return 0;
+            break;
         case kRestartAsAdministrator:
             // The new copy starts where this one is.
+            placing::Flush(*f);
             StoreSettings(*f);
             if (RestartAsAdministrator(h, f->programFolder)) DestroyWindow(h);
             return 0;
         case WM_CLOSE:
+            placing::Flush(*f);
             DestroyWindow(h);
             return 0;
         case WM_DESTROY:
@@ -660,6 +691,8 @@ LRESULT CALLBACK PictureProc(HWND h, UINT m, WPARAM w, LPARAM l) {
             h, GWLP_USERDATA,
             reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams));
     Form1* f = FromHwnd(h);
+    LRESULT placed = 0;
+    if (f && m != WM_PAINT && placing::OnPreviewMessage(*f, h, m, w, l, placed)) return placed;
     if (!f || m != WM_PAINT) {
         if (m == WM_ERASEBKGND) return 1;  // WM_PAINT covers the whole client area
         return DefWindowProcW(h, m, w, l);

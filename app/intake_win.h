@@ -7,6 +7,8 @@
 
 #include "app/form1_state_win.h"
 
+class cAlphaDIB;
+
 // Steps of the load and unload sequences that belong to the picture intake;
 // they run at fixed places of those sequences. The image is set up when first
 // needed: at start-up only when a stored picture is to be previewed (setting
@@ -14,6 +16,14 @@
 // first LOAD.
 void StartupPreview(Form1& form);
 void ImageRelease(Form1& form);
+
+// The one image object, set up at its first use.
+cAlphaDIB& ImageSetUp(Form1& form);
+// Draws the image's picture, a slot picture, into the preview, and names its size.
+void DrawPreview(Form1& form);
+// Reads the slot's stored picture into the image again and previews it:
+// after a placement that could not be stored.
+void ShowStoredPicture(Form1& form, const catalogue::Selection& slot);
 
 // LOAD (the hidden button Command1): the open-file dialog, then LoadPicture.
 void Command1Click(Form1& form);

@@ -39,4 +39,15 @@ bool Save(const std::wstring& section, const std::wstring& key, const std::wstri
                           reinterpret_cast<const BYTE*>(value.c_str()), bytes) == ERROR_SUCCESS;
 }
 
+bool Remove(const std::wstring& section, const std::wstring& key) {
+    HKEY raw = nullptr;
+    const LSTATUS opened =
+        RegOpenKeyExW(HKEY_CURRENT_USER, KeyPath(section).c_str(), 0, KEY_SET_VALUE, &raw);
+    if (opened == ERROR_FILE_NOT_FOUND) return true;
+    if (opened != ERROR_SUCCESS) return false;
+    const scoped::RegistryKey hkey(raw);
+    const LSTATUS removed = RegDeleteValueW(hkey.get(), key.c_str());
+    return removed == ERROR_SUCCESS || removed == ERROR_FILE_NOT_FOUND;
+}
+
 }  // namespace settings

@@ -8,6 +8,27 @@ int ShowMessage(HWND owner, const std::wstring& text, UINT iconAndButtons) {
 }
 
 void WindowHost::Status(const std::wstring& text) {
+    if (hinted_) {
+        hinted_ = false;
+        SendMessageW(status_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        SetWindowPos(status_, nullptr, place_.left, place_.top, place_.right - place_.left,
+                     place_.bottom - place_.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        // What the taller label covered shows the window again.
+        InvalidateRect(window_, nullptr, FALSE);
+    }
+    controls::SetLabel(status_, text);
+}
+
+void WindowHost::Hint(const std::wstring& text, const RECT& place, HFONT font) {
+    if (!hinted_) {
+        GetWindowRect(status_, &place_);
+        MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&place_), 2);
+        font_ = reinterpret_cast<HFONT>(SendMessageW(status_, WM_GETFONT, 0, 0));
+        hinted_ = true;
+    }
+    SendMessageW(status_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SetWindowPos(status_, nullptr, place.left, place.top, place.right - place.left,
+                 place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
     controls::SetLabel(status_, text);
 }
 

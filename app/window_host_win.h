@@ -23,9 +23,19 @@ class WindowHost : public workflow::Host {
     // kRestartAsAdministrator to the window.
     void NeedsAdministrator(const std::wstring& text) override;
 
+    // A text longer than the status line's one line: shown in `font` over
+    // `place` (in the window's pixels), where it takes two lines, until the
+    // next status puts the line back as it was.
+    void Hint(const std::wstring& text, const RECT& place, HFONT font);
+    // The window laid the line out anew (another density): nothing to put back.
+    void ForgetHint() { hinted_ = false; }
+
    private:
     HWND window_;
     HWND status_;  // the label SS
+    bool hinted_ = false;
+    RECT place_{};  // the line's own place and font while a hint shows
+    HFONT font_ = nullptr;
 };
 
 // Modal message with the program's caption.

@@ -73,6 +73,11 @@ struct RegistryKeyTraits {
     static Type Invalid() { return nullptr; }
     static void Close(Type h) { RegCloseKey(h); }
 };
+struct MenuTraits {
+    using Type = HMENU;
+    static Type Invalid() { return nullptr; }
+    static void Close(Type h) { DestroyMenu(h); }
+};
 
 struct BStringTraits {
     using Type = BSTR;
@@ -96,6 +101,7 @@ using Brush = Unique<GdiTraits<HBRUSH>>;
 using Pen = Unique<GdiTraits<HPEN>>;
 using MemoryDc = Unique<MemoryDcTraits>;
 using RegistryKey = Unique<RegistryKeyTraits>;
+using Menu = Unique<MenuTraits>;
 
 // GetDC ... ReleaseDC. ReleaseDC needs the window the DC came from.
 class WindowDc {

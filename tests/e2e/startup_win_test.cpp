@@ -87,7 +87,10 @@ TEST(InstallCheck, FileDeletedWhileRunningEndsOnNextMouseMove) {
     HWND form = app.WaitMainWindow();
     ASSERT_TRUE(form);
     ASSERT_TRUE(DeleteFileW((root + L"\\TOLV\\glazier.exe").c_str()));
-    PostMessageW(form, WM_MOUSEMOVE, 0, MAKELPARAM(200, 320));
+    // Over the background, between the preview and the buttons: over a
+    // button the move is the button's, and only the screen's own pointer
+    // resting on the background would have crossed it.
+    PostMessageW(form, WM_MOUSEMOVE, 0, MAKELPARAM(200, 301));
     ExpectInstallRefused(app, root + L"\\TOLV\\glazier.exe");
 }
 
