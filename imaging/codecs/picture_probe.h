@@ -5,18 +5,19 @@
 // size sees it.
 //
 // The formats are recognised as the loader offers the data to its readers:
-// PNG, GIF, ICO / CUR, BMP, then what the platform decodes (JPEG), and TGA,
-// which has no signature, last. Each format's header is read by its own
+// PNG, GIF, ICO / CUR, WebP, BMP, then what the platform decodes (JPEG), and
+// TGA, which has no signature, last. Each format's header is read by its own
 // codec (png::CheckHeader, gif::ReadGifInfo, ico::ReadIcoInfo and
-// ico::ChooseEntry, bmp::ReadFields, bmp::IsPlain32 and bmp::ProbeVariant,
-// tga::ReadTgaInfo, jpeg::ReadFrameHeader); PNG's first chunk is located
+// ico::ChooseEntry, webp::ReadWebpInfo, bmp::ReadFields, bmp::IsPlain32 and
+// bmp::ProbeVariant, tga::ReadTgaInfo, jpeg::ReadFrameHeader); PNG's first chunk is located
 // here, as png::ReadInfo would find it, without checking CRCs.
 //
 // What the probe reads: the data must be the whole file (TGA is recognised
 // by its length and footer, BMP and ICO check that their rows and entries
 // lie inside the data), but only headers are read: PNG's IHDR, GIF's blocks
 // up to the first image descriptor, ICO's directory and the chosen PNG
-// entry's IHDR, BMP's headers and palette, JPEG's markers up to the frame
+// entry's IHDR, WebP's chunk headers up to the frame's header, BMP's headers
+// and palette, JPEG's markers up to the frame
 // header, TGA's header and footer. Nothing of the picture's size is
 // allocated: the one allocation is ICO's directory (with the entry choice's
 // scores), at most 65535 entries and bounded by the data.
@@ -45,7 +46,7 @@
 
 namespace codec {
 
-enum class PictureFormat : std::uint8_t { Unknown, Png, Gif, Icon, Cursor, Bmp, Jpeg, Tga };
+enum class PictureFormat : std::uint8_t { Unknown, Png, Gif, Icon, Cursor, Bmp, Jpeg, Tga, Webp };
 
 const char* FormatName(PictureFormat f);
 
@@ -104,6 +105,8 @@ bool GifSizeAllowed(std::uint32_t width, std::uint32_t height, const Limits& lim
 // object alone; the variant decoder by the limits.
 enum class BmpPath : std::uint8_t { Plain32, Variant };
 bool BmpSizeAllowed(std::uint32_t width, std::uint32_t height, BmpPath path, const Limits& limits);
+// WebP, the canvas: the limits (its 24-bit or 14-bit sides need no more).
+bool WebpSizeAllowed(std::uint32_t width, std::uint32_t height, const Limits& limits);
 // TGA: the limits (its signed 16-bit sides are at most 32767 already).
 bool TgaSizeAllowed(std::uint32_t width, std::uint32_t height, const Limits& limits);
 // What the platform decodes (JPEG, BMP kinds the engine leaves to it): the
