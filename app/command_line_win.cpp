@@ -27,9 +27,10 @@ namespace {
 constexpr const wchar_t* kUsageLines[] = {
     L"Usage:",
     L"  Pennaway.exe --make \"<background name>\" <picture file> [--fit]",
-    L"      takes the picture for that background (PNG, BMP, JPEG, GIF or TGA of",
-    L"      its exact size; with --fit a picture of any size, fitted to it) and",
-    L"      builds and installs the background",
+    L"      takes the picture for that background (PNG, BMP, JPEG, GIF, TGA, WebP",
+    L"      or what Windows has a codec for, of its exact size; with --fit a",
+    L"      picture of any size, fitted to it) and builds and installs the",
+    L"      background",
     L"  Pennaway.exe --restore \"<background name>\"",
     L"      puts the game's own background back",
     L"  Pennaway.exe --list",

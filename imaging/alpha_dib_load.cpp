@@ -252,12 +252,13 @@ bool cAlphaDIB::LoadFromSource(SourceFile* file, std::wstring_view fileName,
         if (!recognised && tga.Recognised())
             reason = std::string("TGA: ") + tga::ErrorName(tga.LastError());
     }
-    if (!recognised && Handle() == nullptr &&
-        offset <= bytes.size() && length <= bytes.size() - offset) {
+    if (!recognised && Handle() == nullptr && offset <= bytes.size() &&
+        length <= bytes.size() - offset) {
         // Last, what the system has a codec for and nothing above reads
         // (HEIF, AVIF, ...). Its kept bytes are a PNG of the upright
         // picture, as for what GDI+ decodes.
-        const system_codecs::Error e = LoadWithSystemCodecs(*this, bytes.subspan(offset, length), facts);
+        const system_codecs::Error e =
+            LoadWithSystemCodecs(*this, bytes.subspan(offset, length), facts);
         if (e == system_codecs::Error::None) {
             turned = !exifUpright_ || facts.orientation == 1;
             turnUpright();

@@ -7,12 +7,13 @@
 bool cWEBPparser::LoadStream(std::span<const std::uint8_t> inStream, cAlphaDIB& cHost,
                              std::size_t streamOffset, std::size_t streamLength) {
     lastError_ = webp::Error::None;
+    detail_ = {};
     if (streamOffset > inStream.size() || streamLength > inStream.size() - streamOffset)
         return false;
     const std::span<const std::uint8_t> view = inStream.subspan(streamOffset, streamLength);
     if (!webp::HasSignature(view)) return false;
     cHost.DestroyDIB();
-    const util::Result<webp::Info, webp::Error> info = webp::ReadWebpInfo(view, limits_);
+    const util::Result<webp::Info, webp::Error> info = webp::ReadWebpInfo(view, limits_, &detail_);
     if (!info) {
         lastError_ = info.error();
         return true;
@@ -25,7 +26,7 @@ bool cWEBPparser::LoadStream(std::span<const std::uint8_t> inStream, cAlphaDIB& 
     const codec::PixelSpan pixels{
         cHost.BitsPointer(), static_cast<std::size_t>(cHost.Width()) * cHost.Height() * 4,
         static_cast<std::uint32_t>(cHost.Width()), static_cast<std::uint32_t>(cHost.Height())};
-    lastError_ = webp::DecodeWebp(view, *info, pixels, limits_);
+    lastError_ = webp::DecodeWebp(view, *info, pixels, limits_, &detail_);
     if (lastError_ != webp::Error::None) {
         cHost.DestroyDIB();
         return true;
@@ -45,5 +46,7 @@ bool cWEBPparser::LoadStream(std::span<const std::uint8_t> inStream, cAlphaDIB& 
 }
 
 std::string cWEBPparser::LastErrorText() const {
-    return std::string("WebP: ") + webp::ErrorName(lastError_);
+    std::string text = std::string("WebP: ") + webp::ErrorName(lastError_);
+    if (detail_.inner != nullptr) text += std::string(": ") + detail_.inner;
+    return text;
 }

@@ -32,10 +32,12 @@ class cWEBPparser {
     // Why the last load gave no picture (None after one that did, or for
     // data that is no WebP).
     webp::Error LastError() const { return lastError_; }
-    // "WebP: " and the reason, for the loader's message.
+    // "WebP: " and the reason (with the inner decoder's), for the loader's
+    // message.
     std::string LastErrorText() const;
 
    private:
     codec::Limits limits_;
     webp::Error lastError_ = webp::Error::None;
+    webp::Detail detail_;
 };

@@ -101,10 +101,11 @@ Error Decode(std::span<const std::uint8_t> data, const codec::Limits& limits, Fr
     }
 
     IWICBitmapDecoder* rawDecoder = nullptr;
-    if (FAILED(factory->CreateDecoderFromStream(stream.get(), nullptr,
-                                                WICDecodeMetadataCacheOnDemand, &rawDecoder)) ||
-        rawDecoder == nullptr) {
-        return Error::NotRecognised;
+    const HRESULT found = factory->CreateDecoderFromStream(
+        stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, &rawDecoder);
+    if (FAILED(found) || rawDecoder == nullptr) {
+        // A codec that knew the data but failed on it answers otherwise.
+        return found == WINCODEC_ERR_COMPONENTNOTFOUND ? Error::NotRecognised : Error::Damaged;
     }
     const scoped::Com<IWICBitmapDecoder> decoder(rawDecoder);
 
@@ -113,8 +114,7 @@ Error Decode(std::span<const std::uint8_t> data, const codec::Limits& limits, Fr
     const scoped::Com<IWICBitmapFrameDecode> first(rawFrame);
 
     UINT width = 0, height = 0;
-    if (FAILED(first->GetSize(&width, &height)) || width == 0 || height == 0)
-        return Error::Damaged;
+    if (FAILED(first->GetSize(&width, &height)) || width == 0 || height == 0) return Error::Damaged;
     frame.width = width;
     frame.height = height;
     if (!limits.SizeFits(width, height) || !codec::FitsImageObject(width, height))

@@ -5,6 +5,7 @@
 
 #include "e2e_test.h"
 #include "fit_pictures.h"
+#include "webp_pictures.h"
 #include "tools/driver/driver_win.h"
 
 using namespace driver;
@@ -159,6 +160,34 @@ TEST_F(CommandLine, MakeFitsAnyPicture) {
     const std::wstring sample = DemoSample(L"bg_main.png");
     EXPECT_EQ(Run(L"--make \"Main Menu\" " + Quoted(sample) + L" --fit").exitCode, 0u);
     EXPECT_EQ(ReadFileBytes(stored), ReadFileBytes(sample));  // byte for byte
+}
+
+// --fit with the WebP pictures a browser saves (lossy, lossless, lossy with
+// alpha), read by the engine's own reader: the installed picture is the fit
+// of what the reader made, and that is the reference decoder's picture.
+TEST_F(CommandLine, MakeFitsWebpPictures) {
+    struct Picture {
+        const char* name;
+        int tolerance;  // the reference premultiplied, and a lossy decode's rounding
+    };
+    const std::wstring stored = prog_ + L"\\bg_main.png";
+    for (const Picture p :
+         {Picture{"wall", 1}, Picture{"wall_lossless", 1}, Picture{"wall_alpha", 2}}) {
+        SCOPED_TRACE(p.name);
+        const std::wstring file = webppics::Path(std::string(p.name) + ".webp");
+        cAlphaDIB read;
+        ASSERT_TRUE(read.LoadPicture_File(file, 256, 256, false, 32)) << read.LastLoadError();
+        const int difference = webppics::LargestDifference(read, std::string(p.name) + ".pam");
+        EXPECT_GE(difference, 0);
+        EXPECT_LE(difference, p.tolerance);
+        const CommandResult r = Run(L"--make \"Main Menu\" " + Quoted(file) + L" --fit");
+        EXPECT_EQ(r.exitCode, 0u) << Narrow(r.err);
+        EXPECT_EQ(r.err, L"");
+        EXPECT_TRUE(fitpics::Pixels(stored) == fitpics::ExpectedSlot(file));
+        const auto archive = ReadFileBytes(installed_);
+        ASSERT_TRUE(archive);
+        ExpectHoldsPicture(*archive, stored);
+    }
 }
 
 TEST_F(CommandLine, MissingToolIsTheInstallCheck) {

@@ -5,6 +5,7 @@
 #include "tools/driver/driver_win.h"
 #include "e2e_test.h"
 #include "fit_pictures.h"
+#include "webp_pictures.h"
 
 #include "app/control_ids.h"
 #include "imaging/alpha_dib.h"
@@ -224,6 +225,37 @@ TEST_F(Intake, PhonePhotoAndItsTurnedTwinAreFittedOnYes) {
         EXPECT_GT(PreviewColours(form), blank + 10);
     }
     EXPECT_GT(fitpics::Psnr(fitpics::Pixels(stored_), photoSlot), 30.0);
+}
+
+// WebP pictures, picked in the dialog and dropped: one of the slot's size is
+// stored as a PNG of the pixels the engine's reader makes, one of another
+// size is named by its header's size before it is decoded and fitted on Yes.
+TEST_F(Intake, WebpIsPickedOrDroppedAndStoredAsPng) {
+    const std::wstring slot = webppics::Path("slot.webp"), wall = webppics::Path("wall.webp");
+    HWND form = Start();
+    ASSERT_TRUE(form);
+    Load(form, slot);
+    ASSERT_TRUE(WaitText(Control(form, ids::LSize), L"2048x768"));
+    for (int i = 0; i < 200 && !Exists(stored_); ++i) Sleep(50);
+    EXPECT_FALSE(app_->WaitMessageBox(500ms));
+    const auto bytes = ReadFileBytes(stored_);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    const auto pixels = Pixels(slot);
+    ASSERT_EQ(pixels.size(), 2048u * 768u * 4u);
+    EXPECT_TRUE(Pixels(stored_) == pixels);
+
+    DeleteFileW(stored_.c_str());
+    ASSERT_TRUE(app_->DropFiles(form, {wall}));
+    auto box = app_->WaitMessageBox(15s);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text,
+              L"The dimension must be 2048x768\nThe picture is 1600x1200.\n"
+              L"Fit the picture to the background?");
+    ASSERT_TRUE(app_->Answer(*box, L"Yes"));
+    for (int i = 0; i < 200 && !Exists(stored_); ++i) Sleep(50);
+    EXPECT_FALSE(app_->WaitMessageBox(500ms));
+    EXPECT_TRUE(fitpics::Pixels(stored_) == fitpics::ExpectedSlot(wall));
 }
 
 // Files dropped on the window: LOAD of the first one, with LOAD's checks.
