@@ -29,17 +29,16 @@ namespace webp {
 
 enum class Error : std::uint8_t {
     None,
-    NotWebp,           // no "RIFF", size, "WEBP"
-    Truncated,         // a chunk header or the data ends too early
-    BadChunkSize,      // a chunk that runs beyond the RIFF size or the data
-    BadVp8x,           // extended header: reserved size, zero or mismatched canvas
-    NoImage,           // no `VP8 `/`VP8L` chunk (or no frame) where one must be
-    BadAlpha,          // an `ALPH` chunk that cannot be read
-    BadAnimation,      // a frame outside its canvas, a bad `ANMF` header
-    Lossy,             // the `VP8 ` data is damaged (the detail names why)
-    Lossless,          // the `VP8L` data is damaged (the detail names why)
-    LossyUnsupported,  // lossy decoding is not in this build
-    BadOutput,         // the caller's pixels do not hold the picture
+    NotWebp,       // no "RIFF", size, "WEBP"
+    Truncated,     // a chunk header or the data ends too early
+    BadChunkSize,  // a chunk that runs beyond the RIFF size or the data
+    BadVp8x,       // extended header: reserved size, zero or mismatched canvas
+    NoImage,       // no `VP8 `/`VP8L` chunk (or no frame) where one must be
+    BadAlpha,      // an `ALPH` chunk that cannot be read
+    BadAnimation,  // a frame outside its canvas, a bad `ANMF` header
+    Lossy,         // the `VP8 ` data is damaged (the detail names why)
+    Lossless,      // the `VP8L` data is damaged (the detail names why)
+    BadOutput,     // the caller's pixels do not hold the picture
     // Over the limits, not malformed:
     TooLarge,
     MemoryLimit,
