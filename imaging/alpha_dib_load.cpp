@@ -1,7 +1,9 @@
 // cAlphaDIB loading from files and byte arrays: the common loader reads the
 // header first and refuses a picture over the limits, then offers the data
-// to the readers in a fixed order (PNG, GIF, ICO, BMP, GDI+, TGA), turns a
-// JPEG or TIFF upright when asked, and keeps the source bytes when asked.
+// to the readers in a fixed order (PNG, GIF, ICO, JPEG, BMP, GDI+, TGA),
+// turns a JPEG or TIFF upright when asked, and keeps the source bytes when
+// asked. A JPEG the engine's reader refuses goes on to the BMP reader's
+// platform decoder and GDI+, as every JPEG did before the engine read any.
 #include <algorithm>
 
 #include "imaging/alpha_dib.h"
@@ -11,6 +13,7 @@
 #include "imaging/gdiplus_gate.h"
 #include "imaging/gif_parser.h"
 #include "imaging/ico_parser.h"
+#include "imaging/jpg_parser.h"
 #include "imaging/picture_header.h"
 #include "imaging/pixels/orientation.h"
 #include "imaging/platform/load_ui.h"
@@ -180,6 +183,14 @@ bool cAlphaDIB::LoadFromSource(SourceFile* file, std::wstring_view fileName,
                          ? std::string("ICO: PNG entry: ") + png::ErrorName(ico.LastPngError())
                          : std::string("ICO: ") + ico::ErrorName(ico.LastError());
         }
+    }
+    if (!recognised) {
+        cJPGparser jpg;
+        // Refused, it is left to the platform below; its reason stands
+        // unless a later reader gives a picture.
+        recognised = jpg.LoadStream(bytes, *this, offset, length);
+        if (!recognised && jpg.Recognised())
+            reason = std::string("JPEG: ") + jpeg::ErrorName(jpg.LastError());
     }
     if (!recognised) {
         cBMPparser bmp;
