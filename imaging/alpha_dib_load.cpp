@@ -1,8 +1,10 @@
 // cAlphaDIB loading from files and byte arrays: the common loader reads the
 // header first and refuses a picture over the limits, then offers the data
-// to the readers in a fixed order (PNG, GIF, ICO, WebP, BMP, GDI+, TGA, then
-// the system's imaging codecs), turns a JPEG or TIFF upright when asked, and
-// keeps the source bytes when asked.
+// to the readers in a fixed order (PNG, GIF, ICO, JPEG, WebP, BMP, GDI+, TGA,
+// then the system's imaging codecs), turns a JPEG or TIFF upright when asked,
+// and keeps the source bytes when asked. A JPEG the engine's reader refuses
+// goes on to the BMP reader's platform decoder and GDI+, as every JPEG did
+// before the engine read any.
 #include <algorithm>
 
 #include "imaging/alpha_dib.h"
@@ -12,6 +14,7 @@
 #include "imaging/gdiplus_gate.h"
 #include "imaging/gif_parser.h"
 #include "imaging/ico_parser.h"
+#include "imaging/jpg_parser.h"
 #include "imaging/picture_header.h"
 #include "imaging/pixels/graphic_parsers.h"
 #include "imaging/pixels/orientation.h"
@@ -212,6 +215,14 @@ bool cAlphaDIB::LoadFromSource(SourceFile* file, std::wstring_view fileName,
         }
     }
     if (!recognised) {
+        cJPGparser jpg;
+        // Refused, it is left to the platform below; its reason stands
+        // unless a later reader gives a picture.
+        recognised = jpg.LoadStream(bytes, *this, offset, length);
+        if (!recognised && jpg.Recognised())
+            reason = std::string("JPEG: ") + jpeg::ErrorName(jpg.LastError());
+    }
+    if (!recognised) {
         cWEBPparser webp;
         recognised = webp.LoadStream(bytes, *this, offset, length);
         if (recognised && Handle() == nullptr) reason = webp.LastErrorText();
@@ -271,8 +282,9 @@ bool cAlphaDIB::LoadFromSource(SourceFile* file, std::wstring_view fileName,
                 keptGdiPlusEncoding = true;
             }
             recognised = true;
-        } else if (e != system_codecs::Error::NotRecognised &&
+        } else if (reason.empty() && e != system_codecs::Error::NotRecognised &&
                    e != system_codecs::Error::Unavailable) {
+            // A reader's own word on the data comes first.
             reason = std::string("system codec: ") + system_codecs::ErrorName(e);
         }
     }
