@@ -61,6 +61,18 @@ if [ -d "$corpus/gif" ] && [ -d "$corpus/tga" ] && [ -d "$corpus/ico" ]; then
   expect 0 "200x32 alpha=2 type=128" info "$(path "$corpus/tga/pillow-common/200x32_rgba_tl_rle.tga")"
   expect 0 "48x48 alpha=2 type=8" info "$(path "$corpus/ico/pillow/python.ico")"
 fi
+if [ -d "$corpus/webp" ]; then
+  # WebP, read by the engine itself on both builds.
+  expect 0 "128x128 alpha=0 type=1" info "$(path "$corpus/webp/test.webp")"
+  expect 0 "1000x307 alpha=2 type=7" info "$(path "$corpus/webp/lossless1.webp")"
+  expect 0 "" convert "$(path "$corpus/webp/lossy_alpha1.webp")" "$(path "$work/w.png")"
+  expect 0 "1000x307 alpha=2 type=10" info "$(path "$work/w.png")"
+  head -c 2000 "$corpus/webp/lossy_alpha1.webp" >"$work/cut.webp"
+  expect 1 "" info "$(path "$work/cut.webp")"
+  if ! grep -q 'WebP: ' "$work/err"; then
+    echo "FAIL: no WebP reason on stderr: $(cat "$work/err")"; fails=$((fails + 1))
+  fi
+fi
 expect 0 "" convert "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/e.tga")" --rle --keep32
 expect 0 "32x32 alpha=2 type=128" info "$(path "$work/e.tga")"
 expect 0 "" convert "$(path "$corpus/pngsuite/basi3p02.png")" "$(path "$work/f.gif")" --palette exact
