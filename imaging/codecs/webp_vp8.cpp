@@ -1,21 +1,213 @@
 // The VP8 key frame decoder's driver: header, partitions, macroblocks row by
 // row, loop filter, then the planes or the caller's pixels.
+#include <algorithm>
+#include <new>
+
 #include "imaging/codecs/webp_vp8.h"
 #include "imaging/codecs/webp_vp8_internal.h"
 
 namespace vp8 {
+namespace {
+
+// Bytes of zeros a partition may read past its end: an encoder that flushes
+// its last byte short leaves the decoder a little of that, and nothing more.
+constexpr int kOverrunSlack = 2;
+
+int Clamp(int v, int lo, int hi) {
+    return v < lo ? lo : v > hi ? hi : v;
+}
+
+Quant SegmentQuant(const FrameHeader& h, int segment) {
+    int q = h.baseQ;
+    if (h.segmentation) {
+        q = h.absoluteSegments ? h.segmentQuant[segment] : q + h.segmentQuant[segment];
+    }
+    q = Clamp(q, 0, 127);
+    auto at = [&](int delta) { return Clamp(q + delta, 0, 127); };
+    Quant r;
+    r.y1[0] = kDcSteps[at(h.qDelta[0])];
+    r.y1[1] = kAcSteps[q];
+    r.y2[0] = kDcSteps[at(h.qDelta[1])] * 2;
+    r.y2[1] = std::max(kAcSteps[at(h.qDelta[2])] * 155 / 100, 8);
+    r.uv[0] = std::min<int>(kDcSteps[at(h.qDelta[3])], 132);
+    r.uv[1] = kAcSteps[at(h.qDelta[4])];
+    return r;
+}
+
+FilterParams SegmentFilter(const FrameHeader& h, int segment, bool subModes) {
+    int level = h.filterLevel;
+    if (h.segmentation) {
+        level = h.absoluteSegments ? h.segmentFilter[segment] : level + h.segmentFilter[segment];
+    }
+    level = Clamp(level, 0, 63);
+    if (h.filterDeltas) {
+        level += h.refDelta[0];
+        if (subModes) level += h.modeDelta[0];
+        level = Clamp(level, 0, 63);
+    }
+    int interior = level;
+    if (h.sharpness > 0) {
+        interior >>= h.sharpness > 4 ? 2 : 1;
+        interior = std::min(interior, 9 - h.sharpness);
+    }
+    interior = std::max(interior, 1);
+    FilterParams fp;
+    fp.level = static_cast<std::uint8_t>(level);
+    fp.interior = static_cast<std::uint8_t>(interior);
+    fp.hevThreshold = static_cast<std::uint8_t>(level >= 40 ? 2 : level >= 15 ? 1 : 0);
+    return fp;
+}
+
+Error AllocateFrame(Frame& f, std::uint32_t width, std::uint32_t height) {
+    f.width = width;
+    f.height = height;
+    f.mbw = static_cast<int>((width + 15) / 16);
+    f.mbh = static_cast<int>((height + 15) / 16);
+    f.yStride = f.mbw * 16 + 2 * kBorderColumns;
+    f.uvStride = f.mbw * 8 + 2 * kBorderColumns;
+    const std::size_t yBytes = static_cast<std::size_t>(f.yStride) * (f.mbh * 16 + 1);
+    const std::size_t uvBytes = static_cast<std::size_t>(f.uvStride) * (f.mbh * 8 + 1);
+    try {
+        f.memory.assign(yBytes + 2 * uvBytes, 0);
+    } catch (const std::bad_alloc&) {
+        return Error::OutOfMemory;
+    }
+    std::uint8_t* base = f.memory.data();
+    f.y = base + f.yStride + kBorderColumns;
+    f.u = base + yBytes + f.uvStride + kBorderColumns;
+    f.v = base + yBytes + uvBytes + f.uvStride + kBorderColumns;
+    // The edge values: 127 on the row above (its corners included), 129 in
+    // the column to the left.
+    auto border = [](std::uint8_t* p, std::ptrdiff_t stride, int rows) {
+        std::memset(p - stride - kBorderColumns, 127, static_cast<std::size_t>(stride));
+        for (int r = 0; r < rows; ++r)
+            std::memset(p + r * stride - kBorderColumns, 129, kBorderColumns);
+    };
+    border(f.y, f.yStride, f.mbh * 16);
+    border(f.u, f.uvStride, f.mbh * 8);
+    border(f.v, f.uvStride, f.mbh * 8);
+    return Error::None;
+}
+
+}  // namespace
+
+Error DecodeToFrame(std::span<const std::uint8_t> payload, const FrameInfo& info,
+                    const codec::Limits& limits, Frame& frame) {
+    FrameTag tag;
+    if (Error e = ReadTag(payload, tag); e != Error::None) return e;
+    if (tag.width != info.width || tag.height != info.height) return Error::BadOutput;
+    if (!limits.SizeFits(tag.width, tag.height)) return Error::TooLarge;
+    if (WorkBytes(tag.width, tag.height) > limits.maxAllocBytes) return Error::MemoryLimit;
+
+    const std::uint8_t* data = payload.data();
+    const std::size_t size = payload.size();
+    BoolDecoder first;
+    first.Init(data + kKeyFrameHeaderBytes, tag.firstPartSize);
+    FrameHeader h;
+    if (Error e = ReadFrameHeader(first, h); e != Error::None) return e;
+
+    // The token partitions: their sizes (3 bytes each but the last's) then
+    // their data, the last taking what remains.
+    std::size_t pos = kKeyFrameHeaderBytes + tag.firstPartSize;
+    const std::size_t table = 3 * static_cast<std::size_t>(h.partitions - 1);
+    if (table > size - pos) return Error::BadPartitions;
+    std::size_t start = pos + table;
+    BoolDecoder tokens[kMaxPartitions];
+    for (int i = 0; i < h.partitions; ++i) {
+        std::size_t len = size - start;
+        if (i + 1 < h.partitions) {
+            const std::uint8_t* t = data + pos + 3 * i;
+            len = t[0] | (t[1] << 8) | (t[2] << 16);
+            if (len > size - start) return Error::BadPartitions;
+        }
+        tokens[i].Init(data + start, len);
+        start += len;
+    }
+
+    if (Error e = AllocateFrame(frame, tag.width, tag.height); e != Error::None) return e;
+    const int mbw = frame.mbw, mbh = frame.mbh;
+
+    Quant quant[4];
+    FilterParams filters[4][2];
+    for (int s = 0; s < 4; ++s) {
+        quant[s] = SegmentQuant(h, s);
+        filters[s][0] = SegmentFilter(h, s, false);
+        filters[s][1] = SegmentFilter(h, s, true);
+    }
+    std::vector<FilterParams> params;
+    std::vector<std::uint8_t> aboveSub, aboveNz;
+    try {
+        params.resize(static_cast<std::size_t>(mbw) * mbh);
+        aboveSub.assign(static_cast<std::size_t>(mbw) * 4, kBDc);
+        aboveNz.assign(static_cast<std::size_t>(mbw) * 9, 0);
+    } catch (const std::bad_alloc&) {
+        return Error::OutOfMemory;
+    }
+
+    Residual res;
+    for (int mby = 0; mby < mbh; ++mby) {
+        BoolDecoder& br = tokens[mby & (h.partitions - 1)];
+        std::uint8_t leftSub[4] = {kBDc, kBDc, kBDc, kBDc};
+        std::uint8_t leftNz[9] = {};
+        for (int mbx = 0; mbx < mbw; ++mbx) {
+            MacroblockHeader mb;
+            ReadMacroblockHeader(first, h, &aboveSub[mbx * 4], leftSub, mb);
+            std::memset(res.coeffs, 0, sizeof(res.coeffs));
+            res.nonzero = res.dcOnly = 0;
+            std::uint8_t* nz = &aboveNz[mbx * 9];
+            const bool hasY2 = mb.modes.luma != kBPred;
+            bool any = false;
+            if (!mb.skip) {
+                any = ReadResidual(br, h, quant[mb.segment], hasY2, nz, leftNz, res);
+            } else {
+                // A skipped macroblock has no coefficients; the Y2 context
+                // passes over macroblocks that have no Y2 block.
+                std::memset(nz, 0, 8);
+                std::memset(leftNz, 0, 8);
+                if (hasY2) nz[8] = leftNz[8] = 0;
+            }
+            ReconstructMacroblock(frame, mbx, mby, mb.modes, res);
+            FilterParams fp = filters[mb.segment][hasY2 ? 0 : 1];
+            fp.inner = !hasY2 || any;
+            params[static_cast<std::size_t>(mby) * mbw + mbx] = fp;
+        }
+        if (first.Overrun(kOverrunSlack) || br.Overrun(kOverrunSlack)) return Error::Truncated;
+    }
+    FilterFrame(frame, h, params);
+    return Error::None;
+}
 
 Error DecodePlanes(std::span<const std::uint8_t> payload, const FrameInfo& info, Planes& planes,
                    const codec::Limits& limits) {
-    (void)payload, (void)info, (void)planes, (void)limits;
-    return Error::Truncated;
+    Frame f;
+    if (Error e = DecodeToFrame(payload, info, limits, f); e != Error::None) return e;
+    const std::size_t w = info.width, h = info.height, cw = (w + 1) / 2, ch = (h + 1) / 2;
+    try {
+        planes.y.resize(w * h);
+        planes.u.resize(cw * ch);
+        planes.v.resize(cw * ch);
+    } catch (const std::bad_alloc&) {
+        return Error::OutOfMemory;
+    }
+    for (std::size_t r = 0; r < h; ++r) std::memcpy(&planes.y[r * w], f.y + r * f.yStride, w);
+    for (std::size_t r = 0; r < ch; ++r) {
+        std::memcpy(&planes.u[r * cw], f.u + r * f.uvStride, cw);
+        std::memcpy(&planes.v[r * cw], f.v + r * f.uvStride, cw);
+    }
+    return Error::None;
 }
 
 Error DecodeFrame(std::span<const std::uint8_t> payload, const FrameInfo& info,
                   codec::PixelSpan out, std::span<const std::uint8_t> alpha,
                   const codec::Limits& limits) {
-    (void)payload, (void)info, (void)out, (void)alpha, (void)limits;
-    return Error::Truncated;
+    if (!out.Holds(info.width, info.height)) return Error::BadOutput;
+    if (!alpha.empty() && alpha.size() < static_cast<std::size_t>(info.width) * info.height) {
+        return Error::BadOutput;
+    }
+    Frame f;
+    if (Error e = DecodeToFrame(payload, info, limits, f); e != Error::None) return e;
+    ConvertToBgra(f, out, alpha);
+    return Error::None;
 }
 
 }  // namespace vp8

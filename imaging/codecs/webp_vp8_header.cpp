@@ -60,9 +60,57 @@ Error ReadTag(std::span<const std::uint8_t> p, FrameTag& tag) {
 
 std::uint64_t WorkBytes(std::uint32_t width, std::uint32_t height) {
     const std::uint64_t mbw = (width + 15) / 16, mbh = (height + 15) / 16;
-    const std::uint64_t ySize = (mbw * 16 + 2 * kBorder) * (mbh * 16 + 2 * kBorder);
-    const std::uint64_t uvSize = (mbw * 8 + 2 * kBorder) * (mbh * 8 + 2 * kBorder);
-    return ySize + 2 * uvSize + mbw * mbh * sizeof(MacroblockInfo) + mbw * 64 + 4096;
+    const std::uint64_t ySize = (mbw * 16 + 2 * kBorderColumns) * (mbh * 16 + 1);
+    const std::uint64_t uvSize = (mbw * 8 + 2 * kBorderColumns) * (mbh * 8 + 1);
+    return ySize + 2 * uvSize + mbw * mbh * sizeof(FilterParams) + mbw * 32 + 4096;
+}
+
+Error ReadFrameHeader(BoolDecoder& br, FrameHeader& h) {
+    br.Literal(2);  // colour space and clamping: every decoder clamps anyway
+    h.segmentation = br.Flag();
+    if (h.segmentation) {
+        h.updateMap = br.Flag();
+        const bool updateData = br.Flag();
+        if (updateData) {
+            h.absoluteSegments = br.Flag();
+            for (auto& q : h.segmentQuant) q = static_cast<std::int8_t>(br.OptionalSigned(7));
+            for (auto& l : h.segmentFilter) l = static_cast<std::int8_t>(br.OptionalSigned(6));
+        }
+        if (h.updateMap) {
+            for (auto& p : h.segmentProbs) p = br.Flag() ? br.Literal(8) : 255;
+        }
+    }
+    h.simpleFilter = br.Flag();
+    h.filterLevel = static_cast<int>(br.Literal(6));
+    h.sharpness = static_cast<int>(br.Literal(3));
+    h.filterDeltas = br.Flag();
+    if (h.filterDeltas && br.Flag()) {
+        for (auto& d : h.refDelta) {
+            if (br.Flag()) d = static_cast<std::int8_t>(br.Signed(6));
+        }
+        for (auto& d : h.modeDelta) {
+            if (br.Flag()) d = static_cast<std::int8_t>(br.Signed(6));
+        }
+    }
+    h.partitions = 1 << br.Literal(2);
+    h.baseQ = static_cast<int>(br.Literal(7));
+    for (int& d : h.qDelta) d = br.OptionalSigned(4);
+    br.Flag();  // whether the probabilities persist: a single frame has no next one
+    std::memcpy(h.coeffProbs, kDefaultCoeffProbs, sizeof(h.coeffProbs));
+    for (int t = 0; t < kBlockTypes; ++t) {
+        for (int b = 0; b < kBands; ++b) {
+            for (int c = 0; c < kContexts; ++c) {
+                for (int p = 0; p < kTokenProbs; ++p) {
+                    if (br.Bit(kCoeffUpdateProbs[t][b][c][p])) {
+                        h.coeffProbs[t][b][c][p] = static_cast<std::uint8_t>(br.Literal(8));
+                    }
+                }
+            }
+        }
+    }
+    h.skipEnabled = br.Flag();
+    if (h.skipEnabled) h.skipProb = static_cast<std::uint8_t>(br.Literal(8));
+    return br.Overrun(0) ? Error::Truncated : Error::None;
 }
 
 util::Result<FrameInfo, Error> ReadFrameInfo(std::span<const std::uint8_t> payload,
