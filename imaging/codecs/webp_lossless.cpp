@@ -278,7 +278,9 @@ Error DecodePixels(BitReader& br, std::uint32_t width, std::uint32_t height, con
                    std::uint32_t* data, RowSink* sink) {
     const std::size_t total = std::size_t{width} * height;
     const std::uint32_t mask = codes.meta.empty() ? ~0u : (1u << codes.metaBits) - 1;
+    // Entries never filled read as zero.
     std::uint32_t cache[1u << 11];
+    if (codes.cacheBits != 0) std::fill_n(cache, 1u << codes.cacheBits, 0u);
     const unsigned cacheShift = 32 - codes.cacheBits;
     const std::uint32_t cacheLimit = kLiteralCodes + kLengthCodes + (1u << codes.cacheBits);
     std::size_t cached = 0;  // pixels before this one are in the cache
@@ -473,13 +475,16 @@ Error DecodeStream(BitReader& br, std::uint32_t width, std::uint32_t height,
     std::uint32_t packedWidth = width;
     if (const Error e = ReadTransforms(br, packedWidth, height, transforms, budget);
         e != Error::None) {
-        return e;
+        return !IsOverLimit(e) && br.Overrun() ? Error::Truncated : e;
     }
     std::vector<std::uint32_t> row;
     if (const Error e = Allocate(row, width, budget); e != Error::None) return e;
     OutputSink sink(transforms, packedWidth, width, row.data(), pixels, plane);
     std::vector<std::uint32_t> data;
-    return DecodeEntropyImage(br, packedWidth, height, true, data, budget, &sink);
+    const Error e = DecodeEntropyImage(br, packedWidth, height, true, data, budget, &sink);
+    // Whatever went wrong once the data ran out is the cut itself.
+    if (e != Error::None && !IsOverLimit(e) && br.Overrun()) return Error::Truncated;
+    return e;
 }
 
 }  // namespace
