@@ -2,7 +2,21 @@
 #include "imaging/webp_parser.h"
 
 #include "imaging/alpha_dib.h"
-#include "imaging/pixels/graphic_parsers.h"
+
+namespace {
+
+std::int32_t AlphaKindOf(const codec::PixelSpan& pixels) {
+    bool transparent = false;
+    const std::uint8_t* alpha = pixels.bits + 3;
+    for (std::size_t i = 0, n = std::size_t{pixels.width} * pixels.height; i < n; ++i, alpha += 4) {
+        if (*alpha == 255) continue;
+        if (*alpha != 0) return GradedAlpha;
+        transparent = true;
+    }
+    return transparent ? BinaryAlpha : NoAlpha;
+}
+
+}  // namespace
 
 bool cWEBPparser::LoadStream(std::span<const std::uint8_t> inStream, cAlphaDIB& cHost,
                              std::size_t streamOffset, std::size_t streamLength) {
@@ -31,15 +45,13 @@ bool cWEBPparser::LoadStream(std::span<const std::uint8_t> inStream, cAlphaDIB& 
         cHost.DestroyDIB();
         return true;
     }
-    // The decoder premultiplies: the scan only names what the alpha holds
-    // (a file may declare alpha and use none).
-    std::int32_t kind = NoAlpha;
-    std::int32_t hint = -1;
-    if (info->alpha) {
-        hint = 0;
-        GraphicParsers::ValidateAlphaChannel(GraphicParsers::PixelRowsView(cHost), false, kind,
-                                             hint);
-    }
+    // The decoder premultiplies, so only the kind is left to find. A
+    // lossless stream's alpha flag is a hint its pixels need not keep, and an
+    // animation's canvas may show through its frame: only a plain lossy
+    // frame is surely opaque. A wholly transparent picture stays one (the
+    // 32-bit rule that takes it for a picture without alpha is BMP's).
+    const std::int32_t kind =
+        info->alpha || info->lossless || info->animated ? AlphaKindOf(pixels) : NoAlpha;
     cHost.Alpha(kind);
     cHost.SetImageType(kind == NoAlpha ? Bitmap : BitmapPremultiplied);
     return true;
