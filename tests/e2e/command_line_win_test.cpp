@@ -169,10 +169,11 @@ TEST_F(CommandLine, MakeFitsWebpPictures) {
     struct Picture {
         const char* name;
         int tolerance;  // the reference premultiplied, and a lossy decode's rounding
+        int storedTolerance;
     };
     const std::wstring stored = prog_ + L"\\bg_main.png";
     for (const Picture p :
-         {Picture{"wall", 1}, Picture{"wall_lossless", 1}, Picture{"wall_alpha", 2}}) {
+         {Picture{"wall", 1, 0}, Picture{"wall_lossless", 1, 0}, Picture{"wall_alpha", 2, 1}}) {
         SCOPED_TRACE(p.name);
         const std::wstring file = webppics::Path(std::string(p.name) + ".webp");
         cAlphaDIB read;
@@ -183,7 +184,14 @@ TEST_F(CommandLine, MakeFitsWebpPictures) {
         const CommandResult r = Run(L"--make \"Main Menu\" " + Quoted(file) + L" --fit");
         EXPECT_EQ(r.exitCode, 0u) << Narrow(r.err);
         EXPECT_EQ(r.err, L"");
-        EXPECT_TRUE(fitpics::Pixels(stored) == fitpics::ExpectedSlot(file));
+        // Stored as a PNG, of straight colours: graded alpha comes back
+        // within a step of the premultiplied fit.
+        const auto slot = fitpics::Pixels(stored), want = fitpics::ExpectedSlot(file);
+        ASSERT_EQ(slot.size(), want.size());
+        int largest = 0;
+        for (std::size_t i = 0; i < slot.size(); ++i)
+            largest = std::max(largest, std::abs(int(slot[i]) - int(want[i])));
+        EXPECT_LE(largest, p.storedTolerance);
         const auto archive = ReadFileBytes(installed_);
         ASSERT_TRUE(archive);
         ExpectHoldsPicture(*archive, stored);
