@@ -141,9 +141,10 @@ TEST_F(Intake, BmpIsStoredAsPngOfTheSamePixels) {
     EXPECT_TRUE(Pixels(stored_) == pixels);
 }
 
-// GIF and TGA pictures (no filter lists them, a typed name takes them) are
-// stored as PNGs of the pixels the engine reads from them.
-TEST_F(Intake, GifAndTgaOfTheSlotSizeAreStoredAsPng) {
+// GIF and TGA pictures (no filter lists them, a typed name takes them) and
+// WebP ones (the dialog lists them) are stored as PNGs of the pixels the
+// engine reads from them.
+TEST_F(Intake, GifTgaAndWebpOfTheSlotSizeAreStoredAsPng) {
     cAlphaDIB source;
     ASSERT_TRUE(source.InitializeDIB(2048, 768));
     for (int y = 0; y < 768; y += 3)
@@ -155,7 +156,7 @@ TEST_F(Intake, GifAndTgaOfTheSlotSizeAreStoredAsPng) {
     ASSERT_TRUE(source.SaveToFile_TGA(tga, true));
     HWND form = Start();
     ASSERT_TRUE(form);
-    for (const std::wstring& picture : {gif, tga}) {
+    for (const std::wstring& picture : {gif, tga, webppics::Path("slot.webp")}) {
         DeleteFileW(stored_.c_str());
         Load(form, picture);
         ASSERT_TRUE(WaitText(Control(form, ids::LSize), L"2048x768"));
@@ -227,25 +228,12 @@ TEST_F(Intake, PhonePhotoAndItsTurnedTwinAreFittedOnYes) {
     EXPECT_GT(fitpics::Psnr(fitpics::Pixels(stored_), photoSlot), 30.0);
 }
 
-// WebP pictures, picked in the dialog and dropped: one of the slot's size is
-// stored as a PNG of the pixels the engine's reader makes, one of another
-// size is named by its header's size before it is decoded and fitted on Yes.
-TEST_F(Intake, WebpIsPickedOrDroppedAndStoredAsPng) {
-    const std::wstring slot = webppics::Path("slot.webp"), wall = webppics::Path("wall.webp");
+// A dropped WebP of another size is named by its header's size before it
+// is decoded, and fitted on Yes.
+TEST_F(Intake, WebpOfAnotherSizeIsOfferedToFit) {
+    const std::wstring wall = webppics::Path("wall.webp");
     HWND form = Start();
     ASSERT_TRUE(form);
-    Load(form, slot);
-    ASSERT_TRUE(WaitText(Control(form, ids::LSize), L"2048x768"));
-    for (int i = 0; i < 200 && !Exists(stored_); ++i) Sleep(50);
-    EXPECT_FALSE(app_->WaitMessageBox(500ms));
-    const auto bytes = ReadFileBytes(stored_);
-    ASSERT_TRUE(bytes);
-    EXPECT_EQ(bytes->substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-    const auto pixels = Pixels(slot);
-    ASSERT_EQ(pixels.size(), 2048u * 768u * 4u);
-    EXPECT_TRUE(Pixels(stored_) == pixels);
-
-    DeleteFileW(stored_.c_str());
     ASSERT_TRUE(app_->DropFiles(form, {wall}));
     auto box = app_->WaitMessageBox(15s);
     ASSERT_TRUE(box);
@@ -254,6 +242,7 @@ TEST_F(Intake, WebpIsPickedOrDroppedAndStoredAsPng) {
               L"Fit the picture to the background?");
     ASSERT_TRUE(app_->Answer(*box, L"Yes"));
     for (int i = 0; i < 200 && !Exists(stored_); ++i) Sleep(50);
+    ASSERT_TRUE(WaitText(Control(form, ids::LSize), L"2048x768"));
     EXPECT_FALSE(app_->WaitMessageBox(500ms));
     EXPECT_TRUE(fitpics::Pixels(stored_) == fitpics::ExpectedSlot(wall));
 }
