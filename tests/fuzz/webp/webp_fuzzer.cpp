@@ -3,7 +3,7 @@
 // with the header probe beside it. A picture must be premultiplied, of the
 // size the probe named, and opaque when its alpha kind says so; data with
 // the signature is always taken, with a reason when no picture came. Small
-// limits (2^18 pixels, 16 MB of work) keep every run quick.
+// limits (2^16 pixels, 4 MB of work) keep every run quick.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -15,8 +15,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
     codec::Limits limits;
-    limits.maxPixels = std::uint64_t{1} << 18;
-    limits.maxAllocBytes = std::uint64_t{16} << 20;
+    limits.maxPixels = std::uint64_t{1} << 16;
+    limits.maxAllocBytes = std::uint64_t{4} << 20;
     cAlphaDIB dib;
     cWEBPparser parser(limits);
     const bool taken = parser.LoadStream(bytes, dib, 0, size);

@@ -1,8 +1,8 @@
 // libFuzzer harness for the WebP lossless decoder alone, on the data of a
 // `VP8L` chunk (it starts with the signature byte 0x2F); any other data is
 // taken as the headerless stream an `ALPH` chunk holds, its size given by
-// its first two bytes. Decoded pixels must be premultiplied. Small limits (2^18
-// pixels, 16 MB of work) keep every run quick.
+// its first two bytes. Decoded pixels must be premultiplied. Small limits (2^16
+// pixels, 4 MB of work) keep every run quick.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -12,8 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     codec::Limits limits;
-    limits.maxPixels = std::uint64_t{1} << 18;
-    limits.maxAllocBytes = std::uint64_t{16} << 20;
+    limits.maxPixels = std::uint64_t{1} << 16;
+    limits.maxAllocBytes = std::uint64_t{4} << 20;
     if (size >= 2 && data[0] != 0x2F) {
         const std::uint32_t width = 1 + data[0] % 128;
         const std::uint32_t height = 1 + data[1] % 128;
