@@ -9,9 +9,9 @@
 namespace vp8 {
 namespace {
 
-// Bytes of zeros a partition may read past its end: an encoder that flushes
-// its last byte short leaves the decoder a little of that, and nothing more.
-constexpr int kOverrunSlack = 2;
+// Bytes of zeros a partition may consume past its end: none (its decoder's
+// look-ahead into them is fine).
+constexpr int kOverrunSlack = 0;
 
 int Clamp(int v, int lo, int hi) {
     return v < lo ? lo : v > hi ? hi : v;
@@ -89,7 +89,16 @@ Error AllocateFrame(Frame& f, std::uint32_t width, std::uint32_t height) {
     return Error::None;
 }
 
+bool gPlainOnly = false;
+
 }  // namespace
+
+bool PlainPathOnly() {
+    return gPlainOnly;
+}
+void SetPlainPathOnly(bool plain) {
+    gPlainOnly = plain;
+}
 
 Error DecodeToFrame(std::span<const std::uint8_t> payload, const FrameInfo& info,
                     const codec::Limits& limits, Frame& frame) {

@@ -13,10 +13,10 @@
 // - the frame size's scale bits are ignored (a decoder shows the frame at
 //   its coded size);
 // - a partition's boolean decoder reads zero bits once its bytes run out,
-//   as VP8's own decoder does, so that a well-formed stream whose encoder
-//   flushed its last bits short still decodes; but a partition that needs
-//   more than a few bytes past its end is refused as Truncated, because
-//   those macroblocks would be made of nothing;
+//   as VP8's own decoder does, so that its last decisions may look ahead
+//   past the end; but a partition whose decisions consume more bits than
+//   it holds is refused as Truncated (checked after each macroblock row),
+//   as the reference decoder refuses it;
 // - partition sizes are checked against the data before anything is
 //   decoded, and an inter frame, a frame the encoder marked hidden, an
 //   unknown profile and a bad start code are refused.

@@ -224,6 +224,11 @@ void AddInverseDct(const std::int16_t* in, std::uint8_t* dst, std::ptrdiff_t str
 void AddDcOnly(const std::int16_t* in, std::uint8_t* dst, std::ptrdiff_t stride);
 void InverseWht(const std::int16_t* in, std::int16_t* out);
 
+// The SIMD paths are used wherever the processor has them unless this is
+// set; the tests run both.
+bool PlainPathOnly();
+void SetPlainPathOnly(bool plain);
+
 // YUV to premultiplied BGRA, rows bottom-up in `out`.
 void ConvertToBgra(const Frame& f, codec::PixelSpan out, std::span<const std::uint8_t> alpha);
 

@@ -4,6 +4,10 @@
 // to the left.
 #include "imaging/codecs/webp_vp8_internal.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vp8 {
 namespace {
 
@@ -163,11 +167,15 @@ void AddBlock(const Residual& res, int b, std::uint8_t* dst, std::ptrdiff_t stri
 
 }  // namespace
 
-void AddInverseDct(const std::int16_t* in, std::uint8_t* dst, std::ptrdiff_t stride) {
+namespace {
+
+void PlainInverseDct(const std::int16_t* in, std::uint8_t* dst, std::ptrdiff_t stride) {
     // x * sqrt(2) * cos(pi / 8) and x * sqrt(2) * sin(pi / 8) in 16-bit fixed
     // point, the first as x plus a fraction since the factor exceeds one.
-    auto mulCos = [](int x) { return x + ((x * 20091) >> 16); };
-    auto mulSin = [](int x) { return (x * 35468) >> 16; };
+    // Products in 64 bits: damaged data can push the second pass's inputs
+    // past what 32 bits hold.
+    auto mulCos = [](int x) { return x + static_cast<int>((std::int64_t{x} * 20091) >> 16); };
+    auto mulSin = [](int x) { return static_cast<int>((std::int64_t{x} * 35468) >> 16); };
     int tmp[16];
     for (int i = 0; i < 4; ++i) {
         const int a = in[i] + in[8 + i];
@@ -191,6 +199,66 @@ void AddInverseDct(const std::int16_t* in, std::uint8_t* dst, std::ptrdiff_t str
         row[1] = Clip(row[1] + ((b + c + 4) >> 3));
         row[2] = Clip(row[2] + ((b - c + 4) >> 3));
     }
+}
+
+#if defined(__SSE2__)
+// The same transform in 16-bit lanes, each pass on four rows at once. Exact
+// for every coefficient a valid stream gives (damaged ones may wrap).
+inline void Transpose4(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
+    const __m128i ab = _mm_unpacklo_epi16(a, b), cd = _mm_unpacklo_epi16(c, d);
+    const __m128i lo = _mm_unpacklo_epi32(ab, cd), hi = _mm_unpackhi_epi32(ab, cd);
+    a = lo;
+    b = _mm_srli_si128(lo, 8);
+    c = hi;
+    d = _mm_srli_si128(hi, 8);
+}
+
+inline void Pass(__m128i& r0, __m128i& r1, __m128i& r2, __m128i& r3) {
+    const __m128i kCos = _mm_set1_epi16(20091);
+    const __m128i kSin = _mm_set1_epi16(static_cast<short>(35468 - 65536));
+    auto mulCos = [&](__m128i x) { return _mm_add_epi16(x, _mm_mulhi_epi16(x, kCos)); };
+    // 35468 does not fit a signed lane: x * (35468 - 65536) >> 16, plus x.
+    auto mulSin = [&](__m128i x) { return _mm_add_epi16(x, _mm_mulhi_epi16(x, kSin)); };
+    const __m128i a = _mm_add_epi16(r0, r2);
+    const __m128i b = _mm_sub_epi16(r0, r2);
+    const __m128i c = _mm_sub_epi16(mulSin(r1), mulCos(r3));
+    const __m128i d = _mm_add_epi16(mulCos(r1), mulSin(r3));
+    r0 = _mm_add_epi16(a, d);
+    r1 = _mm_add_epi16(b, c);
+    r2 = _mm_sub_epi16(b, c);
+    r3 = _mm_sub_epi16(a, d);
+}
+
+void Sse2InverseDct(const std::int16_t* in, std::uint8_t* dst, std::ptrdiff_t stride) {
+    __m128i r0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
+    __m128i r1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 4));
+    __m128i r2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 8));
+    __m128i r3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 12));
+    Pass(r0, r1, r2, r3);
+    Transpose4(r0, r1, r2, r3);
+    Pass(r0, r1, r2, r3);
+    Transpose4(r0, r1, r2, r3);
+    const __m128i four = _mm_set1_epi16(4), zero = _mm_setzero_si128();
+    __m128i* rows[4] = {&r0, &r1, &r2, &r3};
+    for (int i = 0; i < 4; ++i) {
+        std::uint8_t* p = dst + i * stride;
+        std::int32_t pix;
+        std::memcpy(&pix, p, 4);
+        const __m128i pred = _mm_unpacklo_epi8(_mm_cvtsi32_si128(pix), zero);
+        const __m128i res = _mm_srai_epi16(_mm_add_epi16(*rows[i], four), 3);
+        pix = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_add_epi16(pred, res), zero));
+        std::memcpy(p, &pix, 4);
+    }
+}
+#endif
+
+}  // namespace
+
+void AddInverseDct(const std::int16_t* in, std::uint8_t* dst, std::ptrdiff_t stride) {
+#if defined(__SSE2__)
+    if (!PlainPathOnly()) return Sse2InverseDct(in, dst, stride);
+#endif
+    PlainInverseDct(in, dst, stride);
 }
 
 void AddDcOnly(const std::int16_t* in, std::uint8_t* dst, std::ptrdiff_t stride) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "imaging/codecs/webp_vp8.h"
+#include "imaging/codecs/webp_vp8_internal.h"
 #include "tests/unit/codecs/md5.h"
 #include "tests/unit/codecs/test_paths.h"
 
@@ -128,13 +129,9 @@ TEST(Vp8Conformance, EveryLossyFileMatchesTheReference) {
         if (!FindChunks(file, c)) continue;
         SCOPED_TRACE(name);
         auto info = vp8::ReadFrameInfo(c.vp8);
-        vp8::Planes planes;
-        const vp8::Error e =
-            info.ok() ? vp8::DecodePlanes(c.vp8, *info, planes) : info.error();
-        EXPECT_EQ(e, vp8::Error::None) << vp8::ErrorName(e);
-        if (e != vp8::Error::None) continue;
+        EXPECT_TRUE(info.ok()) << vp8::ErrorName(info.error());
+        if (!info.ok()) continue;
         const std::uint32_t w = info->width, h = info->height;
-
         Bytes ref;
         if (HaveDwebp()) ref = ReferenceRgba(path, w, h);
         Bytes alpha;
@@ -143,36 +140,165 @@ TEST(Vp8Conformance, EveryLossyFileMatchesTheReference) {
             alpha.resize(static_cast<std::size_t>(w) * h);
             for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = ref[4 * i + 3];
         }
-        const auto want = digests.find(name + ".pgm");
-        if (want != digests.end()) {
-            ++r.planesChecked;
-            const std::string got = testmd5::Hex(PlanesAsPgm(planes, w, h, alpha));
-            EXPECT_EQ(got, want->second) << "Y, U and V planes";
-            if (got != want->second) ++r.planesWrong;
-        }
-        if (ref.empty()) continue;
-        Bytes pixels(static_cast<std::size_t>(w) * h * 4);
-        codec::PixelSpan out{pixels.data(), pixels.size(), w, h};
-        ASSERT_EQ(vp8::DecodeFrame(c.vp8, *info, out, alpha), vp8::Error::None);
-        int worst = 0;
-        for (std::uint32_t y = 0; y < h; ++y) {
-            const std::uint8_t* got = out.Row(y);
-            const std::uint8_t* exp = &ref[static_cast<std::size_t>(y) * w * 4];
-            for (std::uint32_t x = 0; x < w; ++x) {
-                const int a = exp[4 * x + 3];
-                const int bgra[4] = {exp[4 * x + 2] * a / 255, exp[4 * x + 1] * a / 255,
-                                     exp[4 * x] * a / 255, a};
-                for (int k = 0; k < 4; ++k)
-                    worst = std::max(worst, std::abs(got[4 * x + k] - bgra[k]));
+        // The SIMD paths and the plain one alike.
+        for (const bool plain : {false, true}) {
+            SCOPED_TRACE(plain ? "plain path" : "SIMD path");
+            vp8::SetPlainPathOnly(plain);
+            vp8::Planes planes;
+            const vp8::Error e = vp8::DecodePlanes(c.vp8, *info, planes);
+            EXPECT_EQ(e, vp8::Error::None) << vp8::ErrorName(e);
+            if (e != vp8::Error::None) continue;
+            const auto want = digests.find(name + ".pgm");
+            if (want != digests.end()) {
+                ++r.planesChecked;
+                const std::string got = testmd5::Hex(PlanesAsPgm(planes, w, h, alpha));
+                EXPECT_EQ(got, want->second) << "Y, U and V planes";
+                if (got != want->second) ++r.planesWrong;
             }
+            if (ref.empty()) continue;
+            Bytes pixels(static_cast<std::size_t>(w) * h * 4);
+            codec::PixelSpan out{pixels.data(), pixels.size(), w, h};
+            ASSERT_EQ(vp8::DecodeFrame(c.vp8, *info, out, alpha), vp8::Error::None);
+            int worst = 0;
+            for (std::uint32_t y = 0; y < h; ++y) {
+                const std::uint8_t* got = out.Row(y);
+                const std::uint8_t* exp = &ref[static_cast<std::size_t>(y) * w * 4];
+                for (std::uint32_t x = 0; x < w; ++x) {
+                    const int a = exp[4 * x + 3];
+                    const int bgra[4] = {exp[4 * x + 2] * a / 255, exp[4 * x + 1] * a / 255,
+                                         exp[4 * x] * a / 255, a};
+                    for (int k = 0; k < 4; ++k) {
+                        worst = std::max(worst, std::abs(got[4 * x + k] - bgra[k]));
+                    }
+                }
+            }
+            ++r.pixelsChecked;
+            if (worst == 0) ++r.pixelsExact;
+            EXPECT_LE(worst, 1) << "pixels against dwebp";
+            if (worst > 1) ++r.pixelsOff;
         }
-        ++r.pixelsChecked;
-        if (worst == 0) ++r.pixelsExact;
-        EXPECT_LE(worst, 1) << "pixels against dwebp";
-        if (worst > 1) ++r.pixelsOff;
+        vp8::SetPlainPathOnly(false);
     }
     std::printf(
         "planes: %d checked, %d wrong; pixels: %d checked, %d exact, %d off by more than 1\n",
         r.planesChecked, r.planesWrong, r.pixelsChecked, r.pixelsExact, r.pixelsOff);
-    EXPECT_GT(r.planesChecked, 60);
+    EXPECT_GT(r.planesChecked, 120);
+}
+
+namespace {
+
+Bytes CorpusPayload(const std::string& name) {
+    static std::map<std::string, Bytes> files;
+    Bytes& file = files[name];
+    if (file.empty()) file = ReadFile(testpaths::Corpus("webp/" + name));
+    Chunks c;
+    if (!FindChunks(file, c)) return {};
+    return Bytes(c.vp8.begin(), c.vp8.end());
+}
+
+vp8::Error DecodeAll(const Bytes& payload, const codec::Limits& limits = {}) {
+    auto info = vp8::ReadFrameInfo(payload, limits);
+    if (!info.ok()) return info.error();
+    Bytes pixels(static_cast<std::size_t>(info->width) * info->height * 4);
+    codec::PixelSpan out{pixels.data(), pixels.size(), info->width, info->height};
+    return vp8::DecodeFrame(payload, *info, out, {}, limits);
+}
+
+}  // namespace
+
+TEST(Vp8Damaged, HeaderFaultsAndCutDataHaveNamedErrors) {
+    const Bytes test = CorpusPayload("test.webp");
+    // Several token partitions: the size table follows the first partition.
+    const Bytes parts = CorpusPayload("vp80-04-partitions-1405.webp");
+    ASSERT_FALSE(test.empty());
+    ASSERT_FALSE(parts.empty());
+    const std::uint32_t firstPart = (test[0] | (test[1] << 8) | (test[2] << 16)) >> 5;
+    const std::uint32_t partsFirst = (parts[0] | (parts[1] << 8) | (parts[2] << 16)) >> 5;
+    struct Case {
+        const char* what;
+        Bytes data;
+        vp8::Error want;
+    };
+    auto edit = [](Bytes b, std::size_t at, std::uint8_t v) {
+        b[at] = v;
+        return b;
+    };
+    auto cut = [](const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() + n); };
+    const Case cases[] = {
+        {"empty", {}, vp8::Error::TooShort},
+        {"nine bytes", cut(test, 9), vp8::Error::TooShort},
+        {"inter frame", edit(test, 0, test[0] | 1), vp8::Error::NotKeyFrame},
+        {"profile 4", edit(test, 0, (test[0] & ~0x0e) | (4 << 1)), vp8::Error::BadProfile},
+        {"not shown", edit(test, 0, test[0] & ~0x10), vp8::Error::Hidden},
+        {"start code", edit(test, 4, 0x02), vp8::Error::BadStartCode},
+        {"width 0", edit(edit(test, 6, 0), 7, 0xc0), vp8::Error::BadSize},
+        {"height 0", edit(edit(test, 8, 0), 9, 0), vp8::Error::BadSize},
+        {"first partition past the data", cut(test, 10 + firstPart - 1), vp8::Error::BadPartitions},
+        {"partition sizes cut", cut(parts, 10 + partsFirst + 2), vp8::Error::BadPartitions},
+        {"a token partition cut", cut(parts, parts.size() / 2), vp8::Error::BadPartitions},
+        {"tokens cut", cut(test, test.size() / 2), vp8::Error::Truncated},
+        {"tokens cut to nothing", cut(test, 10 + firstPart), vp8::Error::Truncated},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const vp8::Error got = DecodeAll(c.data);
+        EXPECT_EQ(got, c.want) << vp8::ErrorName(got);
+        EXPECT_STRNE(vp8::ErrorName(got), "unknown VP8 error");
+    }
+}
+
+TEST(Vp8Damaged, LimitsAndOutputAreChecked) {
+    const Bytes test = CorpusPayload("test.webp");  // 128 x 128
+    codec::Limits narrow;
+    narrow.maxWidth = 127;
+    EXPECT_EQ(DecodeAll(test, narrow), vp8::Error::TooLarge);
+    codec::Limits pixels;
+    pixels.maxPixels = 128 * 128 - 1;
+    EXPECT_EQ(DecodeAll(test, pixels), vp8::Error::TooLarge);
+    codec::Limits memory;
+    memory.maxAllocBytes = 1000;
+    EXPECT_EQ(DecodeAll(test, memory), vp8::Error::MemoryLimit);
+    EXPECT_TRUE(vp8::IsOverLimit(vp8::Error::TooLarge));
+    EXPECT_FALSE(vp8::IsOverLimit(vp8::Error::Truncated));
+
+    auto info = vp8::ReadFrameInfo(test);
+    ASSERT_TRUE(info.ok());
+    EXPECT_EQ(info->width, 128u);
+    EXPECT_GT(info->workBytes, 128u * 128u * 3 / 2);
+    Bytes px(128 * 128 * 4);
+    const codec::PixelSpan small{px.data(), px.size() - 1, 128, 128};
+    EXPECT_EQ(vp8::DecodeFrame(test, *info, small), vp8::Error::BadOutput);
+    const codec::PixelSpan out{px.data(), px.size(), 128, 128};
+    const Bytes shortAlpha(128 * 128 - 1, 255);
+    EXPECT_EQ(vp8::DecodeFrame(test, *info, out, shortAlpha), vp8::Error::BadOutput);
+    vp8::FrameInfo wrong = *info;
+    wrong.width = 64;
+    const codec::PixelSpan half{px.data(), px.size(), 64, 128};
+    EXPECT_EQ(vp8::DecodeFrame(test, wrong, half), vp8::Error::BadOutput);
+}
+
+// Every cut and a spread of damaged bytes: a named error or a picture, never
+// a read outside the data (the sanitizer build checks the reads).
+TEST(Vp8Damaged, CutAndCorruptedDataNeverReadOutside) {
+    for (const char* name : {"very_short.webp", "small_31x13.webp", "segment03.webp"}) {
+        SCOPED_TRACE(name);
+        const Bytes full = CorpusPayload(name);
+        ASSERT_FALSE(full.empty());
+        for (std::size_t n = 0; n < full.size(); n += 1 + full.size() / 300) {
+            // Its own allocation, so that a read past the cut is a fault.
+            const Bytes part(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n));
+            const vp8::Error e = DecodeAll(part);
+            EXPECT_STRNE(vp8::ErrorName(e), "unknown VP8 error");
+        }
+        std::uint32_t seed = 12345;
+        for (int i = 0; i < 300; ++i) {
+            Bytes bad = full;
+            for (int k = 0; k < 3; ++k) {
+                seed = seed * 1103515245 + 12345;
+                bad[10 + (seed >> 8) % (bad.size() - 10)] ^=
+                    static_cast<std::uint8_t>(seed >> 24 | 1);
+            }
+            DecodeAll(bad);
+        }
+    }
 }
