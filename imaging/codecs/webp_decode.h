@@ -32,7 +32,7 @@ enum class Error : std::uint8_t {
     NotWebp,       // no "RIFF", size, "WEBP"
     Truncated,     // a chunk header or the data ends too early
     BadChunkSize,  // a chunk that runs beyond the RIFF size or the data
-    BadVp8x,       // extended header: reserved size, zero or mismatched canvas
+    BadVp8x,       // extended header too short, canvas of 2^32 pixels, or unlike the image
     NoImage,       // no `VP8 `/`VP8L` chunk (or no frame) where one must be
     BadAlpha,      // an `ALPH` chunk that cannot be read
     BadAnimation,  // a frame outside its canvas, a bad `ANMF` header

@@ -3,9 +3,14 @@
 #include "imaging/codecs/webp_lossless.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 #include "imaging/codecs/webp_lossless_internal.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vp8l {
 
@@ -108,6 +113,10 @@ struct Group {
     const std::uint32_t* blue;
     const std::uint32_t* alpha;
     const std::uint32_t* distance;
+    // When red, blue and alpha are codes of one symbol each (no bits), a
+    // literal is its green and these fixed bytes.
+    bool fixedRba;
+    std::uint32_t fixedArgb;
 };
 
 struct Codes {
@@ -178,14 +187,14 @@ Error ReadGroups(BitReader& br, std::uint32_t count, Codes& codes, Budget& budge
                                         kDistanceCodes};
     std::vector<std::uint8_t> lengths;
     std::vector<std::size_t> offsets;
-    // Every code takes at least its root table.
+    // Every code takes at least its root table: counted first, allocated as
+    // the codes are read, so a short file cannot hold much memory.
     if (!budget.Take(std::uint64_t{count} * 5 * ((1u << kRootBits) * 4 + sizeof(std::size_t)) +
                      count * sizeof(Group))) {
         return Error::MemoryLimit;
     }
     try {
         offsets.reserve(std::size_t{count} * 5);
-        codes.pool.reserve(std::size_t{count} * 5 * (1u << kRootBits));
         for (std::uint32_t g = 0; g < count; ++g) {
             for (std::uint32_t alphabet : alphabets) {
                 const std::size_t before = codes.pool.size();
@@ -207,7 +216,15 @@ Error ReadGroups(BitReader& br, std::uint32_t count, Codes& codes, Budget& budge
     const std::uint32_t* base = codes.pool.data();
     for (std::uint32_t g = 0; g < count; ++g) {
         const std::size_t* o = &offsets[std::size_t{g} * 5];
-        codes.groups[g] = {base + o[0], base + o[1], base + o[2], base + o[3], base + o[4]};
+        Group& gr = codes.groups[g];
+        gr = {base + o[0], base + o[1], base + o[2], base + o[3], base + o[4], false, 0};
+        // A code of one symbol fills its table with entries of no bits.
+        auto fixed = [](const std::uint32_t* t) { return (t[0] >> 16) == 0; };
+        if (fixed(gr.red) && fixed(gr.blue) && fixed(gr.alpha)) {
+            gr.fixedRba = true;
+            gr.fixedArgb =
+                ((gr.alpha[0] & 0xFF) << 24) | ((gr.red[0] & 0xFF) << 16) | (gr.blue[0] & 0xFF);
+        }
     }
     return Error::None;
 }
@@ -268,16 +285,16 @@ Error ReadCodes(BitReader& br, std::uint32_t width, std::uint32_t height, bool l
     return ReadGroups(br, count, codes, budget);
 }
 
-inline const Group& GroupAt(const Codes& codes, std::uint32_t x, std::uint32_t y) {
-    if (codes.meta.empty()) return codes.groups[0];
-    return codes.groups[codes.meta[std::size_t{y >> codes.metaBits} * codes.metaWidth +
-                                   (x >> codes.metaBits)]];
-}
-
 Error DecodePixels(BitReader& br, std::uint32_t width, std::uint32_t height, const Codes& codes,
                    std::uint32_t* data, RowSink* sink) {
     const std::size_t total = std::size_t{width} * height;
-    const std::uint32_t mask = codes.meta.empty() ? ~0u : (1u << codes.metaBits) - 1;
+    // The group of a pixel is looked up every pixel, without a branch: a
+    // row of the meta image, or one zero entry that every x maps to.
+    static constexpr std::uint32_t kOnlyGroup[1] = {0};
+    const bool meta = !codes.meta.empty();
+    const unsigned shift = meta ? codes.metaBits : 31;
+    const std::uint32_t* metaRow = meta ? codes.meta.data() : kOnlyGroup;
+    const Group* groups = codes.groups.data();
     // Entries never filled read as zero.
     std::uint32_t cache[1u << 11];
     if (codes.cacheBits != 0) std::fill_n(cache, 1u << codes.cacheBits, 0u);
@@ -286,15 +303,23 @@ Error DecodePixels(BitReader& br, std::uint32_t width, std::uint32_t height, con
     std::size_t cached = 0;  // pixels before this one are in the cache
     std::size_t pos = 0;
     std::uint32_t x = 0, y = 0, doneRows = 0;
-    const Group* group = &GroupAt(codes, 0, 0);
     while (pos < total) {
-        if ((x & mask) == 0) group = &GroupAt(codes, x, y);
-        br.Fill();
+        const Group* group = &groups[metaRow[x >> shift]];
+        // A refill every pixel costs less than a branch on the bit count that
+        // goes either way; 56 bits hold three codes, and the fourth seldom
+        // needs more.
+        br.Refill();
         const std::uint32_t code = ReadSymbol(group->green, br);
-        if (code < kLiteralCodes) {
+        if (code < kLiteralCodes && group->fixedRba) {
+            data[pos++] = group->fixedArgb | (code << 8);
+            if (++x == width) {
+                x = 0;
+                ++y;
+            }
+        } else if (code < kLiteralCodes) {
             const std::uint32_t red = ReadSymbol(group->red, br);
-            br.Fill();
             const std::uint32_t blue = ReadSymbol(group->blue, br);
+            br.FillFor(15);
             const std::uint32_t alpha = ReadSymbol(group->alpha, br);
             data[pos++] = (alpha << 24) | (red << 16) | (code << 8) | blue;
             if (++x == width) {
@@ -321,7 +346,6 @@ Error DecodePixels(BitReader& br, std::uint32_t width, std::uint32_t height, con
                 x -= width;
                 ++y;
             }
-            if (pos < total && (x & mask) != 0) group = &GroupAt(codes, x, y);
         } else if (code < cacheLimit && codes.cacheBits != 0) {
             for (; cached < pos; ++cached) {
                 cache[(kCacheMultiplier * data[cached]) >> cacheShift] = data[cached];
@@ -336,6 +360,9 @@ Error DecodePixels(BitReader& br, std::uint32_t width, std::uint32_t height, con
         }
         if (y != doneRows) {
             if (br.Overrun()) return Error::Truncated;
+            if (meta && y < height) {
+                metaRow = codes.meta.data() + std::size_t{y >> shift} * codes.metaWidth;
+            }
             if (sink != nullptr) sink->Rows(data, doneRows, y);
             doneRows = y;
         }
@@ -426,35 +453,74 @@ class OutputSink : public RowSink {
 
     void Rows(const std::uint32_t* data, std::uint32_t from, std::uint32_t to) override {
         for (std::uint32_t y = from; y < to; ++y) {
-            std::memcpy(row_, data + std::size_t{y} * packedWidth_,
+            // The caller's row holds a word per pixel: the transforms run
+            // there when it is aligned for words.
+            std::uint8_t* out = pixels_ != nullptr ? pixels_->Row(y) : nullptr;
+            const bool inPlace =
+                out != nullptr &&
+                reinterpret_cast<std::uintptr_t>(out) % alignof(std::uint32_t) == 0;
+            std::uint32_t* row = inPlace ? reinterpret_cast<std::uint32_t*>(out) : row_;
+            std::memcpy(row, data + std::size_t{y} * packedWidth_,
                         packedWidth_ * sizeof(std::uint32_t));
-            InverseTransformsRow(transforms_, y, row_);
+            InverseTransformsRow(transforms_, y, row);
             if (plane_ != nullptr) {
-                std::uint8_t* out = plane_ + std::size_t{y} * width_;
-                for (std::uint32_t x = 0; x < width_; ++x) {
-                    out[x] = static_cast<std::uint8_t>(row_[x] >> 8);
-                }
+                StoreGreen(row, plane_ + std::size_t{y} * width_);
             } else {
-                StoreRow(pixels_->Row(y));
+                StoreRow(row, out, inPlace);
             }
         }
     }
 
    private:
+    void StoreGreen(const std::uint32_t* row, std::uint8_t* out) {
+        std::uint32_t x = 0;
+#if defined(__SSE2__)
+        // Sixteen pixels a step: green shifted down to the low byte of each
+        // word, then the words packed to bytes.
+        const __m128i low = _mm_set1_epi32(0xFF);
+        for (; x + 16 <= width_; x += 16) {
+            __m128i w[4];
+            for (int i = 0; i < 4; ++i) {
+                const __m128i v =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 4 * i));
+                w[i] = _mm_and_si128(_mm_srli_epi32(v, 8), low);
+            }
+            const __m128i lo = _mm_packs_epi32(w[0], w[1]);
+            const __m128i hi = _mm_packs_epi32(w[2], w[3]);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+        }
+#endif
+        for (; x < width_; ++x) out[x] = static_cast<std::uint8_t>(row[x] >> 8);
+    }
+
     // ARGB words in memory order are B, G, R, A already; colours under an
     // alpha below 255 are multiplied by it, truncated.
-    void StoreRow(std::uint8_t* out) {
-        for (std::uint32_t x = 0; x < width_; ++x) {
-            std::uint32_t v = row_[x];
-            const std::uint32_t a = v >> 24;
-            if (a != 255) {
-                auto mul = [a](std::uint32_t c) {
-                    const std::uint32_t p = c * a;
-                    return (p + 1 + (p >> 8)) >> 8;
-                };
-                v = (a << 24) | (mul((v >> 16) & 0xFF) << 16) | (mul((v >> 8) & 0xFF) << 8) |
-                    mul(v & 0xFF);
+    void StoreRow(const std::uint32_t* row, std::uint8_t* out, bool inPlace) {
+        std::uint32_t x = 0;
+#if defined(__SSE2__)
+        // Opaque pixels four at a time: in place there is nothing to do.
+        if (inPlace) {
+            const __m128i ones = _mm_set1_epi32(-1);
+            while (x + 4 <= width_) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+                if ((_mm_movemask_epi8(_mm_cmpeq_epi8(v, ones)) & 0x8888) != 0x8888) break;
+                x += 4;
             }
+        }
+#endif
+        for (; x < width_; ++x) {
+            std::uint32_t v = row[x];
+            const std::uint32_t a = v >> 24;
+            if (a == 255) {
+                if (!inPlace) std::memcpy(out + std::size_t{x} * 4, &v, 4);
+                continue;
+            }
+            auto mul = [a](std::uint32_t c) {
+                const std::uint32_t p = c * a;
+                return (p + 1 + (p >> 8)) >> 8;
+            };
+            v = (a << 24) | (mul((v >> 16) & 0xFF) << 16) | (mul((v >> 8) & 0xFF) << 8) |
+                mul(v & 0xFF);
             std::memcpy(out + std::size_t{x} * 4, &v, 4);
         }
     }
@@ -480,8 +546,18 @@ Error DecodeStream(BitReader& br, std::uint32_t width, std::uint32_t height,
     std::vector<std::uint32_t> row;
     if (const Error e = Allocate(row, width, budget); e != Error::None) return e;
     OutputSink sink(transforms, packedWidth, width, row.data(), pixels, plane);
-    std::vector<std::uint32_t> data;
-    const Error e = DecodeEntropyImage(br, packedWidth, height, true, data, budget, &sink);
+    // The entropy-coded pixels stay as they are for the backward references;
+    // every one is written before it is read, so the memory is not cleared.
+    Codes codes;
+    Error e = ReadCodes(br, packedWidth, height, true, codes, budget);
+    const std::size_t total = std::size_t{packedWidth} * height;
+    std::unique_ptr<std::uint32_t[]> data;
+    if (e == Error::None) {
+        if (!budget.Take(std::uint64_t{total} * sizeof(std::uint32_t))) return Error::MemoryLimit;
+        data.reset(new (std::nothrow) std::uint32_t[total]);
+        if (data == nullptr) return Error::OutOfMemory;
+        e = DecodePixels(br, packedWidth, height, codes, data.get(), &sink);
+    }
     // Whatever went wrong once the data ran out is the cut itself.
     if (e != Error::None && !IsOverLimit(e) && br.Overrun()) return Error::Truncated;
     return e;

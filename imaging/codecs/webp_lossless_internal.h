@@ -40,9 +40,10 @@ class BitReader {
             count_ += 8;
         }
     }
-    // At least 32 bits in the buffer afterwards.
-    void Fill() {
-        if (count_ < 32) Refill();
+    // At least 32 bits in the buffer afterwards (56 after Refill).
+    void Fill() { FillFor(32); }
+    void FillFor(unsigned n) {
+        if (count_ < n) Refill();
     }
     std::uint64_t Peek() const { return buf_; }
     void Drop(unsigned n) {
@@ -104,7 +105,9 @@ struct Transform {
 };
 
 // Undoes the transforms (the last read first) on row y, `row` holding the
-// decoded row at the packed width and room for the full one.
-void InverseTransformsRow(std::vector<Transform>& transforms, std::uint32_t y, std::uint32_t* row);
+// decoded row at the packed width and room for the full one. `plain` keeps
+// to the one-pixel-at-a-time code the vector code is held against.
+void InverseTransformsRow(std::vector<Transform>& transforms, std::uint32_t y, std::uint32_t* row,
+                          bool plain = false);
 
 }  // namespace vp8l::detail

@@ -13,12 +13,14 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "imaging/codecs/webp_decode.h"
 #include "imaging/codecs/webp_decode_internal.h"
 #include "imaging/codecs/webp_lossless.h"
+#include "imaging/codecs/webp_lossless_internal.h"
 #include "tests/unit/codecs/md5.h"
 #include "tests/unit/codecs/test_paths.h"
 #include "util/byte_reader.h"
@@ -665,6 +667,61 @@ TEST(WebpLossless, CopiesRepeatEarlierPixels) {
         std::uint32_t got;
         std::memcpy(&got, &px[i * 4], 4);
         EXPECT_EQ(got, want[i]) << i;
+    }
+}
+
+// The vector code of the transforms against the plain one, on random rows
+// through every predictor mode, random colour coefficients and palettes,
+// at widths that leave the vector loops a tail.
+TEST(WebpLossless, VectorTransformsMatchThePlainOnes) {
+    using vp8l::detail::Transform;
+    using vp8l::detail::TransformType;
+    std::mt19937 rng(31);
+    auto word = [&] { return static_cast<std::uint32_t>(rng()); };
+    for (std::uint32_t width : {1u, 3u, 4u, 17u, 38u}) {
+        for (int kind = 0; kind < 3; ++kind) {
+            SCOPED_TRACE(testing::Message() << "width " << width << " chain " << kind);
+            const std::uint32_t height = 9;
+            std::vector<Transform> chain;
+            auto blocks = [&](TransformType type, unsigned bits) {
+                Transform t;
+                t.type = type;
+                t.width = width;
+                t.bits = bits;
+                t.blocksPerRow = (width + (1u << bits) - 1) >> bits;
+                const std::uint32_t rows = (height + (1u << bits) - 1) >> bits;
+                for (std::uint32_t i = 0; i < t.blocksPerRow * rows; ++i) {
+                    // Every mode, 14 and 15 included, across the blocks.
+                    t.data.push_back(type == TransformType::Predictor ? (i % 16) << 8 : word());
+                }
+                if (type == TransformType::Predictor) t.prev.assign(width + 1, 0);
+                return t;
+            };
+            if (kind == 2) {
+                Transform palette;
+                palette.type = TransformType::ColorIndexing;
+                palette.width = width;
+                palette.bits = 1 + static_cast<unsigned>(width % 3);
+                for (int i = 0; i < 256; ++i) palette.data.push_back(i < 5 ? word() : 0);
+                chain.push_back(palette);
+            } else {
+                Transform green;
+                green.type = TransformType::SubtractGreen;
+                green.width = width;
+                chain.push_back(green);
+            }
+            chain.push_back(blocks(TransformType::Predictor, 2));
+            if (kind != 1) chain.push_back(blocks(TransformType::Color, 2));
+            std::vector<Transform> plain = chain;
+            for (std::uint32_t y = 0; y < height; ++y) {
+                std::vector<std::uint32_t> a(width);
+                for (auto& v : a) v = word();
+                std::vector<std::uint32_t> b = a;
+                vp8l::detail::InverseTransformsRow(chain, y, a.data(), false);
+                vp8l::detail::InverseTransformsRow(plain, y, b.data(), true);
+                ASSERT_TRUE(a == b) << "row " << y;
+            }
+        }
     }
 }
 
