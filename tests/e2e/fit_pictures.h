@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,35 @@ inline bool WriteJpeg(const std::wstring& path, cAlphaDIB& dib, std::uint32_t or
     if (jpeg::Encode(pixels, {.quality = 90}, sink) != jpeg::Error::None) return false;
     const Bytes file = orientation != 0 ? jpegtest::Turned(sink.bytes, orientation) : sink.bytes;
     return driver::WriteFileBytes(path, std::string(file.begin(), file.end()));
+}
+
+// While it lives, the programs the test starts run on a Windows whose
+// picture object and GDI+ read no JPEG (Wine's imaging codecs and GDI+
+// switched off for them): there only the engine's own reader reads one.
+class WithoutPlatformJpeg {
+   public:
+    WithoutPlatformJpeg() {
+        wchar_t old[256];
+        const DWORD n = GetEnvironmentVariableW(kName, old, 256);
+        if (n > 0 && n < 256) old_ = old;
+        SetEnvironmentVariableW(kName, L"mscoree,mshtml,gdiplus,windowscodecs=");
+    }
+    ~WithoutPlatformJpeg() { SetEnvironmentVariableW(kName, old_ ? old_->c_str() : nullptr); }
+    WithoutPlatformJpeg(const WithoutPlatformJpeg&) = delete;
+    WithoutPlatformJpeg& operator=(const WithoutPlatformJpeg&) = delete;
+
+   private:
+    static constexpr const wchar_t* kName = L"WINEDLLOVERRIDES";
+    std::optional<std::wstring> old_;
+};
+
+// A small arithmetic-coded JPEG by cjpeg (24 x 16, a fuzz seed): the
+// engine's reader refuses it, Wine's picture object reads it.
+inline std::wstring ArithmeticJpeg() {
+    std::wstring path = L"Z:" PW_SOURCE_DIR "/tests/fuzz/corpus/jpeg/arithmetic.jpg";
+    for (wchar_t& c : path)
+        if (c == L'/') c = L'\\';
+    return path;
 }
 
 // The phone's picture (4032 x 3024 upright) as a JPEG, on its side or not.

@@ -226,6 +226,29 @@ TEST_F(Intake, PhonePhotoAndItsTurnedTwinAreFittedOnYes) {
     EXPECT_GT(fitpics::Psnr(fitpics::Pixels(stored_), photoSlot), 30.0);
 }
 
+// LOAD of a phone's photo on a Windows whose platform reads no JPEG: the
+// engine's own reader measures it, and fits it on Yes into the slot that
+// its decode gives.
+TEST_F(Intake, PhonePhotoIsReadByTheEngineItself) {
+    const std::wstring photo = root_ + L"\\photo.jpg";
+    ASSERT_TRUE(fitpics::PhoneJpeg(photo, false));
+    const fitpics::WithoutPlatformJpeg noPlatform;
+    HWND form = Start();
+    ASSERT_TRUE(form);
+    DeleteFileW(stored_.c_str());
+    Load(form, photo);
+    auto box = app_->WaitMessageBox(15s);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text,
+              L"The dimension must be 2048x768\nThe picture is 4032x3024.\n"
+              L"Fit the picture to the background?");
+    ASSERT_TRUE(app_->Answer(*box, L"Yes"));
+    for (int i = 0; i < 200 && !Exists(stored_); ++i) Sleep(50);
+    ASSERT_TRUE(WaitText(Control(form, ids::LSize), L"2048x768"));
+    EXPECT_FALSE(app_->WaitMessageBox(500ms));
+    EXPECT_TRUE(fitpics::Pixels(stored_) == fitpics::ExpectedSlot(photo));
+}
+
 // Files dropped on the window: LOAD of the first one, with LOAD's checks.
 TEST_F(Intake, DroppedPictureIsLoadedLikeAPickedOne) {
     const std::wstring picture = DemoSample(L"bg_main.png");
