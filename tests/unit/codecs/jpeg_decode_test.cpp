@@ -693,7 +693,8 @@ TEST(JpegDecode, ADamagedIntervalResynchronisesAtTheNextRestart) {
     // The damaged interval is grey.
     for (int y = 34; y < 46; ++y)
         for (int x = 0; x < 133; ++x)
-            for (int c = 0; c < 3; ++c) ASSERT_NEAR(OurPixel(got, x, y)[c], 128, 1) << x << "," << y;
+            for (int c = 0; c < 3; ++c)
+                ASSERT_NEAR(OurPixel(got, x, y)[c], 128, 1) << x << "," << y;
     // Bytes the decode does not use before a restart marker are damage too.
     Bytes extra = clean;
     extra.insert(extra.begin() + std::ptrdiff_t(rst[2]), {0x12, 0x34});
