@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,24 +63,31 @@ inline bool WriteJpeg(const std::wstring& path, cAlphaDIB& dib, std::uint32_t or
     return driver::WriteFileBytes(path, std::string(file.begin(), file.end()));
 }
 
-// While it lives, the programs the test starts run on a Windows whose
-// picture object and GDI+ read no JPEG (Wine's imaging codecs and GDI+
-// switched off for them): there only the engine's own reader reads one.
+// While it lives, Pennaway runs on a Windows whose picture object and GDI+
+// read no JPEG: Wine's imaging codecs and GDI+ are switched off for
+// Pennaway.exe alone (Wine's per-program DLL settings in the registry), so
+// only the engine's own reader can read one.
 class WithoutPlatformJpeg {
    public:
     WithoutPlatformJpeg() {
-        wchar_t old[256];
-        const DWORD n = GetEnvironmentVariableW(kName, old, 256);
-        if (n > 0 && n < 256) old_ = old;
-        SetEnvironmentVariableW(kName, L"mscoree,mshtml,gdiplus,windowscodecs=");
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                            nullptr) != ERROR_SUCCESS)
+            return;
+        // An empty setting: the DLL is not loaded at all.
+        for (const wchar_t* dll : {L"windowscodecs", L"gdiplus"})
+            RegSetValueExW(key, dll, 0, REG_SZ, reinterpret_cast<const BYTE*>(L""),
+                           sizeof(wchar_t));
+        RegCloseKey(key);
     }
-    ~WithoutPlatformJpeg() { SetEnvironmentVariableW(kName, old_ ? old_->c_str() : nullptr); }
+    ~WithoutPlatformJpeg() { RegDeleteTreeW(HKEY_CURRENT_USER, kAppKey); }
     WithoutPlatformJpeg(const WithoutPlatformJpeg&) = delete;
     WithoutPlatformJpeg& operator=(const WithoutPlatformJpeg&) = delete;
 
    private:
-    static constexpr const wchar_t* kName = L"WINEDLLOVERRIDES";
-    std::optional<std::wstring> old_;
+    static constexpr const wchar_t* kAppKey = L"Software\\Wine\\AppDefaults\\Pennaway.exe";
+    static constexpr const wchar_t* kKey =
+        L"Software\\Wine\\AppDefaults\\Pennaway.exe\\DllOverrides";
 };
 
 // A small arithmetic-coded JPEG by cjpeg (24 x 16, a fuzz seed): the

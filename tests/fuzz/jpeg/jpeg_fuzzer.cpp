@@ -2,10 +2,11 @@
 // picture of the size it gives, under small limits (2^16 pixels, 4 MiB of
 // the reader's own memory) that keep every run quick; pictures beyond them
 // are refused before anything large is allocated. Every decode runs on the
-// best kernels; a small picture also on the plain ones, which must answer
-// the same. Checks what the interface promises: an answer with a picture
-// fills every pixel opaque, the work counted stays within the limit, and
-// the reader never finds fault with the pixels it asked for itself.
+// best kernels; a small picture also on the plain ones, which must give the
+// same answer and the very same pixels. Checks what the interface
+// promises: an answer with a picture fills every pixel opaque, the work
+// counted stays within the limit, and the reader never finds fault with
+// the pixels it asked for itself.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         jpeg::BestKernels() != jpeg::Kernels::Plain) {
         jpeg::UseKernels(jpeg::Kernels::Plain);
         std::vector<std::uint8_t> plain;
-        if (Decode(bytes, *info, limits, plain) != e) __builtin_trap();
+        if (Decode(bytes, *info, limits, plain) != e || plain != best) __builtin_trap();
         jpeg::UseKernels(jpeg::BestKernels());
     }
     // A picture too small for its data must not be written to.
