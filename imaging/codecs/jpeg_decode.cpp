@@ -1,4 +1,5 @@
 // The JPEG reader's front: its errors and the two calls of its API.
+#include <cstdlib>
 #include <new>
 
 #include "imaging/codecs/jpeg_decode.h"
@@ -111,9 +112,22 @@ Info InfoOf(const State& s) {
 // Carves the work memory: the rings, the upsampled rows, the column sums
 // and the coefficients, each on a 32-byte boundary.
 bool Allocate(State& s) {
-    const std::uint64_t bytes = s.WorkBytes() - sizeof(State);
+    std::uint64_t coefBytes = 0;
+    if (!s.streaming) {
+        for (int i = 0; i < s.ncomp; ++i)
+            coefBytes += std::uint64_t(s.comp[i].bw) * std::uint64_t(s.comp[i].bh) * 128;
+    }
+    const std::uint64_t bytes = s.WorkBytes() - sizeof(State) - coefBytes;
     s.work.reset(new (std::nothrow) std::uint8_t[bytes]);
     if (!s.work) return false;
+    // Zeroed memory of the system's, which need not touch pages the scans
+    // never reach.
+    std::int16_t* coefs = nullptr;
+    if (coefBytes != 0) {
+        s.coefWork.reset(std::calloc(static_cast<std::size_t>(coefBytes), 1));
+        if (!s.coefWork) return false;
+        coefs = static_cast<std::int16_t*>(s.coefWork.get());
+    }
     std::uint8_t* p = s.work.get();
     p += (32 - reinterpret_cast<std::uintptr_t>(p) % 32) % 32;
     const std::size_t row = (std::size_t{s.width} + 128) & ~std::size_t{31};
@@ -123,11 +137,9 @@ bool Allocate(State& s) {
         p += static_cast<std::size_t>(c.ringRows) * c.stride;
         s.upRows[i] = p;
         p += row;
-        if (!s.streaming) {
-            const std::size_t n = static_cast<std::size_t>(c.bw) * c.bh * 64;
-            c.coefs = reinterpret_cast<std::int16_t*>(p);
-            std::memset(c.coefs, 0, n * 2);
-            p += n * 2;
+        if (coefs != nullptr) {
+            c.coefs = coefs;
+            coefs += static_cast<std::size_t>(c.bw) * c.bh * 64;
         }
     }
     s.scratch = reinterpret_cast<std::uint16_t*>(p);

@@ -83,7 +83,7 @@ PW_AVX2 inline __m256i Load16(const std::uint8_t* p) {
 
 }  // namespace
 
-PW_AVX2 void IdctAvx2(const std::int16_t* coef, const std::uint16_t* q, std::uint8_t* out,
+PW_AVX2 void IdctAvx2(std::int16_t* coef, const std::uint16_t* q, std::uint8_t* out,
                       std::size_t stride) {
     __m256i v[8];
     for (int r = 0; r < 8; ++r) {
@@ -93,6 +93,9 @@ PW_AVX2 void IdctAvx2(const std::int16_t* coef, const std::uint16_t* q, std::uin
             _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8 * r)));
         v[r] = _mm256_mullo_epi32(c, m);
     }
+    const __m256i zero = _mm256_setzero_si256();
+    for (int i = 0; i < 64; i += 16)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(coef + i), zero);
     constexpr int shift1 = kConstBits - kPass1Bits;
     Idct8(v, _mm256_set1_epi32(1 << (shift1 - 1)), shift1);
     Transpose(v);
@@ -112,6 +115,19 @@ PW_AVX2 void IdctAvx2(const std::int16_t* coef, const std::uint16_t* q, std::uin
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (r + 3) * stride),
                          _mm_unpackhi_epi64(hi, hi));
     }
+}
+
+PW_AVX2 std::uint64_t NonzeroAvx2(const std::int16_t* coef) {
+    const __m256i zero = _mm256_setzero_si256();
+    std::uint64_t m = 0;
+    for (int h = 0; h < 2; ++h) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coef + 32 * h));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coef + 32 * h + 16));
+        const __m256i p = _mm256_permute4x64_epi64(
+            _mm256_packs_epi16(_mm256_cmpeq_epi16(a, zero), _mm256_cmpeq_epi16(b, zero)), 0xD8);
+        m |= std::uint64_t{~static_cast<std::uint32_t>(_mm256_movemask_epi8(p))} << (32 * h);
+    }
+    return m;
 }
 
 PW_AVX2 void YccAvx2(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,

@@ -16,6 +16,13 @@ const std::uint8_t kNatural[64 + 16] = {
     47, 55, 62, 63, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
 };
 
+const std::uint8_t kZigzag[64 + 16] = {
+    0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+    20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39,
+    40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59,
+    60, 61, 62, 63, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+};
+
 bool BuildHuffTable(const std::uint8_t counts[16], const std::uint8_t* symbols, int n,
                     HuffTable& t) {
     std::memset(t.fast, 0, sizeof t.fast);
@@ -59,7 +66,7 @@ namespace {
 // `coef`, which must be zero. Returns the zigzag index of the last non-zero
 // coefficient, or -1 for a code the tables do not have.
 inline int DecodeBlock(BitReader& br, const HuffTable& dc, const HuffTable& ac, int& pred,
-                       std::int16_t* coef) {
+                       std::int16_t* coef, const std::uint8_t* order) {
     if (br.count < 32) br.Refill();
     const int s = DecodeSymbol(br, dc);
     if (s < 0 || s > 15) return -1;
@@ -73,7 +80,7 @@ inline int DecodeBlock(BitReader& br, const HuffTable& dc, const HuffTable& ac, 
         if (f != 0) {
             br.Skip(f & 0xFF);
             k += (f >> 8) & 0xFF;
-            coef[kNatural[k]] = static_cast<std::int16_t>(f >> 16);
+            coef[order[k]] = static_cast<std::int16_t>(f >> 16);
             last = k++;
             continue;
         }
@@ -86,7 +93,7 @@ inline int DecodeBlock(BitReader& br, const HuffTable& dc, const HuffTable& ac, 
             continue;
         }
         k += r;
-        coef[kNatural[k]] = static_cast<std::int16_t>(Extend(br.Take(size), size));
+        coef[order[k]] = static_cast<std::int16_t>(Extend(br.Take(size), size));
         last = k++;
     }
     return k > 64 ? -1 : last;
@@ -127,27 +134,42 @@ bool DecodeAcFirst(BitReader& br, const HuffTable& ac, int ss, int se, int al, i
         }
         k += r;
         if (k > se) return false;
-        coef[kNatural[k]] =
+        coef[k] =
             static_cast<std::int16_t>(static_cast<unsigned>(Extend(br.Take(size), size)) << al);
     }
     return true;
 }
 
-inline void Refine(BitReader& br, std::int16_t& c, int p1) {
-    if (br.Bits(1) && (c & p1) == 0) c = static_cast<std::int16_t>(c >= 0 ? c + p1 : c - p1);
+// Correction bits, one for each coefficient of `nz` in order, each adding
+// p1 away from zero (where that bit is not set already).
+inline void Correct(BitReader& br, std::uint64_t nz, std::int16_t* coef, int p1) {
+    for (; nz != 0; nz &= nz - 1) {
+        if (br.count == 0) br.Refill();
+        const bool bit = (br.buf >> 63) != 0;
+        br.Skip(1);
+        std::int16_t& c = coef[__builtin_ctzll(nz)];
+        if (bit && (c & p1) == 0) c = static_cast<std::int16_t>(c >= 0 ? c + p1 : c - p1);
+    }
 }
 
+inline std::uint64_t Span(int from, int to) {  // bits from ... to, both included
+    return (~std::uint64_t{0} << from) & (~std::uint64_t{0} >> (63 - to));
+}
+
+// A refinement scan's block, zigzag order. The coefficients already non-zero
+// are found from a mask of them rather than one by one, and their
+// correction bits are read together.
 bool DecodeAcRefine(BitReader& br, const HuffTable& ac, int ss, int se, int al, int& eobrun,
-                    std::int16_t* coef) {
+                    std::int16_t* coef, std::uint64_t (*mask)(const std::int16_t*)) {
     const int p1 = 1 << al;
+    std::uint64_t nz = mask(coef);
     int k = ss;
     if (eobrun == 0) {
-        for (; k <= se;) {
+        while (k <= se) {
             if (br.count < 32) br.Refill();
             const int rs = DecodeSymbol(br, ac);
             if (rs < 0) return false;
-            int r = rs >> 4;
-            const int size = rs & 15;
+            const int r = rs >> 4, size = rs & 15;
             int v = 0;
             if (size != 0) {
                 if (size != 1) return false;
@@ -157,27 +179,25 @@ bool DecodeAcRefine(BitReader& br, const HuffTable& ac, int ss, int se, int al, 
                 if (r != 0) eobrun += static_cast<int>(br.Take(r));
                 break;
             }
-            while (k <= se) {
-                std::int16_t& c = coef[kNatural[k]];
-                if (c != 0) {
-                    Refine(br, c, p1);
-                } else {
-                    if (r == 0) {
-                        if (v != 0) c = static_cast<std::int16_t>(v);
-                        ++k;
-                        break;
-                    }
-                    --r;
-                }
-                ++k;
+            // Past r coefficients still zero, to the next zero one.
+            std::uint64_t zeros = ~nz & Span(k, se);
+            for (int i = 0; i < r && zeros != 0; ++i) zeros &= zeros - 1;
+            const int z = zeros != 0 ? __builtin_ctzll(zeros) : se + 1;
+            if (z > k) Correct(br, nz & Span(k, z - 1), coef, p1);
+            if (z > se) {
+                if (v != 0) return false;
+                k = se + 1;
+                break;
             }
+            if (v != 0) {
+                coef[z] = static_cast<std::int16_t>(v);
+                nz |= std::uint64_t{1} << z;
+            }
+            k = z + 1;
         }
     }
     if (eobrun > 0) {
-        for (; k <= se; ++k) {
-            std::int16_t& c = coef[kNatural[k]];
-            if (c != 0) Refine(br, c, p1);
-        }
+        if (k <= se) Correct(br, nz & Span(k, se), coef, p1);
         --eobrun;
     }
     return true;
@@ -213,7 +233,7 @@ struct ScanRun {
 
     // A sequential block into component `c`'s ring at block (bx, by) of MCU row `row`.
     bool StreamBlock(Component& c, std::uint8_t* dst) {
-        const int last = DecodeBlock(br, s.dc[c.td], s.ac[c.ta], c.dcPred, block);
+        const int last = DecodeBlock(br, s.dc[c.td], s.ac[c.ta], c.dcPred, block, kNatural);
         if (last < 0) {
             std::memset(block, 0, sizeof block);
             return false;
@@ -223,7 +243,6 @@ struct ScanRun {
             block[0] = 0;
         } else {
             k.idct(block, c.q(), dst, c.stride);
-            std::memset(block, 0, sizeof block);
         }
         return true;
     }
@@ -235,7 +254,7 @@ struct ScanRun {
     bool BlockInto(Component& c, std::int16_t* coef) {
         if (!s.progressive) {
             std::memset(coef, 0, 128);
-            return DecodeBlock(br, s.dc[c.td], s.ac[c.ta], c.dcPred, coef) >= 0;
+            return DecodeBlock(br, s.dc[c.td], s.ac[c.ta], c.dcPred, coef, kZigzag) >= 0;
         }
         if (s.ss == 0) {
             if (s.ah == 0) return DecodeDcFirst(br, s.dc[c.td], c.dcPred, s.al, coef);
@@ -243,7 +262,7 @@ struct ScanRun {
             return true;
         }
         if (s.ah == 0) return DecodeAcFirst(br, s.ac[c.ta], s.ss, s.se, s.al, eobrun, coef);
-        return DecodeAcRefine(br, s.ac[c.ta], s.ss, s.se, s.al, eobrun, coef);
+        return DecodeAcRefine(br, s.ac[c.ta], s.ss, s.se, s.al, eobrun, coef, k.nonzero);
     }
 
     // One MCU at (col, row) of the scan's grid; false on a bad code.

@@ -84,17 +84,24 @@ void IdctCore(const std::int32_t* in, std::int32_t* out) {
     for (int r = 0; r < 8; ++r) Idct1d(ws + r * 8, 1, out + r * 8, shift2, round2);
 }
 
-void IdctPlain(const std::int16_t* coef, const std::uint16_t* q, std::uint8_t* out,
-               std::size_t stride) {
+void IdctPlain(std::int16_t* coef, const std::uint16_t* q, std::uint8_t* out, std::size_t stride) {
     std::int32_t in[64], o[64];
     for (int i = 0; i < 64; ++i) in[i] = coef[i] * static_cast<std::int32_t>(q[i]);
+    std::memset(coef, 0, 64 * sizeof *coef);
     IdctCore(in, o);
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 8; ++c) out[r * stride + c] = Clamp(o[r * 8 + c]);
 }
 
 void FillDc(std::uint8_t v, std::uint8_t* out, std::size_t stride) {
-    for (int r = 0; r < 8; ++r) std::memset(out + r * stride, v, 8);
+    const std::uint64_t row = 0x0101010101010101ull * v;
+    for (int r = 0; r < 8; ++r) std::memcpy(out + r * stride, &row, 8);
+}
+
+std::uint64_t NonzeroPlain(const std::int16_t* coef) {
+    std::uint64_t m = 0;
+    for (int k = 0; k < 64; ++k) m |= std::uint64_t{coef[k] != 0} << k;
+    return m;
 }
 
 }  // namespace jpeg::detail

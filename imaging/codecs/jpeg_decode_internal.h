@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -22,6 +23,9 @@ inline constexpr int kMaxScans = 1000;
 // 16 entries past 63 let a run that overshoots land harmlessly before the
 // check that refuses it.
 extern const std::uint8_t kNatural[64 + 16];
+// The same for coefficients kept in zigzag order (the stored ones, so that
+// a refinement scan finds the non-zero ones of a band as a run of bits).
+extern const std::uint8_t kZigzag[64 + 16];
 
 // Codes of up to kFastBits bits are decoded with one look-up.
 inline constexpr int kFastBits = 9;
@@ -178,9 +182,8 @@ struct Component {
 // The routines with vector variants.
 struct KernelSet {
     // Dequantizes and inverse-transforms one block (natural order) into 8
-    // rows of 8 samples.
-    void (*idct)(const std::int16_t* coef, const std::uint16_t* q, std::uint8_t* out,
-                 std::size_t stride);
+    // rows of 8 samples, and clears the block.
+    void (*idct)(std::int16_t* coef, const std::uint16_t* q, std::uint8_t* out, std::size_t stride);
     // Y, Cb, Cr rows to blue, green, red, alpha.
     void (*ycc)(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
                 std::uint8_t* bgra, int n);
@@ -189,24 +192,26 @@ struct KernelSet {
     // Triangle filter both ways: n samples of the nearer and farther rows to 2n.
     void (*h2v2)(const std::uint8_t* near, const std::uint8_t* far, std::uint8_t* out, int n,
                  std::uint16_t* scratch);
+    // Bit k set where coefficient k is not zero.
+    std::uint64_t (*nonzero)(const std::int16_t* coef);
 };
 const KernelSet& Active();
 
 // The transform of dequantized coefficients to samples with the level
 // shift, before any clamping (for the accuracy test).
 void IdctCore(const std::int32_t* in, std::int32_t* out);
-void IdctPlain(const std::int16_t* coef, const std::uint16_t* q, std::uint8_t* out,
-               std::size_t stride);
+void IdctPlain(std::int16_t* coef, const std::uint16_t* q, std::uint8_t* out, std::size_t stride);
 void YccPlain(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
               std::uint8_t* bgra, int n);
+std::uint64_t NonzeroPlain(const std::int16_t* coef);
 void H2v1Plain(const std::uint8_t* in, std::uint8_t* out, int n);
 void H2v2Plain(const std::uint8_t* near, const std::uint8_t* far, std::uint8_t* out, int n,
                std::uint16_t* scratch);
 #if defined(__x86_64__)
-void IdctAvx2(const std::int16_t* coef, const std::uint16_t* q, std::uint8_t* out,
-              std::size_t stride);
+void IdctAvx2(std::int16_t* coef, const std::uint16_t* q, std::uint8_t* out, std::size_t stride);
 void YccAvx2(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
              std::uint8_t* bgra, int n);
+std::uint64_t NonzeroAvx2(const std::int16_t* coef);
 void H2v1Avx2(const std::uint8_t* in, std::uint8_t* out, int n);
 void H2v2Avx2(const std::uint8_t* near, const std::uint8_t* far, std::uint8_t* out, int n,
               std::uint16_t* scratch);
@@ -249,6 +254,10 @@ struct State {
     bool streaming = false;  // a sequential frame whose first scan holds every component
     // Buffers.
     std::unique_ptr<std::uint8_t[]> work;
+    struct Free {
+        void operator()(void* p) const { std::free(p); }
+    };
+    std::unique_ptr<void, Free> coefWork;
     std::uint8_t* upRows[kMaxComponents] = {};  // one upsampled row per component
     std::uint16_t* scratch = nullptr;
     codec::PixelSpan out;

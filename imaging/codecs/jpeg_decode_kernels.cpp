@@ -10,9 +10,9 @@ namespace detail {
 
 namespace {
 
-constexpr KernelSet kPlain = {IdctPlain, YccPlain, H2v1Plain, H2v2Plain};
+constexpr KernelSet kPlain = {IdctPlain, YccPlain, H2v1Plain, H2v2Plain, NonzeroPlain};
 #if defined(__x86_64__)
-constexpr KernelSet kAvx2 = {IdctAvx2, YccAvx2, H2v1Avx2, H2v2Avx2};
+constexpr KernelSet kAvx2 = {IdctAvx2, YccAvx2, H2v1Avx2, H2v2Avx2, NonzeroAvx2};
 #endif
 
 Kernels Detect() {

@@ -51,14 +51,6 @@ void H1v2Plain(const std::uint8_t* near, const std::uint8_t* far, std::uint8_t* 
         out[i] = static_cast<std::uint8_t>((3 * near[i] + far[i] + bias) >> 2);
 }
 
-bool AllAcZero(const std::int16_t* c) {
-    std::uint64_t any = 0;
-    std::uint64_t w[16];
-    std::memcpy(w, c, 128);
-    for (int i = 0; i < 16; ++i) any |= w[i];
-    return (any & ~std::uint64_t{0xFFFF}) == 0;
-}
-
 }  // namespace
 
 void YccPlain(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
@@ -104,11 +96,20 @@ void TransformMcuRow(State& s, int k) {
             const int y = k * c.v + by;
             std::uint8_t* dst = c.RingRow(y * 8);
             const std::int16_t* blk = c.coefs + static_cast<std::size_t>(y) * c.bw * 64;
+            // The transform clears what it is given, so this stays zero
+            // between blocks but for the coefficients put in.
+            alignas(32) std::int16_t natural[64] = {};
             for (int bx = 0; bx < c.bw; ++bx, blk += 64, dst += 8) {
-                if (AllAcZero(blk))
+                std::uint64_t nz = ks.nonzero(blk);
+                if (nz <= 1) {
                     FillDc(DcSample(blk[0] * c.q()[0]), dst, c.stride);
-                else
-                    ks.idct(blk, c.q(), dst, c.stride);
+                    continue;
+                }
+                for (; nz != 0; nz &= nz - 1) {
+                    const int k = __builtin_ctzll(nz);
+                    natural[kNatural[k]] = blk[k];
+                }
+                ks.idct(natural, c.q(), dst, c.stride);
             }
         }
     }

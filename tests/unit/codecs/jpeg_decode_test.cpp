@@ -524,10 +524,15 @@ TEST(JpegDecode, VectorTransformAgreesWithPlain) {
             q[i] = kind == 0 ? std::uint16_t(random()) : std::uint16_t(1 + random() % 255);
         }
         std::uint8_t a[8 * 16], v[8 * 16];
-        jpeg::detail::IdctPlain(coef, q, a, 16);
+        alignas(32) std::int16_t copy[64];
+        std::memcpy(copy, coef, sizeof copy);
+        jpeg::detail::IdctPlain(copy, q, a, 16);
+        for (std::int16_t c : copy) ASSERT_EQ(c, 0);  // the block is left clear
 #if defined(__x86_64__)
         if (jpeg::BestKernels() == jpeg::Kernels::Avx2) {
+            EXPECT_EQ(jpeg::detail::NonzeroAvx2(coef), jpeg::detail::NonzeroPlain(coef));
             jpeg::detail::IdctAvx2(coef, q, v, 16);
+            for (std::int16_t c : std::span(coef, 64)) ASSERT_EQ(c, 0);
             for (int r = 0; r < 8; ++r)
                 ASSERT_EQ(std::memcmp(a + 16 * r, v + 16 * r, 8), 0) << "block " << b;
         }
