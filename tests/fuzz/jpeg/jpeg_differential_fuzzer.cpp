@@ -4,10 +4,11 @@
 // reader must decode it too, at the same size, and agree within 45 dB PSNR.
 // The pictures both may take are kept small (2^16 pixels). Left out are
 // what the reader refuses by design (arithmetic coding, 12-bit samples,
-// lossless and hierarchical frames, its limits) and streams without
-// Huffman tables, for which libjpeg-turbo quietly assumes the usual ones.
-#include <csetjmp>
+// lossless and hierarchical frames, its limits, Huffman tables a stream
+// never defines) and streams whose coefficients overflow any transform.
+#include <algorithm>
 #include <cmath>
+#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -41,8 +42,8 @@ struct Picture {
     std::vector<std::uint8_t> bgra;  // top row first
 };
 
-// libjpeg-turbo's clean decode of `data`, or false.
-bool Reference(std::span<const std::uint8_t> data, Picture& out) {
+// libjpeg-turbo's clean decode of `data` by the inverse DCT `dct`, or false.
+bool Reference(std::span<const std::uint8_t> data, J_DCT_METHOD dct, Picture& out) {
     jpeg_decompress_struct info{};
     Trap trap;
     info.err = jpeg_std_error(&trap.pub);
@@ -59,6 +60,7 @@ bool Reference(std::span<const std::uint8_t> data, Picture& out) {
             (info.jpeg_color_space == JCS_GRAYSCALE || info.jpeg_color_space == JCS_YCbCr ||
              info.jpeg_color_space == JCS_RGB)) {
             info.out_color_space = JCS_EXT_BGRA;
+            info.dct_method = dct;
             jpeg_start_decompress(&info);
             out.width = info.output_width;
             out.height = info.output_height;
@@ -75,34 +77,42 @@ bool Reference(std::span<const std::uint8_t> data, Picture& out) {
     return ok;
 }
 
-// No DHT segment anywhere: libjpeg-turbo decodes such a stream (Motion
-// JPEG's frames) with the usual tables, which the reader does not assume.
-bool WithoutHuffmanTables(std::span<const std::uint8_t> data) {
-    for (std::size_t i = 0; i + 1 < data.size(); ++i) {
-        if (data[i] == 0xFF && data[i + 1] == 0xC4) return false;
+// Peak signal-to-noise ratio of two pictures' colours (top row first).
+double Psnr(const Picture& a, const Picture& b) {
+    double squares = 0;
+    for (std::size_t i = 0; i < a.bgra.size(); ++i) {
+        if (i % 4 == 3) continue;
+        const int d = a.bgra[i] - b.bgra[i];
+        squares += d * d;
     }
-    return true;
+    const double mse = squares / (3.0 * a.width * a.height);
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
+// What the reader refuses by design; among it a Huffman table that a scan
+// uses but the stream never defines, for which libjpeg-turbo takes the
+// usual tables (as Motion JPEG's frames need) and the reader assumes none.
 bool RefusedByDesign(jpeg::DecodeError e) {
     using E = jpeg::DecodeError;
     return e == E::Arithmetic || e == E::TwelveBit || e == E::Lossless || e == E::Hierarchical ||
-           jpeg::IsOverLimit(e);
+           e == E::MissingTable || jpeg::IsOverLimit(e);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
-    Picture ref;
-    if (!Reference(bytes, ref)) return 0;
+    Picture ref, floating;
+    if (!Reference(bytes, JDCT_ISLOW, ref)) return 0;
+    // Coefficients beyond what 8-bit samples can give make every transform
+    // overflow its own way: where libjpeg-turbo's integer and floating-point
+    // transforms disagree, there is no right picture to agree with.
+    if (!Reference(bytes, JDCT_FLOAT, floating) || Psnr(ref, floating) < 40) return 0;
     codec::Limits limits;
     limits.maxPixels = kMaxPixels;
     const util::Result<jpeg::Info, jpeg::DecodeError> info = jpeg::ReadJpegInfo(bytes, limits);
     if (!info) {
         if (RefusedByDesign(info.error())) return 0;
-        if (info.error() == jpeg::DecodeError::MissingTable && WithoutHuffmanTables(bytes))
-            return 0;
         std::fprintf(stderr, "libjpeg-turbo decodes it, the reader's header: %s\n",
                      jpeg::ErrorName(info.error()));
         __builtin_trap();
@@ -117,27 +127,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const jpeg::DecodeError e = jpeg::DecodeJpeg(bytes, *info, out, limits);
     if (e != jpeg::DecodeError::None) {
         if (RefusedByDesign(e)) return 0;
-        if (e == jpeg::DecodeError::MissingTable && WithoutHuffmanTables(bytes)) return 0;
         std::fprintf(stderr, "libjpeg-turbo decodes it, the reader: %s\n", jpeg::ErrorName(e));
         __builtin_trap();
     }
-    double squares = 0;
-    int worst = 0;
+    Picture mine{info->width, info->height, {}};
+    mine.bgra.resize(ours.size());
     for (std::uint32_t y = 0; y < ref.height; ++y) {
-        const std::uint8_t* a = out.Row(y);
-        const std::uint8_t* b = &ref.bgra[std::size_t{y} * ref.width * 4];
-        for (std::uint32_t i = 0; i < ref.width * 4; ++i) {
-            if (i % 4 == 3) continue;
-            const int d = a[i] - b[i];
-            squares += d * d;
-            if (std::abs(d) > worst) worst = std::abs(d);
-        }
+        const std::uint8_t* row = out.Row(y);
+        std::copy(row, row + std::size_t{ref.width} * 4,
+                  mine.bgra.begin() + std::ptrdiff_t{y} * ref.width * 4);
     }
-    const double mse = squares / (3.0 * ref.width * ref.height);
-    const double psnr = mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-    if (psnr < 45) {
-        std::fprintf(stderr, "%ux%u: %.2f dB, largest difference %d\n", ref.width, ref.height, psnr,
-                     worst);
+    if (const double psnr = Psnr(mine, ref); psnr < 45) {
+        std::fprintf(stderr, "%ux%u: %.2f dB against libjpeg-turbo\n", ref.width, ref.height, psnr);
         __builtin_trap();
     }
     return 0;
