@@ -31,9 +31,10 @@
 //   engine leaves to the platform (JPEG or PNG inside, Huffman, RLE24) gives
 //   the header's size as Unsupported.
 // - JPEG: the first frame header's size.
-// What the platform decodes (JPEG, those BMP kinds) is held to the image
-// object's storage alone, as the loader holds it today; the readers' limits
-// bind the engine's own readers.
+// What the platform may decode (JPEG, which the engine's reader takes first
+// but leaves to the platform beyond its limits, and those BMP kinds) is held
+// to the image object's storage alone, as the loader held it before the
+// engine read JPEG; the readers' limits bind the engine's own readers.
 #pragma once
 
 #include <cstddef>

@@ -198,6 +198,39 @@ TEST_F(CommandLine, MakeFitsWebpPictures) {
     }
 }
 
+// JPEG is the engine's own: on a Windows whose platform reads no JPEG the
+// phone's photo is fitted all the same, into the slot that the engine's
+// decode gives (the test's own load of it is the engine's reader too), and
+// the arithmetic-coded JPEG that reader refuses is refused by its name. On
+// the full platform that one still loads, through the picture object.
+TEST_F(CommandLine, MakeFitsAJpegByTheEnginesOwnReader) {
+    const std::wstring photo = root_ + L"\\photo.jpg", arithmetic = fitpics::ArithmeticJpeg();
+    ASSERT_TRUE(fitpics::PhoneJpeg(photo, false));
+    const std::wstring stored = prog_ + L"\\bg_main.png";
+    {
+        const fitpics::WithoutPlatformJpeg noPlatform;
+        const CommandResult r = Run(L"--make \"Main Menu\" " + Quoted(photo) + L" --fit");
+        EXPECT_EQ(r.exitCode, 0u) << Narrow(r.err);
+        EXPECT_EQ(r.err, L"");
+        EXPECT_TRUE(fitpics::Pixels(stored) == fitpics::ExpectedSlot(photo));
+        ASSERT_TRUE(DeleteFileW(stored.c_str()));
+        const CommandResult refused =
+            Run(L"--make \"Main Menu\" " + Quoted(arithmetic) + L" --fit");
+        EXPECT_EQ(refused.exitCode, 1u);
+        EXPECT_TRUE(Contains(refused.err,
+                             L"This file could not be read as a picture.\r\n"
+                             L"JPEG: arithmetic coding"))
+            << Narrow(refused.err);
+        EXPECT_FALSE(Exists(stored));
+    }
+    const CommandResult r = Run(L"--make \"Main Menu\" " + Quoted(arithmetic) + L" --fit");
+    EXPECT_EQ(r.exitCode, 0u) << Narrow(r.err);
+    EXPECT_EQ(r.err, L"");
+    const auto slot = fitpics::Pixels(stored);
+    EXPECT_FALSE(slot.empty());
+    EXPECT_TRUE(slot == fitpics::ExpectedSlot(arithmetic));
+}
+
 TEST_F(CommandLine, MissingToolIsTheInstallCheck) {
     ASSERT_TRUE(DeleteFileW((root_ + L"\\TOLV\\stower.exe").c_str()));
     const CommandResult r = Run(L"--make \"Main Menu\" \"" + DemoSample(L"bg_main.png") + L"\"");

@@ -228,23 +228,38 @@ TEST_F(Intake, PhonePhotoAndItsTurnedTwinAreFittedOnYes) {
     EXPECT_GT(fitpics::Psnr(fitpics::Pixels(stored_), photoSlot), 30.0);
 }
 
-// A dropped WebP of another size is named by its header's size before it
-// is decoded, and fitted on Yes.
-TEST_F(Intake, WebpOfAnotherSizeIsOfferedToFit) {
-    const std::wstring wall = webppics::Path("wall.webp");
+// LOAD of a phone's photo on a Windows whose platform reads no JPEG, and a
+// WebP dropped on the window: the engine's own readers measure each by its
+// header before decoding it, and fit it on Yes into the slot that their
+// decode gives.
+TEST_F(Intake, PhotosAreReadByTheEngineItself) {
+    const std::wstring photo = root_ + L"\\photo.jpg";
+    ASSERT_TRUE(fitpics::PhoneJpeg(photo, false));
+    const fitpics::WithoutPlatformJpeg noPlatform;
     HWND form = Start();
     ASSERT_TRUE(form);
-    ASSERT_TRUE(app_->DropFiles(form, {wall}));
-    auto box = app_->WaitMessageBox(15s);
-    ASSERT_TRUE(box);
-    EXPECT_EQ(box->text,
-              L"The dimension must be 2048x768\nThe picture is 1600x1200.\n"
-              L"Fit the picture to the background?");
-    ASSERT_TRUE(app_->Answer(*box, L"Yes"));
-    for (int i = 0; i < 200 && !Exists(stored_); ++i) Sleep(50);
-    ASSERT_TRUE(WaitText(Control(form, ids::LSize), L"2048x768"));
-    EXPECT_FALSE(app_->WaitMessageBox(500ms));
-    EXPECT_TRUE(fitpics::Pixels(stored_) == fitpics::ExpectedSlot(wall));
+    const struct {
+        std::wstring file;
+        bool dropped;
+        std::wstring size;
+    } cases[] = {{photo, false, L"4032x3024"}, {webppics::Path("wall.webp"), true, L"1600x1200"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        DeleteFileW(stored_.c_str());
+        if (c.dropped)
+            ASSERT_TRUE(app_->DropFiles(form, {c.file}));
+        else
+            Load(form, c.file);
+        auto box = app_->WaitMessageBox(15s);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text, L"The dimension must be 2048x768\nThe picture is " + c.size +
+                                 L".\nFit the picture to the background?");
+        ASSERT_TRUE(app_->Answer(*box, L"Yes"));
+        for (int i = 0; i < 200 && !Exists(stored_); ++i) Sleep(50);
+        ASSERT_TRUE(WaitText(Control(form, ids::LSize), L"2048x768"));
+        EXPECT_FALSE(app_->WaitMessageBox(500ms));
+        EXPECT_TRUE(fitpics::Pixels(stored_) == fitpics::ExpectedSlot(c.file));
+    }
 }
 
 // Files dropped on the window: LOAD of the first one, with LOAD's checks.

@@ -1,0 +1,63 @@
+// Which of the JPEG reader's routines run: the best the processor has,
+// unless a caller (the tests) pins another.
+#include <atomic>
+
+#include "imaging/codecs/jpeg_decode_internal.h"
+
+namespace jpeg {
+
+namespace detail {
+
+namespace {
+
+constexpr KernelSet kPlain = {IdctPlain, YccPlain, H2v1Plain, H2v2Plain, NonzeroPlain};
+#if defined(__x86_64__)
+constexpr KernelSet kAvx2 = {IdctAvx2, YccAvx2, H2v1Avx2, H2v2Avx2, NonzeroAvx2};
+#endif
+
+Kernels Detect() {
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return Kernels::Avx2;
+    return Kernels::Sse2;
+#else
+    return Kernels::Plain;
+#endif
+}
+
+std::atomic<int> g_active{-1};
+
+Kernels Current() {
+    int k = g_active.load(std::memory_order_relaxed);
+    if (k < 0) {
+        k = static_cast<int>(Detect());
+        g_active.store(k, std::memory_order_relaxed);
+    }
+    return static_cast<Kernels>(k);
+}
+
+}  // namespace
+
+const KernelSet& Active() {
+#if defined(__x86_64__)
+    if (Current() == Kernels::Avx2) return kAvx2;
+#endif
+    return kPlain;
+}
+
+}  // namespace detail
+
+Kernels BestKernels() {
+    return detail::Detect();
+}
+Kernels ActiveKernels() {
+    return detail::Current();
+}
+
+void UseKernels(Kernels k) {
+    const Kernels best = BestKernels();
+    if (static_cast<int>(k) > static_cast<int>(best)) k = best;
+    detail::g_active.store(static_cast<int>(k), std::memory_order_relaxed);
+}
+
+}  // namespace jpeg
