@@ -141,9 +141,8 @@ TEST_F(Intake, BmpIsStoredAsPngOfTheSamePixels) {
     EXPECT_TRUE(Pixels(stored_) == pixels);
 }
 
-// GIF and TGA pictures (no filter lists them, a typed name takes them) and
-// WebP ones (the dialog lists them) are stored as PNGs of the pixels the
-// engine reads from them.
+// GIF, TGA and WebP pictures are stored as PNGs of the pixels the engine
+// reads from them.
 TEST_F(Intake, GifTgaAndWebpOfTheSlotSizeAreStoredAsPng) {
     cAlphaDIB source;
     ASSERT_TRUE(source.InitializeDIB(2048, 768));
@@ -226,6 +225,21 @@ TEST_F(Intake, PhonePhotoAndItsTurnedTwinAreFittedOnYes) {
         EXPECT_GT(PreviewColours(form), blank + 10);
     }
     EXPECT_GT(fitpics::Psnr(fitpics::Pixels(stored_), photoSlot), 30.0);
+}
+
+// The dialog's first file type lists every format the engine reads and
+// what the system's imaging codecs may; a cancelled dialog changes nothing.
+TEST_F(Intake, DialogOffersWebpAndTheSystemsFormats) {
+    HWND form = Start();
+    ASSERT_TRUE(form);
+    ClickPictureButton(form, 1);
+    const std::vector<std::wstring> types = app_->OpenDialogFileTypes();
+    ASSERT_EQ(types.size(), 3u);
+    EXPECT_EQ(types[0],
+              L"Pictures (*.png;*.bmp;*.jpg;*.jpeg;*.gif;*.tga;*.webp;*.heic;*.heif;*.avif)");
+    EXPECT_EQ(types[2], L"All files (*.*)");
+    ASSERT_TRUE(app_->AnswerOpenDialog(L""));
+    EXPECT_FALSE(Exists(stored_));
 }
 
 // LOAD of a phone's photo on a Windows whose platform reads no JPEG, and a
