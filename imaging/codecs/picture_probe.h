@@ -5,22 +5,24 @@
 // size sees it.
 //
 // The formats are recognised as the loader offers the data to its readers:
-// PNG, GIF, ICO / CUR, WebP, BMP, then what the platform decodes (JPEG), and
-// TGA, which has no signature, last. Each format's header is read by its own
-// codec (png::CheckHeader, gif::ReadGifInfo, ico::ReadIcoInfo and
+// PNG, GIF, ICO / CUR, JPEG, WebP, BMP, and TGA, which has no signature,
+// last (JPEG, BMP and WebP signatures exclude each other, so the probe asks
+// BMP before JPEG). Each format's header is read by its own codec
+// (png::CheckHeader, gif::ReadGifInfo, ico::ReadIcoInfo and
 // ico::ChooseEntry, webp::ReadWebpInfo, bmp::ReadFields, bmp::IsPlain32 and
-// bmp::ProbeVariant, tga::ReadTgaInfo, jpeg::ReadFrameHeader); PNG's first chunk is located
-// here, as png::ReadInfo would find it, without checking CRCs.
+// bmp::ProbeVariant, tga::ReadTgaInfo, jpeg::ReadFrameHeader); PNG's first
+// chunk is located here, as png::ReadInfo would find it, without checking
+// CRCs.
 //
 // What the probe reads: the data must be the whole file (TGA is recognised
 // by its length and footer, BMP and ICO check that their rows and entries
 // lie inside the data), but only headers are read: PNG's IHDR, GIF's blocks
 // up to the first image descriptor, ICO's directory and the chosen PNG
-// entry's IHDR, WebP's chunk headers up to the frame's header, BMP's headers
-// and palette, JPEG's markers up to the frame
-// header, TGA's header and footer. Nothing of the picture's size is
-// allocated: the one allocation is ICO's directory (with the entry choice's
-// scores), at most 65535 entries and bounded by the data.
+// entry's IHDR, WebP's chunks up to the frame's header, BMP's headers and
+// palette, JPEG's markers up to the frame header, TGA's header and footer.
+// Nothing of the picture's size is allocated: the one allocation is ICO's
+// directory (with the entry choice's scores), at most 65535 entries and
+// bounded by the data.
 //
 // Sizes by format:
 // - ICO / CUR: the entry the icon reader chooses for the loader's wish (LOAD,
@@ -31,6 +33,7 @@
 //   engine leaves to the platform (JPEG or PNG inside, Huffman, RLE24) gives
 //   the header's size as Unsupported.
 // - JPEG: the first frame header's size.
+// - WebP: the canvas (an animation's, or the one picture's).
 // What the platform may decode (JPEG, which the engine's reader takes first
 // but leaves to the platform beyond its limits, and those BMP kinds) is held
 // to the image object's storage alone, as the loader held it before the
