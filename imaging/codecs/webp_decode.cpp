@@ -1,4 +1,4 @@
-// The WebP container: the chunk walk, the still picture's parts and an
+// The WebP container: the chunk walk, the still picture's chunks and an
 // animation's first frame placed on its canvas.
 #include "imaging/codecs/webp_decode.h"
 
@@ -295,12 +295,12 @@ Error DecodeWebp(std::span<const std::uint8_t> data, const Info& info, codec::Pi
         !out.Holds(info.width, info.height)) {
         return Error::BadOutput;
     }
+    if (WorkBytes(l) > limits.maxAllocBytes) return Error::MemoryLimit;
     if (l.frameW == info.width && l.frameH == info.height) {
         return DecodeFrame(l, out, limits, detail);
     }
     // A smaller frame: decoded apart, then placed on a transparent canvas.
     // On transparent black both blending methods leave the frame as it is.
-    if (WorkBytes(l) > limits.maxAllocBytes) return Error::MemoryLimit;
     std::vector<std::uint8_t> frame;
     try {
         frame.resize(std::size_t{l.frameW} * l.frameH * 4);

@@ -15,7 +15,9 @@
 //   transparent black (the background colour is a hint a reader may
 //   ignore), as a still picture shows it;
 // - an `ALPH` chunk of a lossless frame is ignored, the lossless image
-//   carries its own alpha.
+//   carries its own alpha; of a lossy frame the first one counts, its
+//   filter is undone and its level-reduction hint not acted on (no
+//   dithering), as the reference output shows it.
 #pragma once
 
 #include <cstddef>

@@ -117,6 +117,9 @@ struct Group {
     // literal is its green and these fixed bytes.
     bool fixedRba;
     std::uint32_t fixedArgb;
+    // Alpha alone of one symbol (opaque pictures): its byte in place.
+    bool fixedAlpha;
+    std::uint32_t alphaBits;
 };
 
 struct Codes {
@@ -217,9 +220,11 @@ Error ReadGroups(BitReader& br, std::uint32_t count, Codes& codes, Budget& budge
     for (std::uint32_t g = 0; g < count; ++g) {
         const std::size_t* o = &offsets[std::size_t{g} * 5];
         Group& gr = codes.groups[g];
-        gr = {base + o[0], base + o[1], base + o[2], base + o[3], base + o[4], false, 0};
+        gr = {base + o[0], base + o[1], base + o[2], base + o[3], base + o[4], false, 0, false, 0};
         // A code of one symbol fills its table with entries of no bits.
         auto fixed = [](const std::uint32_t* t) { return (t[0] >> 16) == 0; };
+        gr.fixedAlpha = fixed(gr.alpha);
+        gr.alphaBits = (gr.alpha[0] & 0xFF) << 24;
         if (fixed(gr.red) && fixed(gr.blue) && fixed(gr.alpha)) {
             gr.fixedRba = true;
             gr.fixedArgb =
@@ -241,6 +246,31 @@ inline std::size_t Distance(std::uint32_t code, std::uint32_t width) {
     const std::int64_t d =
         kNeighbours[code - 1][0] + std::int64_t{kNeighbours[code - 1][1]} * width;
     return d < 1 ? 1 : static_cast<std::size_t>(d);
+}
+
+// A backward reference: `length` pixels from `dist` back, which may overlap
+// the pixels being written (then the copy repeats them).
+inline void CopyPixels(std::uint32_t* to, std::size_t dist, std::uint32_t length) {
+    const std::uint32_t* from = to - dist;
+    if (dist >= length && length > 16) {
+        std::memcpy(to, from, length * sizeof(std::uint32_t));
+        return;
+    }
+    if (dist == 1) {
+        std::fill_n(to, length, from[0]);
+        return;
+    }
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    // Four at a time reads only pixels already written once dist >= 4.
+    if (dist >= 4) {
+        for (; i + 4 <= length; i += 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+        }
+    }
+#endif
+    for (; i < length; ++i) to[i] = from[i];
 }
 
 // Called as rows of the entropy-coded image complete: [from, to).
@@ -319,9 +349,12 @@ Error DecodePixels(BitReader& br, std::uint32_t width, std::uint32_t height, con
         } else if (code < kLiteralCodes) {
             const std::uint32_t red = ReadSymbol(group->red, br);
             const std::uint32_t blue = ReadSymbol(group->blue, br);
-            br.FillFor(15);
-            const std::uint32_t alpha = ReadSymbol(group->alpha, br);
-            data[pos++] = (alpha << 24) | (red << 16) | (code << 8) | blue;
+            std::uint32_t alpha = group->alphaBits;
+            if (!group->fixedAlpha) {
+                br.FillFor(15);
+                alpha = ReadSymbol(group->alpha, br) << 24;
+            }
+            data[pos++] = alpha | (red << 16) | (code << 8) | blue;
             if (++x == width) {
                 x = 0;
                 ++y;
@@ -333,13 +366,7 @@ Error DecodePixels(BitReader& br, std::uint32_t width, std::uint32_t height, con
             const std::size_t dist = Distance(PrefixValue(distSymbol, br), width);
             if (dist > pos) return br.Overrun() ? Error::Truncated : Error::BadDistance;
             if (length > total - pos) return br.Overrun() ? Error::Truncated : Error::BadLength;
-            std::uint32_t* to = data + pos;
-            const std::uint32_t* from = to - dist;
-            if (dist >= length) {
-                std::memcpy(to, from, length * sizeof(std::uint32_t));
-            } else {
-                for (std::uint32_t i = 0; i < length; ++i) to[i] = from[i];
-            }
+            CopyPixels(data + pos, dist, length);
             pos += length;
             x += length;
             while (x >= width) {
@@ -498,14 +525,32 @@ class OutputSink : public RowSink {
     void StoreRow(const std::uint32_t* row, std::uint8_t* out, bool inPlace) {
         std::uint32_t x = 0;
 #if defined(__SSE2__)
-        // Opaque pixels four at a time: in place there is nothing to do.
-        if (inPlace) {
-            const __m128i ones = _mm_set1_epi32(-1);
-            while (x + 4 <= width_) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-                if ((_mm_movemask_epi8(_mm_cmpeq_epi8(v, ones)) & 0x8888) != 0x8888) break;
-                x += 4;
+        // Four pixels a step: opaque ones stay as they are; the others in
+        // 16-bit lanes, each colour times its alpha (the alpha lane times
+        // 255) and divided by 255 as below.
+        const __m128i ones = _mm_set1_epi32(-1);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i alphaLane = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+        const __m128i k255 = _mm_set1_epi16(255);
+        const __m128i one = _mm_set1_epi16(1);
+        auto premultiply = [&](__m128i px) {
+            __m128i a = _mm_shufflelo_epi16(px, _MM_SHUFFLE(3, 3, 3, 3));
+            a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+            const __m128i factor =
+                _mm_or_si128(_mm_andnot_si128(alphaLane, a), _mm_and_si128(alphaLane, k255));
+            const __m128i m = _mm_mullo_epi16(px, factor);
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(m, one), _mm_srli_epi16(m, 8)), 8);
+        };
+        for (; x + 4 <= width_; x += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            __m128i* to = reinterpret_cast<__m128i*>(out + std::size_t{x} * 4);
+            if ((_mm_movemask_epi8(_mm_cmpeq_epi8(v, ones)) & 0x8888) == 0x8888) {
+                if (!inPlace) _mm_storeu_si128(to, v);
+                continue;
             }
+            const __m128i lo = premultiply(_mm_unpacklo_epi8(v, zero));
+            const __m128i hi = premultiply(_mm_unpackhi_epi8(v, zero));
+            _mm_storeu_si128(to, _mm_packus_epi16(lo, hi));
         }
 #endif
         for (; x < width_; ++x) {

@@ -12,7 +12,10 @@
 // - a colour-indexing index beyond the palette gives transparent black, as
 //   the format's reference output does;
 // - a backward reference reaching before the first pixel, or a copy past
-//   the last one, fails the decode.
+//   the last one, fails the decode;
+// - a prefix code of one used symbol takes no bits, one of none (or one
+//   that is not complete) fails the decode;
+// - colour-cache entries not yet filled read as zero.
 #pragma once
 
 #include <cstddef>

@@ -113,34 +113,36 @@ void SelectRun(std::uint32_t* row, const std::uint32_t* up, std::uint32_t x0, st
     }
 }
 
-void FullRun(std::uint32_t* row, const std::uint32_t* up, std::uint32_t x0, std::uint32_t x1) {
+// The clamped modes in 16-bit lanes: `predict` makes the prediction from
+// the left, top and top-left pixels widened, clamped by the pack.
+template <class Predict>
+void WideRun(std::uint32_t* row, const std::uint32_t* up, std::uint32_t x0, std::uint32_t x1,
+             Predict predict) {
     const __m128i zero = _mm_setzero_si128();
     __m128i l = _mm_unpacklo_epi8(Load1(row[x0 - 1]), zero);
     for (std::uint32_t x = x0; x < x1; ++x) {
         const __m128i t = _mm_unpacklo_epi8(Load1(up[x]), zero);
         const __m128i tl = _mm_unpacklo_epi8(Load1(up[x - 1]), zero);
-        const __m128i p = _mm_packus_epi16(_mm_add_epi16(l, _mm_sub_epi16(t, tl)), zero);
+        const __m128i p = _mm_packus_epi16(predict(l, t, tl), zero);
         const __m128i v = _mm_add_epi8(Load1(row[x]), p);
         row[x] = Store1(v);
         l = _mm_unpacklo_epi8(v, zero);
     }
 }
 
+void FullRun(std::uint32_t* row, const std::uint32_t* up, std::uint32_t x0, std::uint32_t x1) {
+    WideRun(row, up, x0, x1, [](__m128i l, __m128i t, __m128i tl) {
+        return _mm_add_epi16(l, _mm_sub_epi16(t, tl));
+    });
+}
+
 void HalfRun(std::uint32_t* row, const std::uint32_t* up, std::uint32_t x0, std::uint32_t x1) {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i l = _mm_unpacklo_epi8(Load1(row[x0 - 1]), zero);
-    for (std::uint32_t x = x0; x < x1; ++x) {
-        const __m128i t = _mm_unpacklo_epi8(Load1(up[x]), zero);
-        const __m128i tl = _mm_unpacklo_epi8(Load1(up[x - 1]), zero);
+    WideRun(row, up, x0, x1, [](__m128i l, __m128i t, __m128i tl) {
         const __m128i a = _mm_srli_epi16(_mm_add_epi16(l, t), 1);
         const __m128i d = _mm_sub_epi16(a, tl);
         // d / 2 rounded toward zero, as the integer division of the format.
-        const __m128i half = _mm_srai_epi16(_mm_sub_epi16(d, _mm_srai_epi16(d, 15)), 1);
-        const __m128i p = _mm_packus_epi16(_mm_add_epi16(a, half), zero);
-        const __m128i v = _mm_add_epi8(Load1(row[x]), p);
-        row[x] = Store1(v);
-        l = _mm_unpacklo_epi8(v, zero);
-    }
+        return _mm_add_epi16(a, _mm_srai_epi16(_mm_sub_epi16(d, _mm_srai_epi16(d, 15)), 1));
+    });
 }
 
 // The modes that read only the row above, four pixels a step; the
@@ -250,23 +252,30 @@ std::uint32_t UndoColorFast(const Transform& t, std::uint32_t y, std::uint32_t* 
     const __m128i greenMask = _mm_set1_epi32(0x0000FF00);
     const __m128i rbMask = _mm_set1_epi32(0x00FF00FF);
     const __m128i agMask = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
+    const auto coef = [](std::uint32_t c) {
+        return static_cast<std::uint32_t>(static_cast<std::uint16_t>(
+            static_cast<std::int16_t>(static_cast<std::int8_t>(c & 0xFF) * 8)));
+    };
+    // Blocks are at least four pixels wide, so each step of four lies in one.
+    const std::uint32_t whole = t.width & ~3u;
     std::uint32_t x = 0;
-    for (; x + 4 <= t.width; x += 4) {
-        const std::uint32_t e = elems[x >> t.bits];
-        const auto coef = [](std::uint32_t c) {
-            return static_cast<std::uint32_t>(static_cast<std::uint16_t>(
-                static_cast<std::int16_t>(static_cast<std::int8_t>(c & 0xFF) * 8)));
-        };
+    for (std::uint32_t b = 0; x < whole; ++b) {
+        const std::uint32_t e = elems[b];
         const __m128i mulGreen = _mm_set1_epi32(static_cast<int>((coef(e) << 16) | coef(e >> 8)));
         const __m128i mulRed = _mm_set1_epi32(static_cast<int>(coef(e >> 16)));
-        __m128i* p = reinterpret_cast<__m128i*>(row + x);
-        const __m128i v = _mm_loadu_si128(p);
-        __m128i g = _mm_and_si128(v, greenMask);
-        g = _mm_or_si128(g, _mm_slli_epi32(g, 16));
-        const __m128i rb = _mm_and_si128(_mm_add_epi16(v, _mm_mulhi_epi16(g, mulGreen)), rbMask);
-        const __m128i r = _mm_srli_epi32(rb, 8);
-        const __m128i rb2 = _mm_and_si128(_mm_add_epi16(rb, _mm_mulhi_epi16(r, mulRed)), rbMask);
-        _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(v, agMask), rb2));
+        const std::uint32_t end = std::min(whole, (b + 1) << t.bits);
+        for (; x < end; x += 4) {
+            __m128i* p = reinterpret_cast<__m128i*>(row + x);
+            const __m128i v = _mm_loadu_si128(p);
+            __m128i g = _mm_and_si128(v, greenMask);
+            g = _mm_or_si128(g, _mm_slli_epi32(g, 16));
+            const __m128i rb =
+                _mm_and_si128(_mm_add_epi16(v, _mm_mulhi_epi16(g, mulGreen)), rbMask);
+            const __m128i r = _mm_srli_epi32(rb, 8);
+            const __m128i rb2 =
+                _mm_and_si128(_mm_add_epi16(rb, _mm_mulhi_epi16(r, mulRed)), rbMask);
+            _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(v, agMask), rb2));
+        }
     }
     return x;
 }
@@ -311,6 +320,45 @@ void UndoColorIndexing(const Transform& t, std::uint32_t* row) {
     }
 }
 
+// The same a packed pixel at a time: its indices unpacked by constant
+// shifts into the pixels it stands for, from the row's end. The last packed
+// pixel, which may stand for fewer, goes first with its own bound.
+template <unsigned Bits>
+void UnpackIndices(const std::uint32_t* palette, std::uint32_t width, std::uint32_t* row) {
+    constexpr unsigned kPer = 1u << Bits;
+    constexpr unsigned kBpp = 8u >> Bits;
+    constexpr std::uint32_t kMask = (1u << kBpp) - 1;
+    std::uint32_t packed = width >> Bits;
+    if (const std::uint32_t rest = width % kPer; rest != 0) {
+        const std::uint32_t g = (row[packed] >> 8) & 0xFF;
+        for (std::uint32_t k = rest; k-- > 0;) {
+            row[packed * kPer + k] = palette[(g >> (k * kBpp)) & kMask];
+        }
+    }
+    for (std::uint32_t p = packed; p-- > 0;) {
+        const std::uint32_t g = (row[p] >> 8) & 0xFF;
+        std::uint32_t* out = row + std::size_t{p} * kPer;
+        for (unsigned k = kPer; k-- > 0;) out[k] = palette[(g >> (k * kBpp)) & kMask];
+    }
+}
+
+void UndoColorIndexingFast(const Transform& t, std::uint32_t* row) {
+    switch (t.bits) {
+        case 1:
+            UnpackIndices<1>(t.data.data(), t.width, row);
+            break;
+        case 2:
+            UnpackIndices<2>(t.data.data(), t.width, row);
+            break;
+        case 3:
+            UnpackIndices<3>(t.data.data(), t.width, row);
+            break;
+        default:
+            UndoColorIndexing(t, row);
+            break;
+    }
+}
+
 }  // namespace
 
 void InverseTransformsRow(std::vector<Transform>& transforms, std::uint32_t y, std::uint32_t* row,
@@ -335,7 +383,11 @@ void InverseTransformsRow(std::vector<Transform>& transforms, std::uint32_t y, s
                 UndoSubtractGreen(t, row, done);
                 break;
             case TransformType::ColorIndexing:
-                UndoColorIndexing(t, row);
+                if (plain) {
+                    UndoColorIndexing(t, row);
+                } else {
+                    UndoColorIndexingFast(t, row);
+                }
                 break;
         }
     }

@@ -1,7 +1,11 @@
 // The VP8 key frame decoder's driver: header, partitions, macroblocks row by
 // row, loop filter, then the planes or the caller's pixels.
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "imaging/codecs/webp_vp8.h"
 #include "imaging/codecs/webp_vp8_internal.h"
@@ -67,12 +71,11 @@ Error AllocateFrame(Frame& f, std::uint32_t width, std::uint32_t height) {
     f.uvStride = f.mbw * 8 + 2 * kBorderColumns;
     const std::size_t yBytes = static_cast<std::size_t>(f.yStride) * (f.mbh * 16 + 1);
     const std::size_t uvBytes = static_cast<std::size_t>(f.uvStride) * (f.mbh * 8 + 1);
-    try {
-        f.memory.assign(yBytes + 2 * uvBytes, 0);
-    } catch (const std::bad_alloc&) {
-        return Error::OutOfMemory;
-    }
-    std::uint8_t* base = f.memory.data();
+    // Left uninitialised but for the border: every pixel inside is written
+    // before it is read.
+    f.memory.reset(new (std::nothrow) std::uint8_t[yBytes + 2 * uvBytes]);
+    if (!f.memory) return Error::OutOfMemory;
+    std::uint8_t* base = f.memory.get();
     f.y = base + f.yStride + kBorderColumns;
     f.u = base + yBytes + f.uvStride + kBorderColumns;
     f.v = base + yBytes + uvBytes + f.uvStride + kBorderColumns;
@@ -90,6 +93,7 @@ Error AllocateFrame(Frame& f, std::uint32_t width, std::uint32_t height) {
 }
 
 bool gPlainOnly = false;
+int gThreadedFrom = 2048;
 
 }  // namespace
 
@@ -99,9 +103,13 @@ bool PlainPathOnly() {
 void SetPlainPathOnly(bool plain) {
     gPlainOnly = plain;
 }
+void SetThreadedFrom(int macroblocks) {
+    gThreadedFrom = macroblocks;
+}
 
 Error DecodeToFrame(std::span<const std::uint8_t> payload, const FrameInfo& info,
-                    const codec::Limits& limits, Frame& frame) {
+                    const codec::Limits& limits, Frame& frame,
+                    const std::function<void(int from, int to)>& rowsDone) {
     FrameTag tag;
     if (Error e = ReadTag(payload, tag); e != Error::None) return e;
     if (tag.width != info.width || tag.height != info.height) return Error::BadOutput;
@@ -143,25 +151,34 @@ Error DecodeToFrame(std::span<const std::uint8_t> payload, const FrameInfo& info
         filters[s][0] = SegmentFilter(h, s, false);
         filters[s][1] = SegmentFilter(h, s, true);
     }
+    // Rows in flight between the token reader and the builder: each
+    // macroblock's modes and coefficients.
+    const bool threaded =
+        !PlainPathOnly() && mbw * mbh >= gThreadedFrom && std::thread::hardware_concurrency() > 1;
+    const int slots = threaded ? kRowSlots : 1;
     std::vector<FilterParams> params;
     std::vector<std::uint8_t> aboveSub, aboveNz;
+    std::vector<MacroblockRecord> records;
     try {
         params.resize(static_cast<std::size_t>(mbw) * mbh);
         aboveSub.assign(static_cast<std::size_t>(mbw) * 4, kBDc);
         aboveNz.assign(static_cast<std::size_t>(mbw) * 9, 0);
+        records.resize(static_cast<std::size_t>(mbw) * slots);
     } catch (const std::bad_alloc&) {
         return Error::OutOfMemory;
     }
 
-    Residual res;
-    for (int mby = 0; mby < mbh; ++mby) {
+    // The first partition's modes and a token partition's coefficients of
+    // one row; false when a partition ran out.
+    auto parseRow = [&](int mby) {
+        MacroblockRecord* rec = &records[static_cast<std::size_t>(mby % slots) * mbw];
         BoolDecoder& br = tokens[mby & (h.partitions - 1)];
         std::uint8_t leftSub[4] = {kBDc, kBDc, kBDc, kBDc};
         std::uint8_t leftNz[9] = {};
         for (int mbx = 0; mbx < mbw; ++mbx) {
             MacroblockHeader mb;
             ReadMacroblockHeader(first, h, &aboveSub[mbx * 4], leftSub, mb);
-            std::memset(res.coeffs, 0, sizeof(res.coeffs));
+            Residual& res = rec[mbx].res;
             res.nonzero = res.dcOnly = 0;
             std::uint8_t* nz = &aboveNz[mbx * 9];
             const bool hasY2 = mb.modes.luma != kBPred;
@@ -175,14 +192,102 @@ Error DecodeToFrame(std::span<const std::uint8_t> payload, const FrameInfo& info
                 std::memset(leftNz, 0, 8);
                 if (hasY2) nz[8] = leftNz[8] = 0;
             }
-            ReconstructMacroblock(frame, mbx, mby, mb.modes, res);
+            rec[mbx].modes = mb.modes;
             FilterParams fp = filters[mb.segment][hasY2 ? 0 : 1];
             fp.inner = !hasY2 || any;
             params[static_cast<std::size_t>(mby) * mbw + mbx] = fp;
         }
-        if (first.Overrun(kOverrunSlack) || br.Overrun(kOverrunSlack)) return Error::Truncated;
+        return !first.Overrun(kOverrunSlack) && !br.Overrun(kOverrunSlack);
+    };
+    // Predictions and residuals of one row, then the loop filter of the row
+    // above (once this one no longer predicts from it: its filter reaches 3
+    // rows up, and the smooth chroma one more) and those rows to the caller.
+    int done = 0;
+    auto buildRow = [&](int mby) {
+        MacroblockRecord* rec = &records[static_cast<std::size_t>(mby % slots) * mbw];
+        for (int mbx = 0; mbx < mbw; ++mbx) {
+            Residual& res = rec[mbx].res;
+            ReconstructMacroblock(frame, mbx, mby, rec[mbx].modes, res);
+            // Back to zero for the next row, block by block.
+            for (std::uint32_t used = res.nonzero | res.dcOnly; used; used &= used - 1) {
+                std::memset(res.coeffs + 16 * __builtin_ctz(used), 0, 32);
+            }
+        }
+        if (mby > 0) {
+            FilterRow(frame, h, &params[static_cast<std::size_t>(mby - 1) * mbw], mby - 1);
+            const int ready = std::min(16 * (mby - 1) + 8, static_cast<int>(frame.height));
+            if (rowsDone && ready > done) rowsDone(done, ready);
+            done = std::max(done, ready);
+        }
+    };
+    auto finish = [&] {
+        FilterRow(frame, h, &params[static_cast<std::size_t>(mbh - 1) * mbw], mbh - 1);
+        if (rowsDone) rowsDone(done, static_cast<int>(frame.height));
+    };
+
+    if (threaded) {
+        // The tokens are read on this thread while a second one builds the
+        // rows already read: the two halves of the work take similar time.
+        std::mutex m;
+        std::condition_variable cv;
+        int parsed = 0, built = 0;
+        bool stop = false;
+        std::thread builder;
+        try {
+            builder = std::thread([&] {
+                for (int r = 0; r < mbh; ++r) {
+                    {
+                        std::unique_lock<std::mutex> lock(m);
+                        cv.wait(lock, [&] { return parsed > r || stop; });
+                        if (parsed <= r) return;
+                    }
+                    buildRow(r);
+                    {
+                        std::lock_guard<std::mutex> lock(m);
+                        built = r + 1;
+                    }
+                    cv.notify_all();
+                }
+                finish();
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: build on this one.
+            for (int r = 0; r < mbh; ++r) {
+                if (!parseRow(r)) return Error::Truncated;
+                buildRow(r);
+            }
+            finish();
+            return Error::None;
+        }
+        Error result = Error::None;
+        for (int r = 0; r < mbh; ++r) {
+            {
+                std::unique_lock<std::mutex> lock(m);
+                cv.wait(lock, [&] { return r - built < slots; });
+            }
+            if (!parseRow(r)) {
+                result = Error::Truncated;
+                break;
+            }
+            {
+                std::lock_guard<std::mutex> lock(m);
+                parsed = r + 1;
+            }
+            cv.notify_all();
+        }
+        {
+            std::lock_guard<std::mutex> lock(m);
+            stop = true;
+        }
+        cv.notify_all();
+        builder.join();
+        return result;
     }
-    FilterFrame(frame, h, params);
+    for (int r = 0; r < mbh; ++r) {
+        if (!parseRow(r)) return Error::Truncated;
+        buildRow(r);
+    }
+    finish();
     return Error::None;
 }
 
@@ -214,9 +319,15 @@ Error DecodeFrame(std::span<const std::uint8_t> payload, const FrameInfo& info,
         return Error::BadOutput;
     }
     Frame f;
-    if (Error e = DecodeToFrame(payload, info, limits, f); e != Error::None) return e;
-    ConvertToBgra(f, out, alpha);
-    return Error::None;
+    std::vector<std::int16_t> scratch;
+    try {
+        scratch.resize(ConvertScratchSize(info.width));
+    } catch (const std::bad_alloc&) {
+        return Error::OutOfMemory;
+    }
+    return DecodeToFrame(payload, info, limits, f, [&](int from, int to) {
+        ConvertRows(f, out, alpha, scratch.data(), from, to);
+    });
 }
 
 }  // namespace vp8

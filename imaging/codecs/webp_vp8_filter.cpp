@@ -405,17 +405,14 @@ void PlainFilterMacroblock(Frame& f, const FrameHeader& h, const FilterParams& f
 
 }  // namespace
 
-void FilterFrame(Frame& f, const FrameHeader& h, const std::vector<FilterParams>& params) {
+void FilterRow(Frame& f, const FrameHeader& h, const FilterParams* rowParams, int mby) {
     if (h.filterLevel == 0) return;
     auto filter = PlainFilterMacroblock;
 #if defined(__SSE2__)
     if (!PlainPathOnly()) filter = Sse2FilterMacroblock;
 #endif
-    for (int mby = 0; mby < f.mbh; ++mby) {
-        for (int mbx = 0; mbx < f.mbw; ++mbx) {
-            const FilterParams& fp = params[static_cast<std::size_t>(mby) * f.mbw + mbx];
-            if (fp.level != 0) filter(f, h, fp, mbx, mby);
-        }
+    for (int mbx = 0; mbx < f.mbw; ++mbx) {
+        if (rowParams[mbx].level != 0) filter(f, h, rowParams[mbx], mbx, mby);
     }
 }
 

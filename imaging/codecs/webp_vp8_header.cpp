@@ -62,7 +62,12 @@ std::uint64_t WorkBytes(std::uint32_t width, std::uint32_t height) {
     const std::uint64_t mbw = (width + 15) / 16, mbh = (height + 15) / 16;
     const std::uint64_t ySize = (mbw * 16 + 2 * kBorderColumns) * (mbh * 16 + 1);
     const std::uint64_t uvSize = (mbw * 8 + 2 * kBorderColumns) * (mbh * 8 + 1);
-    return ySize + 2 * uvSize + mbw * mbh * sizeof(FilterParams) + mbw * 32 + 4096;
+    // The planes, the filter's record per macroblock, the neighbours' modes
+    // and flags per column, the rows in flight between the token reader and
+    // the builder, the chroma rows of the conversion.
+    return ySize + 2 * uvSize + mbw * mbh * sizeof(FilterParams) + mbw * 13 +
+           kRowSlots * mbw * sizeof(MacroblockRecord) + 2 * sizeof(std::int16_t) * (mbw * 8 + 16) +
+           4096;
 }
 
 Error ReadFrameHeader(BoolDecoder& br, FrameHeader& h) {
@@ -107,6 +112,9 @@ Error ReadFrameHeader(BoolDecoder& br, FrameHeader& h) {
                 }
             }
         }
+    }
+    for (int t = 0; t < kBlockTypes; ++t) {
+        for (int i = 0; i < 17; ++i) h.bandProbs[t][i] = h.coeffProbs[t][kBandOf[i]][0];
     }
     h.skipEnabled = br.Flag();
     if (h.skipEnabled) h.skipProb = static_cast<std::uint8_t>(br.Literal(8));

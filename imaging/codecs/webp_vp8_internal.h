@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -46,28 +48,52 @@ class BoolDecoder {
         end_ = data + size;
         value_ = 0;
         bits_ = -8;
-        range_ = 255;
+        range_ = 254;
         zeros_ = 0;
         Refill();
     }
 
     int Bit(int prob) {
         if (bits_ < 0) Refill();
-        const std::uint32_t split = 1 + (((range_ - 1) * static_cast<std::uint32_t>(prob)) >> 8);
-        const std::uint64_t s = static_cast<std::uint64_t>(split) << bits_;
+        // range_ holds the range less one, which keeps an addition off the
+        // path from one decision to the next (split is the split less one).
+        const std::uint32_t split = (range_ * static_cast<std::uint32_t>(prob)) >> 8;
         int bit;
-        if (value_ >= s) {
-            value_ -= s;
-            range_ -= split;
+        std::uint32_t range;
+        if ((value_ >> bits_) > split) {
+            range = range_ - split;
+            value_ -= static_cast<std::uint64_t>(split + 1) << bits_;
             bit = 1;
         } else {
-            range_ = split;
+            range = split + 1;
             bit = 0;
         }
-        const int shift = __builtin_clz(range_) - 24;
-        range_ <<= shift;
+        const int shift = 7 ^ (31 ^ __builtin_clz(range));
+        range_ = (range << shift) - 1;
         bits_ -= shift;
         return bit;
+    }
+
+    // A bit that becomes part of a value rather than a choice of path (the
+    // extra bits of large coefficients, signs): without a branch, since no
+    // predictor learns these.
+    int ValueBit(int prob) {
+        if (bits_ < 0) Refill();
+        const std::uint32_t split = (range_ * static_cast<std::uint32_t>(prob)) >> 8;
+        const std::uint32_t mask = 0 - static_cast<std::uint32_t>((value_ >> bits_) > split);
+        value_ -= (static_cast<std::uint64_t>(split + 1) << bits_) &
+                  (0 - static_cast<std::uint64_t>(mask & 1));
+        const std::uint32_t range = split + 1 + ((range_ - 2 * split - 1) & mask);
+        const int shift = 7 ^ (31 ^ __builtin_clz(range));
+        range_ = (range << shift) - 1;
+        bits_ -= shift;
+        return static_cast<int>(mask & 1);
+    }
+
+    // v, negated on an even-odds bit.
+    int ApplySign(int v) {
+        const int m = -ValueBit(128);
+        return (v ^ m) - m;
     }
 
     // An even-odds bit, for signs and literals.
@@ -120,7 +146,7 @@ class BoolDecoder {
     const std::uint8_t* end_ = nullptr;
     std::uint64_t value_ = 0;
     int bits_ = 0;
-    std::uint32_t range_ = 255;
+    std::uint32_t range_ = 254;
     std::int64_t zeros_ = 0;
 };
 
@@ -145,7 +171,13 @@ struct FrameHeader {
     bool skipEnabled = false;
     std::uint8_t skipProb = 0;
     std::uint8_t coeffProbs[kBlockTypes][kBands][kContexts][kTokenProbs];
+    // Per block type and coefficient position, its band's probabilities
+    // (into coeffProbs: a header is not copied once read).
+    const std::uint8_t* bandProbs[kBlockTypes][17];
 };
+
+// The band of each coefficient position (and of the one past the last).
+inline constexpr std::uint8_t kBandOf[17] = {0, 1, 2, 3, 6, 4, 5, 6, 6, 6, 6, 6, 6, 6, 6, 7, 0};
 
 // Reads the key frame header from the first partition (whose decoder is
 // left at the first macroblock's modes).
@@ -170,7 +202,7 @@ struct FilterParams {
 struct Frame {
     std::uint32_t width = 0, height = 0;
     int mbw = 0, mbh = 0;
-    std::vector<std::uint8_t> memory;
+    std::unique_ptr<std::uint8_t[]> memory;
     std::uint8_t* y = nullptr;
     std::uint8_t* u = nullptr;
     std::uint8_t* v = nullptr;
@@ -180,9 +212,12 @@ struct Frame {
 // Columns of border left and right of each plane.
 inline constexpr int kBorderColumns = 32;
 
-// Decodes the payload into `frame` (planes allocated here).
+// Decodes the payload into `frame` (planes allocated here). `rowsDone`, when
+// given, hears of each band of rows [from, to) as it becomes final, so that
+// the caller converts them while they are still in the cache.
 Error DecodeToFrame(std::span<const std::uint8_t> payload, const FrameInfo& info,
-                    const codec::Limits& limits, Frame& frame);
+                    const codec::Limits& limits, Frame& frame,
+                    const std::function<void(int from, int to)>& rowsDone = {});
 
 // Coefficients of one macroblock, 16 per block: Y 0..15, U 16..19, V 20..23,
 // then the Y2 block; and which blocks have any (bit per block).
@@ -213,11 +248,19 @@ struct MacroblockModes {
     std::uint8_t sub[16] = {};
 };
 
+// What the token reader hands the builder per macroblock, and how many
+// macroblock rows of them are in flight when the two run on two threads.
+struct MacroblockRecord {
+    MacroblockModes modes;
+    Residual res;
+};
+inline constexpr int kRowSlots = 6;
+
 void ReconstructMacroblock(Frame& f, int mbx, int mby, const MacroblockModes& modes,
                            const Residual& res);
 
-// Loop filter over the whole frame.
-void FilterFrame(Frame& f, const FrameHeader& h, const std::vector<FilterParams>& params);
+// Loop filter over one macroblock row (the rows above it done before).
+void FilterRow(Frame& f, const FrameHeader& h, const FilterParams* rowParams, int mby);
 
 // Inverse transforms, adding into the prediction at dst.
 void AddInverseDct(const std::int16_t* in, std::uint8_t* dst, std::ptrdiff_t stride);
@@ -226,11 +269,19 @@ void InverseWht(const std::int16_t* in, std::int16_t* out);
 
 // The SIMD paths are used wherever the processor has them unless this is
 // set; the tests run both.
+// Also keeps the decode on one thread.
 bool PlainPathOnly();
 void SetPlainPathOnly(bool plain);
+// Frames of this many macroblocks or more are decoded on two threads (the
+// token reader and the builder), where the processor has two.
+void SetThreadedFrom(int macroblocks);
 
-// YUV to premultiplied BGRA, rows bottom-up in `out`.
-void ConvertToBgra(const Frame& f, codec::PixelSpan out, std::span<const std::uint8_t> alpha);
+// YUV to premultiplied BGRA, rows [from, to) of the picture, into `out`
+// (rows bottom-up).
+// `scratch` holds ConvertScratchSize(width) values.
+std::size_t ConvertScratchSize(std::uint32_t width);
+void ConvertRows(const Frame& f, codec::PixelSpan out, std::span<const std::uint8_t> alpha,
+                 std::int16_t* scratch, int from, int to);
 
 }  // namespace vp8
 

@@ -128,23 +128,30 @@ void Sse2Row(const std::uint8_t* y, const std::int16_t* u, const std::int16_t* v
 
 }  // namespace
 
-void ConvertToBgra(const Frame& f, codec::PixelSpan out, std::span<const std::uint8_t> alpha) {
+std::size_t ConvertScratchSize(std::uint32_t width) {
+    return 2 * (static_cast<std::size_t>(width + 1) / 2 + 16);
+}
+
+void ConvertRows(const Frame& f, codec::PixelSpan out, std::span<const std::uint8_t> alpha,
+                 std::int16_t* scratch, int from, int to) {
     const int width = static_cast<int>(f.width), height = static_cast<int>(f.height);
     const int cw = (width + 1) / 2, ch = (height + 1) / 2;
     // Room for the repeated edge samples and for whole 8-sample loads.
-    std::vector<std::int16_t> uRow(static_cast<std::size_t>(cw) + 16), vRow(uRow.size());
+    std::int16_t* uRow = scratch;
+    std::int16_t* vRow = scratch + cw + 16;
     auto row = PlainRow;
 #if defined(__SSE2__)
     if (!PlainPathOnly()) row = Sse2Row;
 #endif
-    for (int y = 0; y < height; ++y) {
+    (void)height;
+    for (int y = from; y < to; ++y) {
         const int k = y >> 1;
         const int farRow = (y & 1) ? std::min(k + 1, ch - 1) : std::max(k - 1, 0);
-        VerticalRow(f.u + k * f.uvStride, f.u + farRow * f.uvStride, cw, uRow.data() + 1);
-        VerticalRow(f.v + k * f.uvStride, f.v + farRow * f.uvStride, cw, vRow.data() + 1);
+        VerticalRow(f.u + k * f.uvStride, f.u + farRow * f.uvStride, cw, uRow + 1);
+        VerticalRow(f.v + k * f.uvStride, f.v + farRow * f.uvStride, cw, vRow + 1);
         const std::uint8_t* a =
             alpha.empty() ? nullptr : alpha.data() + static_cast<std::size_t>(y) * width;
-        row(f.y + y * f.yStride, uRow.data() + 1, vRow.data() + 1, width, a,
+        row(f.y + y * f.yStride, uRow + 1, vRow + 1, width, a,
             out.Row(static_cast<std::uint32_t>(y)));
     }
 }

@@ -404,6 +404,51 @@ std::vector<std::uint32_t> ImagePixels() {
     return px;
 }
 
+// Files of the set with one of their chunks cut short at many points and
+// the sizes made to fit: a lossless image is then refused as cut, an alpha
+// chunk as unreadable; a lossy image may still decode from what is left
+// (its partitions read zeros past their end), but never reads outside it.
+TEST(WebpConformance, CutChunksAreRefusedByName) {
+    const Corpus& c = TheCorpus();
+    if (c.files.empty()) GTEST_SKIP() << "no WebP conformance set beside the repository";
+    const struct {
+        const char* file;
+        const char* chunk;
+        webp::Error error;  // None: a picture or any named error
+        const char* inner;
+    } cases[] = {
+        {"dual_transform.webp", "VP8L", webp::Error::Lossless, "lossless WebP stream cut short"},
+        {"lossless_vec_2_13.webp", "VP8L", webp::Error::Lossless, "lossless WebP stream cut short"},
+        {"alpha_color_cache.webp", "ALPH", webp::Error::BadAlpha, nullptr},
+        {"lossy_alpha1.webp", "ALPH", webp::Error::BadAlpha, nullptr},
+        {"lossy_alpha1.webp", "VP8 ", webp::Error::None, nullptr},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.file) + " " + k.chunk);
+        const auto chunks = Chunks(ReadFile(c.dir / k.file));
+        const auto target = std::find_if(chunks.begin(), chunks.end(),
+                                         [&](const auto& ch) { return ch.first == k.chunk; });
+        ASSERT_NE(target, chunks.end());
+        const std::size_t size = target->second.size();
+        for (std::size_t n = 0; n < size; n += std::max<std::size_t>(1, size / 40)) {
+            std::vector<Bytes> rebuilt;
+            for (const auto& [id, data] : chunks) {
+                const Bytes kept = id == k.chunk ? Bytes(data.begin(), data.begin() + n) : data;
+                rebuilt.push_back(Chunk(id.c_str(), kept));
+            }
+            const Decoded d = Decode(Riff(rebuilt));
+            if (k.error == webp::Error::None) {
+                EXPECT_STRNE(webp::ErrorName(d.error), "unknown error") << n;
+                continue;
+            }
+            EXPECT_EQ(d.error, k.error) << n;
+            if (k.inner != nullptr && n >= 5) {
+                EXPECT_EQ(d.inner, k.inner) << n;
+            }
+        }
+    }
+}
+
 TEST(WebpContainer, SimpleAndExtendedFormsGiveTheSamePicture) {
     const Bytes expected = PremultipliedRgba(ImagePixels());
     const Bytes icc(7, 1), exif(5, 2);
@@ -667,6 +712,96 @@ TEST(WebpLossless, CopiesRepeatEarlierPixels) {
         std::uint32_t got;
         std::memcpy(&got, &px[i * 4], 4);
         EXPECT_EQ(got, want[i]) << i;
+    }
+}
+
+// A copy four back and nine long reads pixels it has itself just written.
+TEST(WebpLossless, ALongOverlappingCopyRepeatsItsPattern) {
+    BitWriter b;
+    b.Header(13, 1);
+    b.Put(0, 3);
+    b.Pair(0, 262);  // green: a literal 0 or a copy of 9 to 12 pixels
+    b.Simple(1, 9), b.Simple(3, 5), b.Simple(255);
+    b.Simple(8);  // distance code 17 + 3 bits: 24 is four to the left
+    for (int lit = 0; lit < 4; ++lit) b.Put(0, 1), b.Put(lit & 1, 1), b.Put(lit >> 1, 1);
+    b.Put(1, 1), b.Put(0, 2);  // nine pixels
+    b.Put(7, 3);               // distance code 24
+    const Bytes payload = b.bytes();
+    auto info = vp8l::ReadInfo(payload);
+    ASSERT_TRUE(info);
+    Bytes px(13 * 4);
+    ASSERT_EQ(vp8l::Decode(payload, *info, {px.data(), px.size(), 13, 1}), vp8l::Error::None);
+    const std::uint32_t lits[4] = {0xFF010003, 0xFF090003, 0xFF010005, 0xFF090005};
+    for (int i = 0; i < 13; ++i) {
+        std::uint32_t got;
+        std::memcpy(&got, &px[i * 4], 4);
+        EXPECT_EQ(got, lits[i % 4]) << i;
+    }
+}
+
+// The alpha chunk on its own: each filter undone on raw bytes (sums wrap,
+// the gradient clamps both ways), a compressed plane, and the chunks that
+// cannot be read.
+TEST(WebpAlpha, FiltersAndMethodsGiveThePlane) {
+    using E = webp::Error;
+    auto raw = [](int filter, Bytes plane) {
+        plane.insert(plane.begin(), static_cast<std::uint8_t>(filter << 2));
+        return plane;
+    };
+    const Bytes compressed = [] {
+        BitWriter b;
+        b.Put(0, 3);  // no transform, colour cache or meta codes
+        b.Simple(7, 200), b.Simple(0), b.Simple(0), b.Simple(255), b.Simple(0);
+        for (int bit : {0, 1, 1, 0, 1, 0}) b.Put(bit, 1);
+        Bytes chunk{0x01};  // compressed, no filter
+        chunk.insert(chunk.end(), b.bytes().begin(), b.bytes().end());
+        return chunk;
+    }();
+    const struct {
+        const char* what;
+        Bytes chunk;
+        std::uint32_t width, height;
+        E error;
+        Bytes plane;
+    } cases[] = {
+        {"none", raw(0, {10, 20, 30, 40, 50, 60}), 3, 2, E::None, {10, 20, 30, 40, 50, 60}},
+        {"horizontal", raw(1, {10, 20, 30, 40, 50, 60}), 3, 2, E::None, {10, 30, 60, 50, 100, 160}},
+        {"vertical", raw(2, {10, 20, 30, 40, 50, 60}), 3, 2, E::None, {10, 30, 60, 50, 80, 120}},
+        {"gradient", raw(3, {10, 20, 30, 40, 50, 60}), 3, 2, E::None, {10, 30, 60, 50, 120, 210}},
+        {"sums wrap", raw(1, {250, 10, 255, 1}), 2, 2, E::None, {250, 4, 249, 250}},
+        {"gradient clamped above", raw(3, {10, 240, 200, 0}), 2, 2, E::None, {10, 250, 210, 255}},
+        {"gradient clamped below", raw(3, {250, 10, 10, 9}), 2, 2, E::None, {250, 4, 4, 9}},
+        {"level reduction hinted",
+         [&] {
+             Bytes c = raw(0, {1, 2});
+             c[0] |= 0x10;
+             return c;
+         }(),
+         2,
+         1,
+         E::None,
+         {1, 2}},
+        {"compressed", compressed, 3, 2, E::None, {7, 200, 200, 7, 200, 7}},
+        {"compressed and cut",
+         Bytes(compressed.begin(), compressed.end() - 1),
+         3,
+         2,
+         E::BadAlpha,
+         {}},
+        {"raw and short", raw(0, {1, 2, 3}), 2, 2, E::BadAlpha, {}},
+        {"unknown method", Bytes{0x02, 1, 2, 3, 4}, 2, 2, E::BadAlpha, {}},
+        {"reserved bits", Bytes{0x40, 1, 2, 3, 4}, 2, 2, E::BadAlpha, {}},
+        {"empty", Bytes{}, 2, 2, E::BadAlpha, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes plane(std::size_t{c.width} * c.height, 0xEE);
+        webp::Detail detail;
+        EXPECT_EQ(webp::detail::DecodeAlpha(c.chunk, c.width, c.height, plane, {}, &detail),
+                  c.error);
+        if (c.error == E::None) {
+            EXPECT_TRUE(plane == c.plane);
+        }
     }
 }
 

@@ -140,10 +140,12 @@ TEST(Vp8Conformance, EveryLossyFileMatchesTheReference) {
             alpha.resize(static_cast<std::size_t>(w) * h);
             for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = ref[4 * i + 3];
         }
-        // The SIMD paths and the plain one alike.
+        // The SIMD paths on two threads (whatever the size), and the plain
+        // one on one.
         for (const bool plain : {false, true}) {
             SCOPED_TRACE(plain ? "plain path" : "SIMD path");
             vp8::SetPlainPathOnly(plain);
+            vp8::SetThreadedFrom(1);
             vp8::Planes planes;
             const vp8::Error e = vp8::DecodePlanes(c.vp8, *info, planes);
             EXPECT_EQ(e, vp8::Error::None) << vp8::ErrorName(e);
@@ -178,6 +180,7 @@ TEST(Vp8Conformance, EveryLossyFileMatchesTheReference) {
             if (worst > 1) ++r.pixelsOff;
         }
         vp8::SetPlainPathOnly(false);
+        vp8::SetThreadedFrom(2048);
     }
     std::printf(
         "planes: %d checked, %d wrong; pixels: %d checked, %d exact, %d off by more than 1\n",
@@ -239,12 +242,17 @@ TEST(Vp8Damaged, HeaderFaultsAndCutDataHaveNamedErrors) {
         {"tokens cut", cut(test, test.size() / 2), vp8::Error::Truncated},
         {"tokens cut to nothing", cut(test, 10 + firstPart), vp8::Error::Truncated},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const vp8::Error got = DecodeAll(c.data);
-        EXPECT_EQ(got, c.want) << vp8::ErrorName(got);
-        EXPECT_STRNE(vp8::ErrorName(got), "unknown VP8 error");
+    // On one thread and on two (where the reader stops the builder).
+    for (const int threadedFrom : {1 << 30, 1}) {
+        vp8::SetThreadedFrom(threadedFrom);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const vp8::Error got = DecodeAll(c.data);
+            EXPECT_EQ(got, c.want) << vp8::ErrorName(got);
+            EXPECT_STRNE(vp8::ErrorName(got), "unknown VP8 error");
+        }
     }
+    vp8::SetThreadedFrom(2048);
 }
 
 TEST(Vp8Damaged, LimitsAndOutputAreChecked) {
@@ -284,12 +292,15 @@ TEST(Vp8Damaged, CutAndCorruptedDataNeverReadOutside) {
         SCOPED_TRACE(name);
         const Bytes full = CorpusPayload(name);
         ASSERT_FALSE(full.empty());
+        // The cuts on two threads, the damaged bytes on one.
+        vp8::SetThreadedFrom(1);
         for (std::size_t n = 0; n < full.size(); n += 1 + full.size() / 300) {
             // Its own allocation, so that a read past the cut is a fault.
             const Bytes part(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n));
             const vp8::Error e = DecodeAll(part);
             EXPECT_STRNE(vp8::ErrorName(e), "unknown VP8 error");
         }
+        vp8::SetThreadedFrom(1 << 30);
         std::uint32_t seed = 12345;
         for (int i = 0; i < 300; ++i) {
             Bytes bad = full;
@@ -301,4 +312,5 @@ TEST(Vp8Damaged, CutAndCorruptedDataNeverReadOutside) {
             DecodeAll(bad);
         }
     }
+    vp8::SetThreadedFrom(2048);
 }
