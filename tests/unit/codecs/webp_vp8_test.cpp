@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "imaging/codecs/webp_vp8.h"
 #include "imaging/codecs/webp_vp8_internal.h"
 #include "tests/unit/codecs/md5.h"
@@ -95,7 +97,8 @@ bool HaveDwebp() {
 
 Bytes ReferenceRgba(const std::string& file, std::uint32_t w, std::uint32_t h) {
     const std::string out =
-        (fs::temp_directory_path() / ("vp8_ref_" + fs::path(file).stem().string() + ".pam"))
+        (fs::temp_directory_path() /
+         ("vp8_ref_" + std::to_string(::getpid()) + "_" + fs::path(file).stem().string() + ".pam"))
             .string();
     const std::string cmd =
         "/usr/bin/dwebp -quiet -pam -o '" + out + "' '" + file + "' 2>/dev/null";
@@ -313,4 +316,39 @@ TEST(Vp8Damaged, CutAndCorruptedDataNeverReadOutside) {
         }
     }
     vp8::SetThreadedFrom(2048);
+}
+
+// Cut data is refused exactly where Debian's dwebp refuses it (given a
+// container whose sizes fit the cut): a partition may look ahead into the
+// zeros past its end, but not consume them.
+TEST(Vp8Damaged, CutDataRefusedWhereTheReferenceRefusesIt) {
+    if (!HaveDwebp()) GTEST_SKIP() << "no /usr/bin/dwebp";
+    const std::string file =
+        (fs::temp_directory_path() / ("vp8_cut_" + std::to_string(::getpid()) + ".webp")).string();
+    for (const char* name : {"test.webp", "vp80-00-comprehensive-001.webp",
+                             "vp80-04-partitions-1405.webp", "very_short.webp"}) {
+        const Bytes full = CorpusPayload(name);
+        ASSERT_FALSE(full.empty());
+        for (int k = 1; k <= 12; ++k) {
+            const std::size_t n = 10 + (full.size() - 10) * k / 13;
+            SCOPED_TRACE(std::string(name) + " cut to " + std::to_string(n));
+            const Bytes part(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n));
+            Bytes riff = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', ' '};
+            for (int i = 0; i < 4; ++i) riff.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
+            riff.insert(riff.end(), part.begin(), part.end());
+            if (n & 1) riff.push_back(0);
+            const std::size_t riffSize = riff.size() - 8;
+            for (int i = 0; i < 4; ++i)
+                riff[4 + i] = static_cast<std::uint8_t>(riffSize >> (8 * i));
+            std::ofstream(file, std::ios::binary)
+                .write(reinterpret_cast<const char*>(riff.data()),
+                       static_cast<std::streamsize>(riff.size()));
+            const std::string cmd =
+                "/usr/bin/dwebp -quiet -pgm -o /dev/null '" + file + "' 2>/dev/null";
+            const bool theirs = std::system(cmd.c_str()) == 0;
+            const vp8::Error ours = DecodeAll(part);
+            EXPECT_EQ(ours == vp8::Error::None, theirs) << vp8::ErrorName(ours);
+        }
+    }
+    fs::remove(file);
 }
