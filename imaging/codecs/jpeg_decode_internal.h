@@ -28,7 +28,7 @@ extern const std::uint8_t kNatural[64 + 16];
 extern const std::uint8_t kZigzag[64 + 16];
 
 // Codes of up to kFastBits bits are decoded with one look-up.
-inline constexpr int kFastBits = 9;
+inline constexpr int kFastBits = 10;
 
 struct HuffTable {
     bool defined = false;
@@ -257,7 +257,7 @@ struct State {
     struct Free {
         void operator()(void* p) const { std::free(p); }
     };
-    std::unique_ptr<void, Free> coefWork;
+    std::unique_ptr<void, Free> coefWork[kMaxComponents];
     std::uint8_t* upRows[kMaxComponents] = {};  // one upsampled row per component
     std::uint16_t* scratch = nullptr;
     codec::PixelSpan out;
