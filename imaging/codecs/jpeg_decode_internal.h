@@ -208,7 +208,8 @@ void H2v1Plain(const std::uint8_t* in, std::uint8_t* out, int n);
 void H2v2Plain(const std::uint8_t* near, const std::uint8_t* far, std::uint8_t* out, int n,
                std::uint16_t* scratch);
 #if defined(__x86_64__)
-void IdctAvx2(std::int16_t* coef, const std::uint16_t* q, std::uint8_t* out, std::size_t stride);
+void IdctSse2(std::int16_t* coef, const std::uint16_t* q, std::uint8_t* out, std::size_t stride);
+void Idct16Avx2(std::int16_t* coef, const std::uint16_t* q, std::uint8_t* out, std::size_t stride);
 void YccAvx2(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
              std::uint8_t* bgra, int n);
 std::uint64_t NonzeroAvx2(const std::int16_t* coef);

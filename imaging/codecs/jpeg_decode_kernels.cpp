@@ -12,7 +12,8 @@ namespace {
 
 constexpr KernelSet kPlain = {IdctPlain, YccPlain, H2v1Plain, H2v2Plain, NonzeroPlain};
 #if defined(__x86_64__)
-constexpr KernelSet kAvx2 = {IdctAvx2, YccAvx2, H2v1Avx2, H2v2Avx2, NonzeroAvx2};
+constexpr KernelSet kSse2 = {IdctSse2, YccPlain, H2v1Plain, H2v2Plain, NonzeroPlain};
+constexpr KernelSet kAvx2 = {Idct16Avx2, YccAvx2, H2v1Avx2, H2v2Avx2, NonzeroAvx2};
 #endif
 
 Kernels Detect() {
@@ -40,7 +41,14 @@ Kernels Current() {
 
 const KernelSet& Active() {
 #if defined(__x86_64__)
-    if (Current() == Kernels::Avx2) return kAvx2;
+    switch (Current()) {
+        case Kernels::Avx2:
+            return kAvx2;
+        case Kernels::Sse2:
+            return kSse2;
+        case Kernels::Plain:
+            break;
+    }
 #endif
     return kPlain;
 }

@@ -529,10 +529,16 @@ TEST(JpegDecode, VectorTransformAgreesWithPlain) {
         jpeg::detail::IdctPlain(copy, q, a, 16);
         for (std::int16_t c : copy) ASSERT_EQ(c, 0);  // the block is left clear
 #if defined(__x86_64__)
+        using Idct = void (*)(std::int16_t*, const std::uint16_t*, std::uint8_t*, std::size_t);
+        std::vector<Idct> vector = {jpeg::detail::IdctSse2};
         if (jpeg::BestKernels() == jpeg::Kernels::Avx2) {
+            vector.push_back(jpeg::detail::Idct16Avx2);
             EXPECT_EQ(jpeg::detail::NonzeroAvx2(coef), jpeg::detail::NonzeroPlain(coef));
-            jpeg::detail::IdctAvx2(coef, q, v, 16);
-            for (std::int16_t c : std::span(coef, 64)) ASSERT_EQ(c, 0);
+        }
+        for (const Idct idct : vector) {
+            std::memcpy(copy, coef, sizeof copy);
+            idct(copy, q, v, 16);
+            for (std::int16_t c : copy) ASSERT_EQ(c, 0);
             for (int r = 0; r < 8; ++r)
                 ASSERT_EQ(std::memcmp(a + 16 * r, v + 16 * r, 8), 0) << "block " << b;
         }
