@@ -217,6 +217,9 @@ std::size_t FindMarker(const State& s, const BitReader& br) {
     return size;
 }
 
+// The kinds of scan, each decoded by its own instance of the scan loop.
+enum { kStream, kSequential, kDcFirst, kDcRefine, kAcFirst, kAcRefine };
+
 struct ScanRun {
     State& s;
     BitReader br;
@@ -251,41 +254,38 @@ struct ScanRun {
         return c.coefs + (static_cast<std::size_t>(by) * c.bw + bx) * 64;
     }
 
-    bool BlockInto(Component& c, std::int16_t* coef) {
-        if (!s.progressive) {
-            std::memset(coef, 0, 128);
-            return DecodeBlock(br, s.dc[c.td], s.ac[c.ta], c.dcPred, coef, kZigzag) >= 0;
+    // One block of a scan of kind K at block (x, y) of its component.
+    template <int K>
+    bool Block(Component& c, int x, int y) {
+        if constexpr (K == kStream) {
+            return StreamBlock(c, c.RingRow(y * 8) + static_cast<std::size_t>(x) * 8);
+        } else {
+            std::int16_t* coef = Stored(c, x, y);
+            if constexpr (K == kSequential) {
+                std::memset(coef, 0, 128);
+                return DecodeBlock(br, s.dc[c.td], s.ac[c.ta], c.dcPred, coef, kZigzag) >= 0;
+            } else if constexpr (K == kDcFirst) {
+                return DecodeDcFirst(br, s.dc[c.td], c.dcPred, s.al, coef);
+            } else if constexpr (K == kDcRefine) {
+                DecodeDcRefine(br, s.al, coef);
+                return true;
+            } else if constexpr (K == kAcFirst) {
+                return DecodeAcFirst(br, s.ac[c.ta], s.ss, s.se, s.al, eobrun, coef);
+            } else {
+                return DecodeAcRefine(br, s.ac[c.ta], s.ss, s.se, s.al, eobrun, coef, k.nonzero);
+            }
         }
-        if (s.ss == 0) {
-            if (s.ah == 0) return DecodeDcFirst(br, s.dc[c.td], c.dcPred, s.al, coef);
-            DecodeDcRefine(br, s.al, coef);
-            return true;
-        }
-        if (s.ah == 0) return DecodeAcFirst(br, s.ac[c.ta], s.ss, s.se, s.al, eobrun, coef);
-        return DecodeAcRefine(br, s.ac[c.ta], s.ss, s.se, s.al, eobrun, coef, k.nonzero);
     }
 
     // One MCU at (col, row) of the scan's grid; false on a bad code.
+    template <int K>
     bool Mcu(int col, int row) {
-        if (s.scanComps == 1) {
-            Component& c = s.comp[s.scanIndex[0]];
-            if (s.streaming) {
-                return StreamBlock(c, c.RingRow(row * 8) + static_cast<std::size_t>(col) * 8);
-            }
-            return BlockInto(c, Stored(c, col, row));
-        }
+        if (s.scanComps == 1) return Block<K>(s.comp[s.scanIndex[0]], col, row);
         for (int i = 0; i < s.scanComps; ++i) {
             Component& c = s.comp[s.scanIndex[i]];
-            for (int by = 0; by < c.v; ++by) {
-                for (int bx = 0; bx < c.h; ++bx) {
-                    const int x = col * c.h + bx, y = row * c.v + by;
-                    const bool ok =
-                        s.streaming
-                            ? StreamBlock(c, c.RingRow(y * 8) + static_cast<std::size_t>(x) * 8)
-                            : BlockInto(c, Stored(c, x, y));
-                    if (!ok) return false;
-                }
-            }
+            for (int by = 0; by < c.v; ++by)
+                for (int bx = 0; bx < c.h; ++bx)
+                    if (!Block<K>(c, col * c.h + bx, row * c.v + by)) return false;
         }
         return true;
     }
@@ -305,27 +305,11 @@ struct ScanRun {
     }
 };
 
-}  // namespace
-
-DecodeError DecodeScan(State& s, std::size_t& pos) {
-    ScanRun run(s);
+// The MCUs of the scan in order, with the restart intervals and what to do
+// after damage.
+template <int K>
+DecodeError Loop(State& s, ScanRun& run, int mx, int my, std::size_t& pos) {
     BitReader& br = run.br;
-    br.Start(s.data.data(), s.data.size(), pos);
-    run.ResetInterval();
-    for (int i = 0; i < s.scanComps; ++i) {
-        Component& c = s.comp[s.scanIndex[i]];
-        if (!c.qLatched) {
-            std::memcpy(c.qv, s.qt[c.tq], sizeof c.qv);
-            c.qLatched = true;
-        }
-    }
-
-    int mx = s.mcux, my = s.mcuy;
-    if (s.scanComps == 1) {
-        const Component& c = s.comp[s.scanIndex[0]];
-        mx = (c.cw + 7) / 8;
-        my = (c.ch + 7) / 8;
-    }
     const int interval = s.restartInterval;
     const long total = static_cast<long>(mx) * my;
     long resumeAt = 0;      // MCUs before this one are grey: their data was lost
@@ -369,22 +353,61 @@ DecodeError DecodeScan(State& s, std::size_t& pos) {
                 run.GreyMcu(col, row);
                 continue;
             }
-            if (!run.Mcu(col, row) || br.Overrun()) {
+            if (!run.Mcu<K>(col, row) || br.Overrun()) {
                 run.GreyMcu(col, row);
                 const long boundary = interval == 0 ? total : (i / interval + 1) * interval;
                 if (!resync(boundary)) greyRest = true;
                 if (resumeAt > total) greyRest = true;
             }
         }
-        if (s.streaming && row > 0) EmitMcuRow(s, row - 1);
+        if (K == kStream && row > 0) EmitMcuRow(s, row - 1);
     }
-    if (s.streaming) EmitMcuRow(s, my - 1);
+    if (K == kStream) EmitMcuRow(s, my - 1);
     pos = FindMarker(s, br);
     if (pos >= s.data.size())
         s.cutShort = true;
     else if (!greyRest && (pos > br.pos || (!br.Overrun() && br.count - br.fake >= 8)))
         s.damaged = true;
     return DecodeError::None;
+}
+
+}  // namespace
+
+DecodeError DecodeScan(State& s, std::size_t& pos) {
+    ScanRun run(s);
+    BitReader& br = run.br;
+    br.Start(s.data.data(), s.data.size(), pos);
+    run.ResetInterval();
+    for (int i = 0; i < s.scanComps; ++i) {
+        Component& c = s.comp[s.scanIndex[i]];
+        if (!c.qLatched) {
+            std::memcpy(c.qv, s.qt[c.tq], sizeof c.qv);
+            c.qLatched = true;
+        }
+    }
+
+    int mx = s.mcux, my = s.mcuy;
+    if (s.scanComps == 1) {
+        const Component& c = s.comp[s.scanIndex[0]];
+        mx = (c.cw + 7) / 8;
+        my = (c.ch + 7) / 8;
+    }
+    switch (!s.progressive ? (s.streaming ? kStream : kSequential)
+            : s.ss == 0    ? (s.ah == 0 ? kDcFirst : kDcRefine)
+                           : (s.ah == 0 ? kAcFirst : kAcRefine)) {
+        case kStream:
+            return Loop<kStream>(s, run, mx, my, pos);
+        case kSequential:
+            return Loop<kSequential>(s, run, mx, my, pos);
+        case kDcFirst:
+            return Loop<kDcFirst>(s, run, mx, my, pos);
+        case kDcRefine:
+            return Loop<kDcRefine>(s, run, mx, my, pos);
+        case kAcFirst:
+            return Loop<kAcFirst>(s, run, mx, my, pos);
+        default:
+            return Loop<kAcRefine>(s, run, mx, my, pos);
+    }
 }
 
 }  // namespace jpeg::detail
