@@ -63,6 +63,26 @@ PW_AVX2 void YccAvx2(const std::uint8_t* y, const std::uint8_t* cb, const std::u
     if (i < n) YccPlain(y + i, cb + i, cr + i, bgra + 4 * i, n - i);
 }
 
+PW_AVX2 void GreyAvx2(const std::uint8_t* y, std::uint8_t* bgra, int n) {
+    const __m256i alpha = _mm256_set1_epi8(static_cast<char>(0xFF));
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        // Lanes hold 16 samples each; the stores put them back in order.
+        const __m256i v = _mm256_permute4x64_epi64(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + i)), 0xD8);
+        const __m256i vv0 = _mm256_unpacklo_epi8(v, v), vv1 = _mm256_unpackhi_epi8(v, v);
+        const __m256i va0 = _mm256_unpacklo_epi8(v, alpha), va1 = _mm256_unpackhi_epi8(v, alpha);
+        const __m256i p0 = _mm256_unpacklo_epi16(vv0, va0), p1 = _mm256_unpackhi_epi16(vv0, va0);
+        const __m256i p2 = _mm256_unpacklo_epi16(vv1, va1), p3 = _mm256_unpackhi_epi16(vv1, va1);
+        __m256i* o = reinterpret_cast<__m256i*>(bgra + 4 * i);
+        _mm256_storeu_si256(o, _mm256_permute2x128_si256(p0, p1, 0x20));
+        _mm256_storeu_si256(o + 1, _mm256_permute2x128_si256(p0, p1, 0x31));
+        _mm256_storeu_si256(o + 2, _mm256_permute2x128_si256(p2, p3, 0x20));
+        _mm256_storeu_si256(o + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
+    }
+    if (i < n) GreyPlain(y + i, bgra + 4 * i, n - i);
+}
+
 PW_AVX2 void H2v1Avx2(const std::uint8_t* in, std::uint8_t* out, int n) {
     if (n < 18) {
         H2v1Plain(in, out, n);

@@ -187,6 +187,8 @@ struct KernelSet {
     // Y, Cb, Cr rows to blue, green, red, alpha.
     void (*ycc)(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
                 std::uint8_t* bgra, int n);
+    // Grey rows to blue, green, red, alpha.
+    void (*grey)(const std::uint8_t* y, std::uint8_t* bgra, int n);
     // Triangle filter across: n samples to 2n.
     void (*h2v1)(const std::uint8_t* in, std::uint8_t* out, int n);
     // Triangle filter both ways: n samples of the nearer and farther rows to 2n.
@@ -204,6 +206,7 @@ void IdctPlain(std::int16_t* coef, const std::uint16_t* q, std::uint8_t* out, st
 void YccPlain(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
               std::uint8_t* bgra, int n);
 std::uint64_t NonzeroPlain(const std::int16_t* coef);
+void GreyPlain(const std::uint8_t* y, std::uint8_t* bgra, int n);
 void H2v1Plain(const std::uint8_t* in, std::uint8_t* out, int n);
 void H2v2Plain(const std::uint8_t* near, const std::uint8_t* far, std::uint8_t* out, int n,
                std::uint16_t* scratch);
@@ -213,6 +216,7 @@ void Idct16Avx2(std::int16_t* coef, const std::uint16_t* q, std::uint8_t* out, s
 void YccAvx2(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
              std::uint8_t* bgra, int n);
 std::uint64_t NonzeroAvx2(const std::int16_t* coef);
+void GreyAvx2(const std::uint8_t* y, std::uint8_t* bgra, int n);
 void H2v1Avx2(const std::uint8_t* in, std::uint8_t* out, int n);
 void H2v2Avx2(const std::uint8_t* near, const std::uint8_t* far, std::uint8_t* out, int n,
               std::uint16_t* scratch);

@@ -62,6 +62,10 @@ void YccPlain(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t*
     }
 }
 
+void GreyPlain(const std::uint8_t* y, std::uint8_t* bgra, int n) {
+    for (int x = 0; x < n; ++x) Put(bgra + 4 * x, y[x], y[x], y[x]);
+}
+
 void H2v1Plain(const std::uint8_t* in, std::uint8_t* out, int n) {
     for (int i = 0; i < n; ++i) {
         const int c = 3 * in[i];
@@ -150,11 +154,7 @@ void EmitMcuRow(State& s, int k) {
         std::uint8_t* dst = s.out.Row(static_cast<std::uint32_t>(y));
         switch (s.colour) {
             case ColourModel::Grey:
-                for (int x = 0; x < w; ++x) {
-                    const std::uint8_t v = row[0][x];
-                    dst[4 * x] = dst[4 * x + 1] = dst[4 * x + 2] = v;
-                    dst[4 * x + 3] = 255;
-                }
+                ks.grey(row[0], dst, w);
                 break;
             case ColourModel::YCbCr:
                 ks.ycc(row[0], row[1], row[2], dst, w);
