@@ -115,7 +115,7 @@ bool Allocate(State& s) {
     std::uint64_t coefBytes = 0;
     if (!s.streaming) {
         for (int i = 0; i < s.ncomp; ++i)
-            coefBytes += std::uint64_t(s.comp[i].bw) * std::uint64_t(s.comp[i].bh) * 128;
+            coefBytes += std::uint64_t(s.comp[i].bw) * std::uint64_t(s.comp[i].bh) * 130;
     }
     const std::uint64_t bytes = s.WorkBytes() - sizeof(State) - coefBytes;
     s.work.reset(new (std::nothrow) std::uint8_t[bytes]);
@@ -125,10 +125,11 @@ bool Allocate(State& s) {
     if (coefBytes != 0) {
         for (int i = 0; i < s.ncomp; ++i) {
             detail::Component& c = s.comp[i];
-            const std::size_t n = static_cast<std::size_t>(c.bw) * c.bh * 128;
-            s.coefWork[i].reset(std::calloc(n, 1));
+            const std::size_t blocks = static_cast<std::size_t>(c.bw) * c.bh;
+            s.coefWork[i].reset(std::calloc(blocks * 65, 2));
             if (!s.coefWork[i]) return false;
             c.coefs = static_cast<std::int16_t*>(s.coefWork[i].get());
+            c.dcs = c.coefs + blocks * 64;
         }
     }
     std::uint8_t* p = s.work.get();

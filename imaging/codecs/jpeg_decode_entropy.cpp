@@ -250,25 +250,27 @@ struct ScanRun {
         return true;
     }
 
-    std::int16_t* Stored(Component& c, int bx, int by) {
-        return c.coefs + (static_cast<std::size_t>(by) * c.bw + bx) * 64;
-    }
-
     // One block of a scan of kind K at block (x, y) of its component.
     template <int K>
     bool Block(Component& c, int x, int y) {
         if constexpr (K == kStream) {
             return StreamBlock(c, c.RingRow(y * 8) + static_cast<std::size_t>(x) * 8);
         } else {
-            std::int16_t* coef = Stored(c, x, y);
+            const std::size_t at = static_cast<std::size_t>(y) * c.bw + x;
+            if constexpr (K == kDcFirst) {
+                return DecodeDcFirst(br, s.dc[c.td], c.dcPred, s.al, c.dcs + at);
+            } else if constexpr (K == kDcRefine) {
+                DecodeDcRefine(br, s.al, c.dcs + at);
+                return true;
+            }
+            std::int16_t* coef = c.coefs + at * 64;
             if constexpr (K == kSequential) {
                 std::memset(coef, 0, 128);
-                return DecodeBlock(br, s.dc[c.td], s.ac[c.ta], c.dcPred, coef, kZigzag) >= 0;
-            } else if constexpr (K == kDcFirst) {
-                return DecodeDcFirst(br, s.dc[c.td], c.dcPred, s.al, coef);
-            } else if constexpr (K == kDcRefine) {
-                DecodeDcRefine(br, s.al, coef);
-                return true;
+                const bool ok =
+                    DecodeBlock(br, s.dc[c.td], s.ac[c.ta], c.dcPred, coef, kZigzag) >= 0;
+                c.dcs[at] = coef[0];
+                coef[0] = 0;
+                return ok;
             } else if constexpr (K == kAcFirst) {
                 return DecodeAcFirst(br, s.ac[c.ta], s.ss, s.se, s.al, eobrun, coef);
             } else {

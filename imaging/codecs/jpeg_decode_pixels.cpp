@@ -100,15 +100,17 @@ void TransformMcuRow(State& s, int k) {
             const int y = k * c.v + by;
             std::uint8_t* dst = c.RingRow(y * 8);
             const std::int16_t* blk = c.coefs + static_cast<std::size_t>(y) * c.bw * 64;
+            const std::int16_t* dcs = c.dcs + static_cast<std::size_t>(y) * c.bw;
             // The transform clears what it is given, so this stays zero
             // between blocks but for the coefficients put in.
             alignas(32) std::int16_t natural[64] = {};
             for (int bx = 0; bx < c.bw; ++bx, blk += 64, dst += 8) {
                 std::uint64_t nz = ks.nonzero(blk);
-                if (nz <= 1) {
-                    FillDc(DcSample(blk[0] * c.q()[0]), dst, c.stride);
+                if (nz == 0) {
+                    FillDc(DcSample(dcs[bx] * c.q()[0]), dst, c.stride);
                     continue;
                 }
+                natural[0] = dcs[bx];
                 for (; nz != 0; nz &= nz - 1) {
                     const int k = __builtin_ctzll(nz);
                     natural[kNatural[k]] = blk[k];
