@@ -150,7 +150,34 @@ PW_AVX2 void H2v2Avx2(const std::uint8_t* near, const std::uint8_t* far, std::ui
 }  // namespace jpeg::detail
 
 #define PW_IDCT_TARGET PW_AVX2
-#define PW_IDCT_NAME Idct16Avx2
+#define PW_V __m128i
+#define PW_OP(name) _mm_##name
+#define PW_IDCT_WIDTH 128
+#define PW_IDCT_NS vex128
 #include "imaging/codecs/jpeg_decode_idct16.h"
+#undef PW_V
+#undef PW_OP
+#undef PW_IDCT_WIDTH
+#undef PW_IDCT_NS
+#define PW_V __m256i
+#define PW_OP(name) _mm256_##name
+#define PW_IDCT_WIDTH 256
+#define PW_IDCT_NS vex256
+#include "imaging/codecs/jpeg_decode_idct16.h"
+
+namespace jpeg::detail {
+
+PW_AVX2 void Idct16Avx2(std::int16_t* coef, const std::uint16_t* q, std::uint8_t* out,
+                        std::size_t stride) {
+    vex128::One(coef, q, out, stride);
+}
+
+PW_AVX2 void IdctPairAvx2(std::int16_t* ca, const std::uint16_t* qa, std::uint8_t* oa,
+                          std::size_t sa, std::int16_t* cb, const std::uint16_t* qb,
+                          std::uint8_t* ob, std::size_t sb) {
+    vex256::Two(ca, qa, oa, sa, cb, qb, ob, sb);
+}
+
+}  // namespace jpeg::detail
 
 #endif

@@ -225,9 +225,9 @@ struct ScanRun {
     BitReader br;
     const KernelSet& k;
     int eobrun = 0;
-    alignas(32) std::int16_t block[64];
+    IdctQueue queue;
 
-    explicit ScanRun(State& st) : s(st), k(Active()) { std::memset(block, 0, sizeof block); }
+    explicit ScanRun(State& st) : s(st), k(Active()), queue(k) {}
 
     void ResetInterval() {
         for (int i = 0; i < s.scanComps; ++i) s.comp[s.scanIndex[i]].dcPred = 0;
@@ -236,16 +236,17 @@ struct ScanRun {
 
     // A sequential block into component `c`'s ring at block (bx, by) of MCU row `row`.
     bool StreamBlock(Component& c, std::uint8_t* dst) {
+        std::int16_t* block = queue.Block();
         const int last = DecodeBlock(br, s.dc[c.td], s.ac[c.ta], c.dcPred, block, kNatural);
         if (last < 0) {
-            std::memset(block, 0, sizeof block);
+            std::memset(block, 0, 128);
             return false;
         }
         if (last == 0) {
             FillDc(DcSample(block[0] * c.q()[0]), dst, c.stride);
             block[0] = 0;
         } else {
-            k.idct(block, c.q(), dst, c.stride);
+            queue.Push(c.q(), dst, c.stride);
         }
         return true;
     }
@@ -362,6 +363,7 @@ DecodeError Loop(State& s, ScanRun& run, int mx, int my, std::size_t& pos) {
                 if (resumeAt > total) greyRest = true;
             }
         }
+        if (K == kStream) run.queue.Flush();
         if (K == kStream && row > 0) EmitMcuRow(s, row - 1);
     }
     if (K == kStream) EmitMcuRow(s, my - 1);

@@ -99,6 +99,12 @@ void IdctPlain(std::int16_t* coef, const std::uint16_t* q, std::uint8_t* out, st
         for (int c = 0; c < 8; ++c) out[r * stride + c] = Clamp(o[r * 8 + c]);
 }
 
+void IdctPairPlain(std::int16_t* ca, const std::uint16_t* qa, std::uint8_t* oa, std::size_t sa,
+                   std::int16_t* cb, const std::uint16_t* qb, std::uint8_t* ob, std::size_t sb) {
+    IdctPlain(ca, qa, oa, sa);
+    IdctPlain(cb, qb, ob, sb);
+}
+
 void FillDc(std::uint8_t v, std::uint8_t* out, std::size_t stride) {
     const std::uint64_t row = 0x0101010101010101ull * v;
     for (int r = 0; r < 8; ++r) std::memcpy(out + r * stride, &row, 8);

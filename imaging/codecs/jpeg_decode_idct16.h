@@ -1,20 +1,28 @@
-// The 16-bit inverse DCT shared by the SSE2 and AVX2 builds of it (the same
-// source, compiled for each instruction set): eight samples a register, each
-// rotation of the plain factorisation one multiply-add of coefficient pairs,
-// exact in 32 bits, so that it computes the plain code's integers.
-// The includer defines PW_IDCT_TARGET (a target attribute, or nothing) and
-// PW_IDCT_NAME.
-#include <emmintrin.h>
+// The 16-bit inverse DCT of the SSE2 and AVX2 routines (the same source,
+// compiled for each): the rows of a block in eight registers of 16-bit
+// lanes, each rotation of the plain factorisation one multiply-add of
+// coefficient pairs, exact in 32 bits, so that it computes the plain code's
+// integers. Lane-wise throughout: in 256-bit registers each half holds a
+// block of its own.
+// The includer defines PW_IDCT_TARGET (a target attribute, or nothing),
+// PW_V (the register type), PW_OP(name) (the intrinsic of that width) and
+// PW_IDCT_WIDTH (128 or 256) and PW_IDCT_NS (a namespace for this copy).
+#include <immintrin.h>
 
 #include "imaging/codecs/jpeg_decode_internal.h"
 
 namespace jpeg::detail {
 
 namespace {
-namespace idct16 {
+namespace PW_IDCT_NS {
 
 constexpr int kConstBits = 13;
 constexpr int kPass1Bits = 2;
+constexpr int kShift1 = kConstBits - kPass1Bits;
+constexpr int kShift2 = kConstBits + kPass1Bits + 3;
+constexpr int kRound1 = 1 << (kShift1 - 1);
+// The second pass's rounding and the level shift of 128 in one constant.
+constexpr int kRound2 = static_cast<int>((1u << (kShift2 - 1)) + (128u << kShift2));
 constexpr int Fix(double x) {
     return static_cast<int>(x * (1 << kConstBits) + 0.5);
 }
@@ -24,43 +32,43 @@ constexpr int k0765 = Fix(0.765366865), k0899 = Fix(0.899976223), k1175 = Fix(1.
 constexpr int k1501 = Fix(1.501321110), k1847 = Fix(1.847759065), k1961 = Fix(1.961570560);
 constexpr int k2053 = Fix(2.053119869), k2562 = Fix(2.562915447), k3072 = Fix(3.072711026);
 
-PW_IDCT_TARGET inline __m128i Pair(int a, int b) {
-    return _mm_set1_epi32(
+PW_IDCT_TARGET inline PW_V Pair(int a, int b) {
+    return PW_OP(set1_epi32)(
         static_cast<int>((static_cast<unsigned>(b) << 16) | (static_cast<unsigned>(a) & 0xFFFF)));
 }
 
 struct Half {
-    __m128i lo, hi;
+    PW_V lo, hi;
 };
 
-PW_IDCT_TARGET inline Half Madd(__m128i plo, __m128i phi, __m128i k) {
-    return {_mm_madd_epi16(plo, k), _mm_madd_epi16(phi, k)};
+PW_IDCT_TARGET inline Half Madd(PW_V plo, PW_V phi, PW_V k) {
+    return {PW_OP(madd_epi16)(plo, k), PW_OP(madd_epi16)(phi, k)};
 }
 PW_IDCT_TARGET inline Half Add(Half a, Half b) {
-    return {_mm_add_epi32(a.lo, b.lo), _mm_add_epi32(a.hi, b.hi)};
+    return {PW_OP(add_epi32)(a.lo, b.lo), PW_OP(add_epi32)(a.hi, b.hi)};
 }
 PW_IDCT_TARGET inline Half Sub(Half a, Half b) {
-    return {_mm_sub_epi32(a.lo, b.lo), _mm_sub_epi32(a.hi, b.hi)};
+    return {PW_OP(sub_epi32)(a.lo, b.lo), PW_OP(sub_epi32)(a.hi, b.hi)};
 }
-PW_IDCT_TARGET inline __m128i Out(Half v, int shift) {
-    return _mm_packs_epi32(_mm_srai_epi32(v.lo, shift), _mm_srai_epi32(v.hi, shift));
+PW_IDCT_TARGET inline PW_V Out(Half v, int shift) {
+    return PW_OP(packs_epi32)(PW_OP(srai_epi32)(v.lo, shift), PW_OP(srai_epi32)(v.hi, shift));
 }
 
 // One 8-point transform across x[0] ... x[7], lane by lane; the outputs,
 // shifted and saturated to 16 bits, replace the inputs.
 template <int kShift>
-PW_IDCT_TARGET inline void Pass(__m128i* x, __m128i round) {
-    const __m128i p26l = _mm_unpacklo_epi16(x[2], x[6]), p26h = _mm_unpackhi_epi16(x[2], x[6]);
-    const __m128i p04l = _mm_unpacklo_epi16(x[0], x[4]), p04h = _mm_unpackhi_epi16(x[0], x[4]);
-    const __m128i p13l = _mm_unpacklo_epi16(x[1], x[3]), p13h = _mm_unpackhi_epi16(x[1], x[3]);
-    const __m128i p57l = _mm_unpacklo_epi16(x[5], x[7]), p57h = _mm_unpackhi_epi16(x[5], x[7]);
+PW_IDCT_TARGET inline void Pass(PW_V* x, PW_V round) {
+    const PW_V p26l = PW_OP(unpacklo_epi16)(x[2], x[6]), p26h = PW_OP(unpackhi_epi16)(x[2], x[6]);
+    const PW_V p04l = PW_OP(unpacklo_epi16)(x[0], x[4]), p04h = PW_OP(unpackhi_epi16)(x[0], x[4]);
+    const PW_V p13l = PW_OP(unpacklo_epi16)(x[1], x[3]), p13h = PW_OP(unpackhi_epi16)(x[1], x[3]);
+    const PW_V p57l = PW_OP(unpacklo_epi16)(x[5], x[7]), p57h = PW_OP(unpackhi_epi16)(x[5], x[7]);
     // Even part.
     const Half t2 = Madd(p26l, p26h, Pair(k0541, k0541 - k1847));
     const Half t3 = Madd(p26l, p26h, Pair(k0541 + k0765, k0541));
     Half t0 = Madd(p04l, p04h, Pair(1 << kConstBits, 1 << kConstBits));
     Half t1 = Madd(p04l, p04h, Pair(1 << kConstBits, -(1 << kConstBits)));
-    t0 = {_mm_add_epi32(t0.lo, round), _mm_add_epi32(t0.hi, round)};
-    t1 = {_mm_add_epi32(t1.lo, round), _mm_add_epi32(t1.hi, round)};
+    t0 = {PW_OP(add_epi32)(t0.lo, round), PW_OP(add_epi32)(t0.hi, round)};
+    t1 = {PW_OP(add_epi32)(t1.lo, round), PW_OP(add_epi32)(t1.hi, round)};
     const Half e10 = Add(t0, t3), e13 = Sub(t0, t3), e11 = Add(t1, t2), e12 = Sub(t1, t2);
     // Odd part: each output a sum of four products.
     const Half o0 = Add(Madd(p13l, p13h, Pair(k1175 - k0899, k1175 - k1961)),
@@ -81,31 +89,38 @@ PW_IDCT_TARGET inline void Pass(__m128i* x, __m128i round) {
     x[4] = Out(Sub(e13, o0), kShift);
 }
 
-PW_IDCT_TARGET inline void Transpose(__m128i* r) {
-    const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
-    const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
-    const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
-    const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
-    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-    r[0] = _mm_unpacklo_epi64(b0, b4);
-    r[1] = _mm_unpackhi_epi64(b0, b4);
-    r[2] = _mm_unpacklo_epi64(b1, b5);
-    r[3] = _mm_unpackhi_epi64(b1, b5);
-    r[4] = _mm_unpacklo_epi64(b2, b6);
-    r[5] = _mm_unpackhi_epi64(b2, b6);
-    r[6] = _mm_unpacklo_epi64(b3, b7);
-    r[7] = _mm_unpackhi_epi64(b3, b7);
+PW_IDCT_TARGET inline void Transpose(PW_V* r) {
+    const PW_V a0 = PW_OP(unpacklo_epi16)(r[0], r[1]), a1 = PW_OP(unpackhi_epi16)(r[0], r[1]);
+    const PW_V a2 = PW_OP(unpacklo_epi16)(r[2], r[3]), a3 = PW_OP(unpackhi_epi16)(r[2], r[3]);
+    const PW_V a4 = PW_OP(unpacklo_epi16)(r[4], r[5]), a5 = PW_OP(unpackhi_epi16)(r[4], r[5]);
+    const PW_V a6 = PW_OP(unpacklo_epi16)(r[6], r[7]), a7 = PW_OP(unpackhi_epi16)(r[6], r[7]);
+    const PW_V b0 = PW_OP(unpacklo_epi32)(a0, a2), b1 = PW_OP(unpackhi_epi32)(a0, a2);
+    const PW_V b2 = PW_OP(unpacklo_epi32)(a1, a3), b3 = PW_OP(unpackhi_epi32)(a1, a3);
+    const PW_V b4 = PW_OP(unpacklo_epi32)(a4, a6), b5 = PW_OP(unpackhi_epi32)(a4, a6);
+    const PW_V b6 = PW_OP(unpacklo_epi32)(a5, a7), b7 = PW_OP(unpackhi_epi32)(a5, a7);
+    r[0] = PW_OP(unpacklo_epi64)(b0, b4);
+    r[1] = PW_OP(unpackhi_epi64)(b0, b4);
+    r[2] = PW_OP(unpacklo_epi64)(b1, b5);
+    r[3] = PW_OP(unpackhi_epi64)(b1, b5);
+    r[4] = PW_OP(unpacklo_epi64)(b2, b6);
+    r[5] = PW_OP(unpackhi_epi64)(b2, b6);
+    r[6] = PW_OP(unpacklo_epi64)(b3, b7);
+    r[7] = PW_OP(unpackhi_epi64)(b3, b7);
 }
 
-}  // namespace idct16
-}  // namespace
+// Both passes over dequantized rows v[0] ... v[7]; the samples, saturated
+// to 16 bits, come back in v.
+PW_IDCT_TARGET inline void Transform(PW_V* v) {
+    Pass<kShift1>(v, PW_OP(set1_epi32)(kRound1));
+    Transpose(v);
+    Pass<kShift2>(v, PW_OP(set1_epi32)(kRound2));
+    Transpose(v);
+}
 
-PW_IDCT_TARGET void PW_IDCT_NAME(std::int16_t* coef, const std::uint16_t* q, std::uint8_t* out,
-                                 std::size_t stride) {
-    using namespace idct16;
+#if PW_IDCT_WIDTH == 128
+// One block: dequantized, transformed, stored; the block left clear.
+PW_IDCT_TARGET inline void One(std::int16_t* coef, const std::uint16_t* q, std::uint8_t* out,
+                               std::size_t stride) {
     __m128i v[8];
     const __m128i zero = _mm_setzero_si128();
     for (int r = 0; r < 8; ++r) {
@@ -114,13 +129,7 @@ PW_IDCT_TARGET void PW_IDCT_NAME(std::int16_t* coef, const std::uint16_t* q, std
                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8 * r)));
         _mm_storeu_si128(p, zero);
     }
-    constexpr int shift1 = idct16::kConstBits - idct16::kPass1Bits;
-    idct16::Pass<shift1>(v, _mm_set1_epi32(1 << (shift1 - 1)));
-    idct16::Transpose(v);
-    constexpr int shift2 = idct16::kConstBits + idct16::kPass1Bits + 3;
-    idct16::Pass<shift2>(v,
-                         _mm_set1_epi32(static_cast<int>((1u << (shift2 - 1)) + (128u << shift2))));
-    idct16::Transpose(v);
+    Transform(v);
     for (int r = 0; r < 8; r += 2) {
         const __m128i b = _mm_packus_epi16(v[r], v[r + 1]);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + r * stride), b);
@@ -128,5 +137,38 @@ PW_IDCT_TARGET void PW_IDCT_NAME(std::int16_t* coef, const std::uint16_t* q, std
                          _mm_unpackhi_epi64(b, b));
     }
 }
+#else
+// Two blocks at once, one in each half of the registers.
+PW_IDCT_TARGET inline void Two(std::int16_t* ca, const std::uint16_t* qa, std::uint8_t* oa,
+                               std::size_t sa, std::int16_t* cb, const std::uint16_t* qb,
+                               std::uint8_t* ob, std::size_t sb) {
+    __m256i v[8];
+    const __m128i zero = _mm_setzero_si128();
+    for (int r = 0; r < 8; ++r) {
+        __m128i* pa = reinterpret_cast<__m128i*>(ca + 8 * r);
+        __m128i* pb = reinterpret_cast<__m128i*>(cb + 8 * r);
+        const __m256i c = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(pa)),
+                                                  _mm_loadu_si128(pb), 1);
+        const __m256i m = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(qa + 8 * r))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(qb + 8 * r)), 1);
+        v[r] = _mm256_mullo_epi16(c, m);
+        _mm_storeu_si128(pa, zero);
+        _mm_storeu_si128(pb, zero);
+    }
+    Transform(v);
+    for (int r = 0; r < 8; r += 2) {
+        const __m256i b = _mm256_packus_epi16(v[r], v[r + 1]);
+        const __m128i lo = _mm256_castsi256_si128(b), hi = _mm256_extracti128_si256(b, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(oa + r * sa), lo);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(oa + (r + 1) * sa), _mm_unpackhi_epi64(lo, lo));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(ob + r * sb), hi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(ob + (r + 1) * sb), _mm_unpackhi_epi64(hi, hi));
+    }
+}
+#endif
+
+}  // namespace PW_IDCT_NS
+}  // namespace
 
 }  // namespace jpeg::detail

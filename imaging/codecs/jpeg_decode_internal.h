@@ -185,6 +185,9 @@ struct KernelSet {
     // Dequantizes and inverse-transforms one block (natural order) into 8
     // rows of 8 samples, and clears the block.
     void (*idct)(std::int16_t* coef, const std::uint16_t* q, std::uint8_t* out, std::size_t stride);
+    // The same for two blocks.
+    void (*idct2)(std::int16_t* ca, const std::uint16_t* qa, std::uint8_t* oa, std::size_t sa,
+                  std::int16_t* cb, const std::uint16_t* qb, std::uint8_t* ob, std::size_t sb);
     // Y, Cb, Cr rows to blue, green, red, alpha.
     void (*ycc)(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
                 std::uint8_t* bgra, int n);
@@ -200,6 +203,43 @@ struct KernelSet {
 };
 const KernelSet& Active();
 
+void IdctPairPlain(std::int16_t* ca, const std::uint16_t* qa, std::uint8_t* oa, std::size_t sa,
+                   std::int16_t* cb, const std::uint16_t* qb, std::uint8_t* ob, std::size_t sb);
+// Blocks for the transform, two at a time where the vector units take two.
+class IdctQueue {
+   public:
+    explicit IdctQueue(const KernelSet& k) : k_(k) {}
+    ~IdctQueue() { Flush(); }
+    // A zeroed block to fill.
+    std::int16_t* Block() { return blocks_[next_]; }
+    // Transforms the block Block() gave, now or with the next one.
+    void Push(const std::uint16_t* q, std::uint8_t* out, std::size_t stride) {
+        if (waiting_) {
+            k_.idct2(blocks_[next_ ^ 1], q_, out_, stride_, blocks_[next_], q, out, stride);
+            waiting_ = false;
+        } else {
+            q_ = q;
+            out_ = out;
+            stride_ = stride;
+            waiting_ = true;
+            next_ ^= 1;
+        }
+    }
+    void Flush() {
+        if (waiting_) k_.idct(blocks_[next_ ^ 1], q_, out_, stride_);
+        waiting_ = false;
+    }
+
+   private:
+    const KernelSet& k_;
+    alignas(32) std::int16_t blocks_[2][64] = {};
+    int next_ = 0;
+    bool waiting_ = false;
+    const std::uint16_t* q_ = nullptr;
+    std::uint8_t* out_ = nullptr;
+    std::size_t stride_ = 0;
+};
+
 // The transform of dequantized coefficients to samples with the level
 // shift, before any clamping (for the accuracy test).
 void IdctCore(const std::int32_t* in, std::int32_t* out);
@@ -213,6 +253,10 @@ void H2v2Plain(const std::uint8_t* near, const std::uint8_t* far, std::uint8_t* 
                std::uint16_t* scratch);
 #if defined(__x86_64__)
 void IdctSse2(std::int16_t* coef, const std::uint16_t* q, std::uint8_t* out, std::size_t stride);
+void IdctPairSse2(std::int16_t* ca, const std::uint16_t* qa, std::uint8_t* oa, std::size_t sa,
+                  std::int16_t* cb, const std::uint16_t* qb, std::uint8_t* ob, std::size_t sb);
+void IdctPairAvx2(std::int16_t* ca, const std::uint16_t* qa, std::uint8_t* oa, std::size_t sa,
+                  std::int16_t* cb, const std::uint16_t* qb, std::uint8_t* ob, std::size_t sb);
 void Idct16Avx2(std::int16_t* coef, const std::uint16_t* q, std::uint8_t* out, std::size_t stride);
 void YccAvx2(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
              std::uint8_t* bgra, int n);

@@ -10,10 +10,13 @@ namespace detail {
 
 namespace {
 
-constexpr KernelSet kPlain = {IdctPlain, YccPlain, GreyPlain, H2v1Plain, H2v2Plain, NonzeroPlain};
+constexpr KernelSet kPlain = {IdctPlain, IdctPairPlain, YccPlain,    GreyPlain,
+                              H2v1Plain, H2v2Plain,     NonzeroPlain};
 #if defined(__x86_64__)
-constexpr KernelSet kSse2 = {IdctSse2, YccPlain, GreyPlain, H2v1Plain, H2v2Plain, NonzeroPlain};
-constexpr KernelSet kAvx2 = {Idct16Avx2, YccAvx2, GreyAvx2, H2v1Avx2, H2v2Avx2, NonzeroAvx2};
+constexpr KernelSet kSse2 = {IdctSse2,  IdctPairSse2, YccPlain,    GreyPlain,
+                             H2v1Plain, H2v2Plain,    NonzeroPlain};
+constexpr KernelSet kAvx2 = {Idct16Avx2, IdctPairAvx2, YccAvx2,    GreyAvx2,
+                             H2v1Avx2,   H2v2Avx2,     NonzeroAvx2};
 #endif
 
 Kernels Detect() {

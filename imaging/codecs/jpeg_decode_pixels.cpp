@@ -88,6 +88,7 @@ void H2v2Plain(const std::uint8_t* near, const std::uint8_t* far, std::uint8_t* 
 
 void TransformMcuRow(State& s, int k) {
     const KernelSet& ks = Active();
+    IdctQueue queue(ks);
     for (int i = 0; i < s.ncomp; ++i) {
         Component& c = s.comp[i];
         if (!c.qLatched) {
@@ -101,21 +102,19 @@ void TransformMcuRow(State& s, int k) {
             std::uint8_t* dst = c.RingRow(y * 8);
             const std::int16_t* blk = c.coefs + static_cast<std::size_t>(y) * c.bw * 64;
             const std::int16_t* dcs = c.dcs + static_cast<std::size_t>(y) * c.bw;
-            // The transform clears what it is given, so this stays zero
-            // between blocks but for the coefficients put in.
-            alignas(32) std::int16_t natural[64] = {};
             for (int bx = 0; bx < c.bw; ++bx, blk += 64, dst += 8) {
                 std::uint64_t nz = ks.nonzero(blk);
                 if (nz == 0) {
                     FillDc(DcSample(dcs[bx] * c.q()[0]), dst, c.stride);
                     continue;
                 }
+                std::int16_t* natural = queue.Block();
                 natural[0] = dcs[bx];
                 for (; nz != 0; nz &= nz - 1) {
                     const int k = __builtin_ctzll(nz);
                     natural[kNatural[k]] = blk[k];
                 }
-                ks.idct(natural, c.q(), dst, c.stride);
+                queue.Push(c.q(), dst, c.stride);
             }
         }
     }

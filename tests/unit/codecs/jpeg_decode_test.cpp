@@ -542,6 +542,31 @@ TEST(JpegDecode, VectorTransformAgreesWithPlain) {
             for (int r = 0; r < 8; ++r)
                 ASSERT_EQ(std::memcmp(a + 16 * r, v + 16 * r, 8), 0) << "block " << b;
         }
+        // Two at once, each half its own block: this one and a shifted copy.
+        using Pair = void (*)(std::int16_t*, const std::uint16_t*, std::uint8_t*, std::size_t,
+                              std::int16_t*, const std::uint16_t*, std::uint8_t*, std::size_t);
+        std::vector<Pair> pairs = {jpeg::detail::IdctPairSse2};
+        if (jpeg::BestKernels() == jpeg::Kernels::Avx2) pairs.push_back(jpeg::detail::IdctPairAvx2);
+        alignas(32) std::int16_t other[64];
+        std::uint16_t q2[64];
+        for (int i = 0; i < 64; ++i) {
+            other[i] = std::int16_t(coef[(i + 7) % 64] / 2);
+            q2[i] = q[(i + 3) % 64];
+        }
+        std::uint8_t a2[8 * 16], v2[8 * 16];
+        std::memcpy(copy, other, sizeof copy);
+        jpeg::detail::IdctPlain(copy, q2, a2, 16);
+        for (const Pair idct2 : pairs) {
+            alignas(32) std::int16_t x[64], y[64];
+            std::memcpy(x, coef, sizeof x);
+            std::memcpy(y, other, sizeof y);
+            idct2(x, q, v, 16, y, q2, v2, 16);
+            for (int i = 0; i < 64; ++i) ASSERT_TRUE(x[i] == 0 && y[i] == 0);
+            for (int r = 0; r < 8; ++r) {
+                ASSERT_EQ(std::memcmp(a + 16 * r, v + 16 * r, 8), 0) << "pair, block " << b;
+                ASSERT_EQ(std::memcmp(a2 + 16 * r, v2 + 16 * r, 8), 0) << "pair, block " << b;
+            }
+        }
 #endif
     }
 }
