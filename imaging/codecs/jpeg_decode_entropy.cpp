@@ -34,6 +34,7 @@ bool BuildHuffTable(const std::uint8_t counts[16], const std::uint8_t* symbols, 
         const int c = counts[len - 1];
         t.offset[len] = k - static_cast<int>(code);
         for (int i = 0; i < c; ++i, ++k, ++code) {
+            if (code >= (1u << len)) return false;  // more codes than the length has
             if (len <= kFastBits) {
                 const int shift = kFastBits - len;
                 const std::uint8_t sym = symbols[k];
@@ -51,7 +52,6 @@ bool BuildHuffTable(const std::uint8_t counts[16], const std::uint8_t* symbols, 
                 }
             }
         }
-        if (code > (1u << len)) return false;
         t.maxCode[len] = code << (16 - len);
         code <<= 1;
     }
