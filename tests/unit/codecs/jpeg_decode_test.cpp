@@ -373,10 +373,11 @@ TEST(JpegDecode, MatchesLibjpegOnEveryKindOfStream) {
         ASSERT_EQ(best.header.height, std::uint32_t(want.height));
         EXPECT_GE(Psnr(best, want), 45.0);
         for (std::size_t i = 3; i < best.bgra.size(); i += 4) ASSERT_EQ(best.bgra[i], 255);
-        // The plain routines give the very same pixels.
-        KernelsPinned plain(jpeg::Kernels::Plain);
-        const Ours p = Decode(f.bytes);
-        EXPECT_TRUE(p.bgra == best.bgra);
+        // The plain and the SSE2 routines give the very same pixels.
+        for (const jpeg::Kernels k : {jpeg::Kernels::Plain, jpeg::Kernels::Sse2}) {
+            KernelsPinned pinned(k);
+            EXPECT_TRUE(Decode(f.bytes).bgra == best.bgra) << int(k);
+        }
     }
 }
 
