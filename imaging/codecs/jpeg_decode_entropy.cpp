@@ -253,9 +253,11 @@ struct ScanRun {
 
     // One block of a scan of kind K at block (x, y) of its component.
     template <int K>
-    bool Block(Component& c, int x, int y) {
+    bool Block(Component& c, int x, int y, int by) {
         if constexpr (K == kStream) {
-            return StreamBlock(c, c.RingRow(y * 8) + static_cast<std::size_t>(x) * 8);
+            // From the MCU row's first sample row, worked out once per row.
+            return StreamBlock(c, c.mcuRow + static_cast<std::size_t>(by) * 8 * c.stride +
+                                      static_cast<std::size_t>(x) * 8);
         } else {
             const std::size_t at = static_cast<std::size_t>(y) * c.bw + x;
             if constexpr (K == kDcFirst) {
@@ -283,12 +285,12 @@ struct ScanRun {
     // One MCU at (col, row) of the scan's grid; false on a bad code.
     template <int K>
     bool Mcu(int col, int row) {
-        if (s.scanComps == 1) return Block<K>(s.comp[s.scanIndex[0]], col, row);
+        if (s.scanComps == 1) return Block<K>(s.comp[s.scanIndex[0]], col, row, 0);
         for (int i = 0; i < s.scanComps; ++i) {
             Component& c = s.comp[s.scanIndex[i]];
             for (int by = 0; by < c.v; ++by)
                 for (int bx = 0; bx < c.h; ++bx)
-                    if (!Block<K>(c, col * c.h + bx, row * c.v + by)) return false;
+                    if (!Block<K>(c, col * c.h + bx, row * c.v + by, by)) return false;
         }
         return true;
     }
@@ -347,6 +349,12 @@ DecodeError Loop(State& s, ScanRun& run, int mx, int my, std::size_t& pos) {
 
     long i = 0;
     for (int row = 0; row < my; ++row) {
+        if constexpr (K == kStream) {
+            for (int j = 0; j < s.scanComps; ++j) {
+                Component& c = s.comp[s.scanIndex[j]];
+                c.mcuRow = c.RingRow(row * (s.scanComps == 1 ? 1 : c.v) * 8);
+            }
+        }
         for (int col = 0; col < mx; ++col, ++i) {
             if (interval != 0 && i > 0 && i % interval == 0) {
                 run.ResetInterval();

@@ -172,9 +172,11 @@ struct Component {
     std::int8_t approx[64];         // progressive: last Al per coefficient, -1 none
     std::int16_t* coefs = nullptr;  // bw x bh blocks of 64, zigzag order, the DC term zero
     std::int16_t* dcs = nullptr;    // the blocks' DC terms
-    std::uint8_t* ring = nullptr;   // three MCU rows of samples
-    int ringRows = 0;               // 3 x v x 8
-    std::size_t stride = 0;         // bytes per sample row, bw x 8 + padding
+    std::uint8_t* ring = nullptr;
+    std::uint8_t* mcuRow = nullptr;  // streaming: the current MCU row's first row in the ring   //
+                                     // three MCU rows of samples
+    int ringRows = 0;                // 3 x v x 8
+    std::size_t stride = 0;          // bytes per sample row, bw x 8 + padding
     std::uint8_t* RingRow(int r) const {
         return ring + static_cast<std::size_t>(r % ringRows) * stride;
     }
