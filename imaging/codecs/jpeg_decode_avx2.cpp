@@ -8,7 +8,7 @@
 
 #include "imaging/codecs/jpeg_decode_internal.h"
 
-#define PW_AVX2 __attribute__((target("avx2")))
+#define PW_AVX2 __attribute__((target("avx2,bmi2")))
 
 namespace jpeg::detail {
 
@@ -31,6 +31,15 @@ PW_AVX2 std::uint64_t NonzeroAvx2(const std::int16_t* coef) {
         m |= std::uint64_t{~static_cast<std::uint32_t>(_mm256_movemask_epi8(p))} << (32 * h);
     }
     return m;
+}
+
+PW_AVX2 bool AcRefineAvx2(BitReader& br, const HuffTable& ac, int ss, int se, int al, int& eobrun,
+                          std::int16_t* coef) {
+    // The zero coefficient r places on in one deposit of a bit, without a
+    // loop whose length varies from symbol to symbol.
+    const auto select = [](std::uint64_t zeros, int r)
+                            PW_AVX2 { return _pdep_u64(std::uint64_t{1} << r, zeros); };
+    return RefineBlock(br, ac, ss, se, al, eobrun, coef, NonzeroAvx2(coef), select);
 }
 
 PW_AVX2 void YccAvx2(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,

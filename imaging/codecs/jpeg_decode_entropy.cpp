@@ -140,68 +140,19 @@ bool DecodeAcFirst(BitReader& br, const HuffTable& ac, int ss, int se, int al, i
     return true;
 }
 
-// Correction bits, one for each coefficient of `nz` in order, each adding
-// p1 away from zero (where that bit is not set already).
-inline void Correct(BitReader& br, std::uint64_t nz, std::int16_t* coef, int p1) {
-    for (; nz != 0; nz &= nz - 1) {
-        if (br.count == 0) br.Refill();
-        const bool bit = (br.buf >> 63) != 0;
-        br.Skip(1);
-        std::int16_t& c = coef[__builtin_ctzll(nz)];
-        if (bit && (c & p1) == 0) c = static_cast<std::int16_t>(c >= 0 ? c + p1 : c - p1);
-    }
+}  // namespace
+
+bool AcRefinePlain(BitReader& br, const HuffTable& ac, int ss, int se, int al, int& eobrun,
+                   std::int16_t* coef) {
+    // The zero coefficient r places on, by clearing the lower ones.
+    const auto select = [](std::uint64_t zeros, int r) {
+        for (int i = 0; i < r && zeros != 0; ++i) zeros &= zeros - 1;
+        return zeros;
+    };
+    return RefineBlock(br, ac, ss, se, al, eobrun, coef, NonzeroPlain(coef), select);
 }
 
-inline std::uint64_t Span(int from, int to) {  // bits from ... to, both included
-    return (~std::uint64_t{0} << from) & (~std::uint64_t{0} >> (63 - to));
-}
-
-// A refinement scan's block, zigzag order. The coefficients already non-zero
-// are found from a mask of them rather than one by one, and their
-// correction bits are read together.
-bool DecodeAcRefine(BitReader& br, const HuffTable& ac, int ss, int se, int al, int& eobrun,
-                    std::int16_t* coef, std::uint64_t (*mask)(const std::int16_t*)) {
-    const int p1 = 1 << al;
-    std::uint64_t nz = mask(coef);
-    int k = ss;
-    if (eobrun == 0) {
-        while (k <= se) {
-            if (br.count < 32) br.Refill();
-            const int rs = DecodeSymbol(br, ac);
-            if (rs < 0) return false;
-            const int r = rs >> 4, size = rs & 15;
-            int v = 0;
-            if (size != 0) {
-                if (size != 1) return false;
-                v = br.Take(1) ? p1 : -p1;
-            } else if (r != 15) {
-                eobrun = 1 << r;
-                if (r != 0) eobrun += static_cast<int>(br.Take(r));
-                break;
-            }
-            // Past r coefficients still zero, to the next zero one.
-            std::uint64_t zeros = ~nz & Span(k, se);
-            for (int i = 0; i < r && zeros != 0; ++i) zeros &= zeros - 1;
-            const int z = zeros != 0 ? __builtin_ctzll(zeros) : se + 1;
-            if (z > k) Correct(br, nz & Span(k, z - 1), coef, p1);
-            if (z > se) {
-                if (v != 0) return false;
-                k = se + 1;
-                break;
-            }
-            if (v != 0) {
-                coef[z] = static_cast<std::int16_t>(v);
-                nz |= std::uint64_t{1} << z;
-            }
-            k = z + 1;
-        }
-    }
-    if (eobrun > 0) {
-        if (k <= se) Correct(br, nz & Span(k, se), coef, p1);
-        --eobrun;
-    }
-    return true;
-}
+namespace {
 
 // Where the entropy data stopped: the marker at or after the reader, with
 // the bytes the reader holds but did not use passed over.
@@ -277,7 +228,7 @@ struct ScanRun {
             } else if constexpr (K == kAcFirst) {
                 return DecodeAcFirst(br, s.ac[c.ta], s.ss, s.se, s.al, eobrun, coef);
             } else {
-                return DecodeAcRefine(br, s.ac[c.ta], s.ss, s.se, s.al, eobrun, coef, k.nonzero);
+                return k.acRefine(br, s.ac[c.ta], s.ss, s.se, s.al, eobrun, coef);
             }
         }
     }

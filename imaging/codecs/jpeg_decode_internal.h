@@ -158,6 +158,68 @@ inline int DecodeSymbol(BitReader& br, const HuffTable& t) {
     return t.symbols[static_cast<int>(code >> (16 - len)) + t.offset[len]];
 }
 
+// Correction bits, one for each coefficient of `nz` in order, each adding
+// p1 away from zero (where that bit is not set already).
+inline void Correct(BitReader& br, std::uint64_t nz, std::int16_t* coef, int p1) {
+    for (; nz != 0; nz &= nz - 1) {
+        if (br.count == 0) br.Refill();
+        const bool bit = (br.buf >> 63) != 0;
+        br.Skip(1);
+        std::int16_t& c = coef[__builtin_ctzll(nz)];
+        if (bit && (c & p1) == 0) c = static_cast<std::int16_t>(c >= 0 ? c + p1 : c - p1);
+    }
+}
+
+inline std::uint64_t Span(int from, int to) {  // bits from ... to, both included
+    return (~std::uint64_t{0} << from) & (~std::uint64_t{0} >> (63 - to));
+}
+
+// A refinement scan's block, zigzag order. The coefficients already non-zero
+// are found from a mask of them (`nz`) rather than one by one; select(zeros,
+// r) keeps of `zeros` the bits from the one of rank r up.
+template <class Select>
+inline bool RefineBlock(BitReader& br, const HuffTable& ac, int ss, int se, int al, int& eobrun,
+                        std::int16_t* coef, std::uint64_t nz, Select select) {
+    const int p1 = 1 << al;
+    int k = ss;
+    if (eobrun == 0) {
+        while (k <= se) {
+            if (br.count < 32) br.Refill();
+            const int rs = DecodeSymbol(br, ac);
+            if (rs < 0) return false;
+            const int r = rs >> 4, size = rs & 15;
+            int v = 0;
+            if (size != 0) {
+                if (size != 1) return false;
+                v = br.Take(1) ? p1 : -p1;
+            } else if (r != 15) {
+                eobrun = 1 << r;
+                if (r != 0) eobrun += static_cast<int>(br.Take(r));
+                break;
+            }
+            // Past r coefficients still zero, to the next zero one.
+            const std::uint64_t zeros = select(~nz & Span(k, se), r);
+            const int z = zeros != 0 ? __builtin_ctzll(zeros) : se + 1;
+            if (z > k) Correct(br, nz & Span(k, z - 1), coef, p1);
+            if (z > se) {
+                if (v != 0) return false;
+                k = se + 1;
+                break;
+            }
+            if (v != 0) {
+                coef[z] = static_cast<std::int16_t>(v);
+                nz |= std::uint64_t{1} << z;
+            }
+            k = z + 1;
+        }
+    }
+    if (eobrun > 0) {
+        if (k <= se) Correct(br, nz & Span(k, se), coef, p1);
+        --eobrun;
+    }
+    return true;
+}
+
 struct Component {
     std::uint8_t id = 0, h = 1, v = 1, tq = 0;
     std::uint8_t td = 0, ta = 0;  // the tables of the current scan
@@ -202,6 +264,9 @@ struct KernelSet {
                  std::uint16_t* scratch);
     // Bit k set where coefficient k is not zero.
     std::uint64_t (*nonzero)(const std::int16_t* coef);
+    // A block of a refinement scan of AC coefficients (zigzag order).
+    bool (*acRefine)(BitReader& br, const HuffTable& ac, int ss, int se, int al, int& eobrun,
+                     std::int16_t* coef);
 };
 const KernelSet& Active();
 
@@ -249,6 +314,8 @@ void IdctPlain(std::int16_t* coef, const std::uint16_t* q, std::uint8_t* out, st
 void YccPlain(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
               std::uint8_t* bgra, int n);
 std::uint64_t NonzeroPlain(const std::int16_t* coef);
+bool AcRefinePlain(BitReader& br, const HuffTable& ac, int ss, int se, int al, int& eobrun,
+                   std::int16_t* coef);
 void GreyPlain(const std::uint8_t* y, std::uint8_t* bgra, int n);
 void H2v1Plain(const std::uint8_t* in, std::uint8_t* out, int n);
 void H2v2Plain(const std::uint8_t* near, const std::uint8_t* far, std::uint8_t* out, int n,
@@ -263,6 +330,8 @@ void Idct16Avx2(std::int16_t* coef, const std::uint16_t* q, std::uint8_t* out, s
 void YccAvx2(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
              std::uint8_t* bgra, int n);
 std::uint64_t NonzeroAvx2(const std::int16_t* coef);
+bool AcRefineAvx2(BitReader& br, const HuffTable& ac, int ss, int se, int al, int& eobrun,
+                  std::int16_t* coef);
 void GreyAvx2(const std::uint8_t* y, std::uint8_t* bgra, int n);
 void H2v1Avx2(const std::uint8_t* in, std::uint8_t* out, int n);
 void H2v2Avx2(const std::uint8_t* near, const std::uint8_t* far, std::uint8_t* out, int n,
