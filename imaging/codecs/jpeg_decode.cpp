@@ -115,18 +115,22 @@ bool Allocate(State& s) {
     std::uint64_t coefBytes = 0;
     if (!s.streaming) {
         for (int i = 0; i < s.ncomp; ++i)
-            coefBytes += std::uint64_t(s.comp[i].bw) * std::uint64_t(s.comp[i].bh) * 128;
+            coefBytes += std::uint64_t(s.comp[i].bw) * std::uint64_t(s.comp[i].bh) * 130;
     }
     const std::uint64_t bytes = s.WorkBytes() - sizeof(State) - coefBytes;
     s.work.reset(new (std::nothrow) std::uint8_t[bytes]);
     if (!s.work) return false;
-    // Zeroed memory of the system's, which need not touch pages the scans
-    // never reach.
-    std::int16_t* coefs = nullptr;
+    // Zeroed memory, one piece per component: pieces of this size are ones
+    // the allocator keeps for the next picture.
     if (coefBytes != 0) {
-        s.coefWork.reset(std::calloc(static_cast<std::size_t>(coefBytes), 1));
-        if (!s.coefWork) return false;
-        coefs = static_cast<std::int16_t*>(s.coefWork.get());
+        for (int i = 0; i < s.ncomp; ++i) {
+            detail::Component& c = s.comp[i];
+            const std::size_t blocks = static_cast<std::size_t>(c.bw) * c.bh;
+            s.coefWork[i].reset(std::calloc(blocks * 65, 2));
+            if (!s.coefWork[i]) return false;
+            c.coefs = static_cast<std::int16_t*>(s.coefWork[i].get());
+            c.dcs = c.coefs + blocks * 64;
+        }
     }
     std::uint8_t* p = s.work.get();
     p += (32 - reinterpret_cast<std::uintptr_t>(p) % 32) % 32;
@@ -137,10 +141,6 @@ bool Allocate(State& s) {
         p += static_cast<std::size_t>(c.ringRows) * c.stride;
         s.upRows[i] = p;
         p += row;
-        if (coefs != nullptr) {
-            c.coefs = coefs;
-            coefs += static_cast<std::size_t>(c.bw) * c.bh * 64;
-        }
     }
     s.scratch = reinterpret_cast<std::uint16_t*>(p);
     return true;

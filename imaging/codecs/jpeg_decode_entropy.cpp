@@ -34,6 +34,7 @@ bool BuildHuffTable(const std::uint8_t counts[16], const std::uint8_t* symbols, 
         const int c = counts[len - 1];
         t.offset[len] = k - static_cast<int>(code);
         for (int i = 0; i < c; ++i, ++k, ++code) {
+            if (code >= (1u << len)) return false;  // more codes than the length has
             if (len <= kFastBits) {
                 const int shift = kFastBits - len;
                 const std::uint8_t sym = symbols[k];
@@ -51,7 +52,6 @@ bool BuildHuffTable(const std::uint8_t counts[16], const std::uint8_t* symbols, 
                 }
             }
         }
-        if (code > (1u << len)) return false;
         t.maxCode[len] = code << (16 - len);
         code <<= 1;
     }
@@ -140,68 +140,19 @@ bool DecodeAcFirst(BitReader& br, const HuffTable& ac, int ss, int se, int al, i
     return true;
 }
 
-// Correction bits, one for each coefficient of `nz` in order, each adding
-// p1 away from zero (where that bit is not set already).
-inline void Correct(BitReader& br, std::uint64_t nz, std::int16_t* coef, int p1) {
-    for (; nz != 0; nz &= nz - 1) {
-        if (br.count == 0) br.Refill();
-        const bool bit = (br.buf >> 63) != 0;
-        br.Skip(1);
-        std::int16_t& c = coef[__builtin_ctzll(nz)];
-        if (bit && (c & p1) == 0) c = static_cast<std::int16_t>(c >= 0 ? c + p1 : c - p1);
-    }
+}  // namespace
+
+bool AcRefinePlain(BitReader& br, const HuffTable& ac, int ss, int se, int al, int& eobrun,
+                   std::int16_t* coef) {
+    // The zero coefficient r places on, by clearing the lower ones.
+    const auto select = [](std::uint64_t zeros, int r) {
+        for (int i = 0; i < r && zeros != 0; ++i) zeros &= zeros - 1;
+        return zeros;
+    };
+    return RefineBlock(br, ac, ss, se, al, eobrun, coef, NonzeroPlain(coef), select);
 }
 
-inline std::uint64_t Span(int from, int to) {  // bits from ... to, both included
-    return (~std::uint64_t{0} << from) & (~std::uint64_t{0} >> (63 - to));
-}
-
-// A refinement scan's block, zigzag order. The coefficients already non-zero
-// are found from a mask of them rather than one by one, and their
-// correction bits are read together.
-bool DecodeAcRefine(BitReader& br, const HuffTable& ac, int ss, int se, int al, int& eobrun,
-                    std::int16_t* coef, std::uint64_t (*mask)(const std::int16_t*)) {
-    const int p1 = 1 << al;
-    std::uint64_t nz = mask(coef);
-    int k = ss;
-    if (eobrun == 0) {
-        while (k <= se) {
-            if (br.count < 32) br.Refill();
-            const int rs = DecodeSymbol(br, ac);
-            if (rs < 0) return false;
-            const int r = rs >> 4, size = rs & 15;
-            int v = 0;
-            if (size != 0) {
-                if (size != 1) return false;
-                v = br.Take(1) ? p1 : -p1;
-            } else if (r != 15) {
-                eobrun = 1 << r;
-                if (r != 0) eobrun += static_cast<int>(br.Take(r));
-                break;
-            }
-            // Past r coefficients still zero, to the next zero one.
-            std::uint64_t zeros = ~nz & Span(k, se);
-            for (int i = 0; i < r && zeros != 0; ++i) zeros &= zeros - 1;
-            const int z = zeros != 0 ? __builtin_ctzll(zeros) : se + 1;
-            if (z > k) Correct(br, nz & Span(k, z - 1), coef, p1);
-            if (z > se) {
-                if (v != 0) return false;
-                k = se + 1;
-                break;
-            }
-            if (v != 0) {
-                coef[z] = static_cast<std::int16_t>(v);
-                nz |= std::uint64_t{1} << z;
-            }
-            k = z + 1;
-        }
-    }
-    if (eobrun > 0) {
-        if (k <= se) Correct(br, nz & Span(k, se), coef, p1);
-        --eobrun;
-    }
-    return true;
-}
+namespace {
 
 // Where the entropy data stopped: the marker at or after the reader, with
 // the bytes the reader holds but did not use passed over.
@@ -217,14 +168,17 @@ std::size_t FindMarker(const State& s, const BitReader& br) {
     return size;
 }
 
+// The kinds of scan, each decoded by its own instance of the scan loop.
+enum { kStream, kSequential, kDcFirst, kDcRefine, kAcFirst, kAcRefine };
+
 struct ScanRun {
     State& s;
     BitReader br;
     const KernelSet& k;
     int eobrun = 0;
-    alignas(32) std::int16_t block[64];
+    IdctQueue queue;
 
-    explicit ScanRun(State& st) : s(st), k(Active()) { std::memset(block, 0, sizeof block); }
+    explicit ScanRun(State& st) : s(st), k(Active()), queue(k) {}
 
     void ResetInterval() {
         for (int i = 0; i < s.scanComps; ++i) s.comp[s.scanIndex[i]].dcPred = 0;
@@ -233,59 +187,61 @@ struct ScanRun {
 
     // A sequential block into component `c`'s ring at block (bx, by) of MCU row `row`.
     bool StreamBlock(Component& c, std::uint8_t* dst) {
+        std::int16_t* block = queue.Block();
         const int last = DecodeBlock(br, s.dc[c.td], s.ac[c.ta], c.dcPred, block, kNatural);
         if (last < 0) {
-            std::memset(block, 0, sizeof block);
+            std::memset(block, 0, 128);
             return false;
         }
         if (last == 0) {
             FillDc(DcSample(block[0] * c.q()[0]), dst, c.stride);
             block[0] = 0;
         } else {
-            k.idct(block, c.q(), dst, c.stride);
+            queue.Push(c.q(), dst, c.stride);
         }
         return true;
     }
 
-    std::int16_t* Stored(Component& c, int bx, int by) {
-        return c.coefs + (static_cast<std::size_t>(by) * c.bw + bx) * 64;
-    }
-
-    bool BlockInto(Component& c, std::int16_t* coef) {
-        if (!s.progressive) {
-            std::memset(coef, 0, 128);
-            return DecodeBlock(br, s.dc[c.td], s.ac[c.ta], c.dcPred, coef, kZigzag) >= 0;
+    // One block of a scan of kind K at block (x, y) of its component.
+    template <int K>
+    bool Block(Component& c, int x, int y, int by) {
+        if constexpr (K == kStream) {
+            // From the MCU row's first sample row, worked out once per row.
+            return StreamBlock(c, c.mcuRow + static_cast<std::size_t>(by) * 8 * c.stride +
+                                      static_cast<std::size_t>(x) * 8);
+        } else {
+            const std::size_t at = static_cast<std::size_t>(y) * c.bw + x;
+            if constexpr (K == kDcFirst) {
+                return DecodeDcFirst(br, s.dc[c.td], c.dcPred, s.al, c.dcs + at);
+            } else if constexpr (K == kDcRefine) {
+                DecodeDcRefine(br, s.al, c.dcs + at);
+                return true;
+            }
+            std::int16_t* coef = c.coefs + at * 64;
+            if constexpr (K == kSequential) {
+                std::memset(coef, 0, 128);
+                const bool ok =
+                    DecodeBlock(br, s.dc[c.td], s.ac[c.ta], c.dcPred, coef, kZigzag) >= 0;
+                c.dcs[at] = coef[0];
+                coef[0] = 0;
+                return ok;
+            } else if constexpr (K == kAcFirst) {
+                return DecodeAcFirst(br, s.ac[c.ta], s.ss, s.se, s.al, eobrun, coef);
+            } else {
+                return k.acRefine(br, s.ac[c.ta], s.ss, s.se, s.al, eobrun, coef);
+            }
         }
-        if (s.ss == 0) {
-            if (s.ah == 0) return DecodeDcFirst(br, s.dc[c.td], c.dcPred, s.al, coef);
-            DecodeDcRefine(br, s.al, coef);
-            return true;
-        }
-        if (s.ah == 0) return DecodeAcFirst(br, s.ac[c.ta], s.ss, s.se, s.al, eobrun, coef);
-        return DecodeAcRefine(br, s.ac[c.ta], s.ss, s.se, s.al, eobrun, coef, k.nonzero);
     }
 
     // One MCU at (col, row) of the scan's grid; false on a bad code.
+    template <int K>
     bool Mcu(int col, int row) {
-        if (s.scanComps == 1) {
-            Component& c = s.comp[s.scanIndex[0]];
-            if (s.streaming) {
-                return StreamBlock(c, c.RingRow(row * 8) + static_cast<std::size_t>(col) * 8);
-            }
-            return BlockInto(c, Stored(c, col, row));
-        }
+        if (s.scanComps == 1) return Block<K>(s.comp[s.scanIndex[0]], col, row, 0);
         for (int i = 0; i < s.scanComps; ++i) {
             Component& c = s.comp[s.scanIndex[i]];
-            for (int by = 0; by < c.v; ++by) {
-                for (int bx = 0; bx < c.h; ++bx) {
-                    const int x = col * c.h + bx, y = row * c.v + by;
-                    const bool ok =
-                        s.streaming
-                            ? StreamBlock(c, c.RingRow(y * 8) + static_cast<std::size_t>(x) * 8)
-                            : BlockInto(c, Stored(c, x, y));
-                    if (!ok) return false;
-                }
-            }
+            for (int by = 0; by < c.v; ++by)
+                for (int bx = 0; bx < c.h; ++bx)
+                    if (!Block<K>(c, col * c.h + bx, row * c.v + by, by)) return false;
         }
         return true;
     }
@@ -305,27 +261,11 @@ struct ScanRun {
     }
 };
 
-}  // namespace
-
-DecodeError DecodeScan(State& s, std::size_t& pos) {
-    ScanRun run(s);
+// The MCUs of the scan in order, with the restart intervals and what to do
+// after damage.
+template <int K>
+DecodeError Loop(State& s, ScanRun& run, int mx, int my, std::size_t& pos) {
     BitReader& br = run.br;
-    br.Start(s.data.data(), s.data.size(), pos);
-    run.ResetInterval();
-    for (int i = 0; i < s.scanComps; ++i) {
-        Component& c = s.comp[s.scanIndex[i]];
-        if (!c.qLatched) {
-            std::memcpy(c.qv, s.qt[c.tq], sizeof c.qv);
-            c.qLatched = true;
-        }
-    }
-
-    int mx = s.mcux, my = s.mcuy;
-    if (s.scanComps == 1) {
-        const Component& c = s.comp[s.scanIndex[0]];
-        mx = (c.cw + 7) / 8;
-        my = (c.ch + 7) / 8;
-    }
     const int interval = s.restartInterval;
     const long total = static_cast<long>(mx) * my;
     long resumeAt = 0;      // MCUs before this one are grey: their data was lost
@@ -360,6 +300,12 @@ DecodeError DecodeScan(State& s, std::size_t& pos) {
 
     long i = 0;
     for (int row = 0; row < my; ++row) {
+        if constexpr (K == kStream) {
+            for (int j = 0; j < s.scanComps; ++j) {
+                Component& c = s.comp[s.scanIndex[j]];
+                c.mcuRow = c.RingRow(row * (s.scanComps == 1 ? 1 : c.v) * 8);
+            }
+        }
         for (int col = 0; col < mx; ++col, ++i) {
             if (interval != 0 && i > 0 && i % interval == 0) {
                 run.ResetInterval();
@@ -369,22 +315,62 @@ DecodeError DecodeScan(State& s, std::size_t& pos) {
                 run.GreyMcu(col, row);
                 continue;
             }
-            if (!run.Mcu(col, row) || br.Overrun()) {
+            if (!run.Mcu<K>(col, row) || br.Overrun()) {
                 run.GreyMcu(col, row);
                 const long boundary = interval == 0 ? total : (i / interval + 1) * interval;
                 if (!resync(boundary)) greyRest = true;
                 if (resumeAt > total) greyRest = true;
             }
         }
-        if (s.streaming && row > 0) EmitMcuRow(s, row - 1);
+        if (K == kStream) run.queue.Flush();
+        if (K == kStream && row > 0) EmitMcuRow(s, row - 1);
     }
-    if (s.streaming) EmitMcuRow(s, my - 1);
+    if (K == kStream) EmitMcuRow(s, my - 1);
     pos = FindMarker(s, br);
     if (pos >= s.data.size())
         s.cutShort = true;
     else if (!greyRest && (pos > br.pos || (!br.Overrun() && br.count - br.fake >= 8)))
         s.damaged = true;
     return DecodeError::None;
+}
+
+}  // namespace
+
+DecodeError DecodeScan(State& s, std::size_t& pos) {
+    ScanRun run(s);
+    BitReader& br = run.br;
+    br.Start(s.data.data(), s.data.size(), pos);
+    run.ResetInterval();
+    for (int i = 0; i < s.scanComps; ++i) {
+        Component& c = s.comp[s.scanIndex[i]];
+        if (!c.qLatched) {
+            std::memcpy(c.qv, s.qt[c.tq], sizeof c.qv);
+            c.qLatched = true;
+        }
+    }
+
+    int mx = s.mcux, my = s.mcuy;
+    if (s.scanComps == 1) {
+        const Component& c = s.comp[s.scanIndex[0]];
+        mx = (c.cw + 7) / 8;
+        my = (c.ch + 7) / 8;
+    }
+    switch (!s.progressive ? (s.streaming ? kStream : kSequential)
+            : s.ss == 0    ? (s.ah == 0 ? kDcFirst : kDcRefine)
+                           : (s.ah == 0 ? kAcFirst : kAcRefine)) {
+        case kStream:
+            return Loop<kStream>(s, run, mx, my, pos);
+        case kSequential:
+            return Loop<kSequential>(s, run, mx, my, pos);
+        case kDcFirst:
+            return Loop<kDcFirst>(s, run, mx, my, pos);
+        case kDcRefine:
+            return Loop<kDcRefine>(s, run, mx, my, pos);
+        case kAcFirst:
+            return Loop<kAcFirst>(s, run, mx, my, pos);
+        default:
+            return Loop<kAcRefine>(s, run, mx, my, pos);
+    }
 }
 
 }  // namespace jpeg::detail

@@ -1,8 +1,9 @@
 // The JPEG reader's inverse DCT in plain C++: the factorisation of Loeffler,
 // Ligtenberg and Moschytz in 13-bit fixed point, columns first (keeping two
 // extra bits), then rows, with the dequantization folded into the first
-// pass. It meets the IEEE 1180 accuracy bounds; the vector variant computes
-// the same integers lane by lane, so the two agree exactly.
+// pass. It meets the IEEE 1180 accuracy bounds. The vector variants keep the
+// dequantized coefficients and the first pass's results in 16 bits; so does
+// this code, so that all compute the same integers.
 #include "imaging/codecs/jpeg_decode_internal.h"
 
 namespace jpeg::detail {
@@ -76,7 +77,9 @@ void IdctCore(const std::int32_t* in, std::int32_t* out) {
     for (int col = 0; col < 8; ++col) {
         std::int32_t o[8];
         Idct1d(in + col, 8, o, shift1, 1u << (shift1 - 1));
-        for (int r = 0; r < 8; ++r) ws[r * 8 + col] = o[r];
+        // Kept in 16 bits, saturated, as the vector routines keep them.
+        for (int r = 0; r < 8; ++r)
+            ws[r * 8 + col] = o[r] < -32768 ? -32768 : o[r] > 32767 ? 32767 : o[r];
     }
     constexpr int shift2 = kConstBits + kPass1Bits + 3;
     // The rounding and the level shift of 128 in one constant.
@@ -86,11 +89,20 @@ void IdctCore(const std::int32_t* in, std::int32_t* out) {
 
 void IdctPlain(std::int16_t* coef, const std::uint16_t* q, std::uint8_t* out, std::size_t stride) {
     std::int32_t in[64], o[64];
-    for (int i = 0; i < 64; ++i) in[i] = coef[i] * static_cast<std::int32_t>(q[i]);
+    // The dequantized coefficient in 16 bits, wrapped where damaged data
+    // overflows it, as the vector routines have it.
+    for (int i = 0; i < 64; ++i)
+        in[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(coef[i] * q[i]));
     std::memset(coef, 0, 64 * sizeof *coef);
     IdctCore(in, o);
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 8; ++c) out[r * stride + c] = Clamp(o[r * 8 + c]);
+}
+
+void IdctPairPlain(std::int16_t* ca, const std::uint16_t* qa, std::uint8_t* oa, std::size_t sa,
+                   std::int16_t* cb, const std::uint16_t* qb, std::uint8_t* ob, std::size_t sb) {
+    IdctPlain(ca, qa, oa, sa);
+    IdctPlain(cb, qb, ob, sb);
 }
 
 void FillDc(std::uint8_t v, std::uint8_t* out, std::size_t stride) {

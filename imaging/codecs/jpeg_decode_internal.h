@@ -28,7 +28,7 @@ extern const std::uint8_t kNatural[64 + 16];
 extern const std::uint8_t kZigzag[64 + 16];
 
 // Codes of up to kFastBits bits are decoded with one look-up.
-inline constexpr int kFastBits = 9;
+inline constexpr int kFastBits = 10;
 
 struct HuffTable {
     bool defined = false;
@@ -158,6 +158,68 @@ inline int DecodeSymbol(BitReader& br, const HuffTable& t) {
     return t.symbols[static_cast<int>(code >> (16 - len)) + t.offset[len]];
 }
 
+// Correction bits, one for each coefficient of `nz` in order, each adding
+// p1 away from zero (where that bit is not set already).
+inline void Correct(BitReader& br, std::uint64_t nz, std::int16_t* coef, int p1) {
+    for (; nz != 0; nz &= nz - 1) {
+        if (br.count == 0) br.Refill();
+        const bool bit = (br.buf >> 63) != 0;
+        br.Skip(1);
+        std::int16_t& c = coef[__builtin_ctzll(nz)];
+        if (bit && (c & p1) == 0) c = static_cast<std::int16_t>(c >= 0 ? c + p1 : c - p1);
+    }
+}
+
+inline std::uint64_t Span(int from, int to) {  // bits from ... to, both included
+    return (~std::uint64_t{0} << from) & (~std::uint64_t{0} >> (63 - to));
+}
+
+// A refinement scan's block, zigzag order. The coefficients already non-zero
+// are found from a mask of them (`nz`) rather than one by one; select(zeros,
+// r) keeps of `zeros` the bits from the one of rank r up.
+template <class Select>
+inline bool RefineBlock(BitReader& br, const HuffTable& ac, int ss, int se, int al, int& eobrun,
+                        std::int16_t* coef, std::uint64_t nz, Select select) {
+    const int p1 = 1 << al;
+    int k = ss;
+    if (eobrun == 0) {
+        while (k <= se) {
+            if (br.count < 32) br.Refill();
+            const int rs = DecodeSymbol(br, ac);
+            if (rs < 0) return false;
+            const int r = rs >> 4, size = rs & 15;
+            int v = 0;
+            if (size != 0) {
+                if (size != 1) return false;
+                v = br.Take(1) ? p1 : -p1;
+            } else if (r != 15) {
+                eobrun = 1 << r;
+                if (r != 0) eobrun += static_cast<int>(br.Take(r));
+                break;
+            }
+            // Past r coefficients still zero, to the next zero one.
+            const std::uint64_t zeros = select(~nz & Span(k, se), r);
+            const int z = zeros != 0 ? __builtin_ctzll(zeros) : se + 1;
+            if (z > k) Correct(br, nz & Span(k, z - 1), coef, p1);
+            if (z > se) {
+                if (v != 0) return false;
+                k = se + 1;
+                break;
+            }
+            if (v != 0) {
+                coef[z] = static_cast<std::int16_t>(v);
+                nz |= std::uint64_t{1} << z;
+            }
+            k = z + 1;
+        }
+    }
+    if (eobrun > 0) {
+        if (k <= se) Correct(br, nz & Span(k, se), coef, p1);
+        --eobrun;
+    }
+    return true;
+}
+
 struct Component {
     std::uint8_t id = 0, h = 1, v = 1, tq = 0;
     std::uint8_t td = 0, ta = 0;  // the tables of the current scan
@@ -170,10 +232,13 @@ struct Component {
     const std::uint16_t* q() const { return qv; }
     bool scanned = false;           // sequential: its scan has come
     std::int8_t approx[64];         // progressive: last Al per coefficient, -1 none
-    std::int16_t* coefs = nullptr;  // bw x bh blocks of 64, natural order
-    std::uint8_t* ring = nullptr;   // three MCU rows of samples
-    int ringRows = 0;               // 3 x v x 8
-    std::size_t stride = 0;         // bytes per sample row, bw x 8 + padding
+    std::int16_t* coefs = nullptr;  // bw x bh blocks of 64, zigzag order, the DC term zero
+    std::int16_t* dcs = nullptr;    // the blocks' DC terms
+    std::uint8_t* ring = nullptr;
+    std::uint8_t* mcuRow = nullptr;  // streaming: the current MCU row's first row in the ring   //
+                                     // three MCU rows of samples
+    int ringRows = 0;                // 3 x v x 8
+    std::size_t stride = 0;          // bytes per sample row, bw x 8 + padding
     std::uint8_t* RingRow(int r) const {
         return ring + static_cast<std::size_t>(r % ringRows) * stride;
     }
@@ -184,9 +249,14 @@ struct KernelSet {
     // Dequantizes and inverse-transforms one block (natural order) into 8
     // rows of 8 samples, and clears the block.
     void (*idct)(std::int16_t* coef, const std::uint16_t* q, std::uint8_t* out, std::size_t stride);
+    // The same for two blocks.
+    void (*idct2)(std::int16_t* ca, const std::uint16_t* qa, std::uint8_t* oa, std::size_t sa,
+                  std::int16_t* cb, const std::uint16_t* qb, std::uint8_t* ob, std::size_t sb);
     // Y, Cb, Cr rows to blue, green, red, alpha.
     void (*ycc)(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
                 std::uint8_t* bgra, int n);
+    // Grey rows to blue, green, red, alpha.
+    void (*grey)(const std::uint8_t* y, std::uint8_t* bgra, int n);
     // Triangle filter across: n samples to 2n.
     void (*h2v1)(const std::uint8_t* in, std::uint8_t* out, int n);
     // Triangle filter both ways: n samples of the nearer and farther rows to 2n.
@@ -194,8 +264,48 @@ struct KernelSet {
                  std::uint16_t* scratch);
     // Bit k set where coefficient k is not zero.
     std::uint64_t (*nonzero)(const std::int16_t* coef);
+    // A block of a refinement scan of AC coefficients (zigzag order).
+    bool (*acRefine)(BitReader& br, const HuffTable& ac, int ss, int se, int al, int& eobrun,
+                     std::int16_t* coef);
 };
 const KernelSet& Active();
+
+void IdctPairPlain(std::int16_t* ca, const std::uint16_t* qa, std::uint8_t* oa, std::size_t sa,
+                   std::int16_t* cb, const std::uint16_t* qb, std::uint8_t* ob, std::size_t sb);
+// Blocks for the transform, two at a time where the vector units take two.
+class IdctQueue {
+   public:
+    explicit IdctQueue(const KernelSet& k) : k_(k) {}
+    ~IdctQueue() { Flush(); }
+    // A zeroed block to fill.
+    std::int16_t* Block() { return blocks_[next_]; }
+    // Transforms the block Block() gave, now or with the next one.
+    void Push(const std::uint16_t* q, std::uint8_t* out, std::size_t stride) {
+        if (waiting_) {
+            k_.idct2(blocks_[next_ ^ 1], q_, out_, stride_, blocks_[next_], q, out, stride);
+            waiting_ = false;
+        } else {
+            q_ = q;
+            out_ = out;
+            stride_ = stride;
+            waiting_ = true;
+            next_ ^= 1;
+        }
+    }
+    void Flush() {
+        if (waiting_) k_.idct(blocks_[next_ ^ 1], q_, out_, stride_);
+        waiting_ = false;
+    }
+
+   private:
+    const KernelSet& k_;
+    alignas(32) std::int16_t blocks_[2][64] = {};
+    int next_ = 0;
+    bool waiting_ = false;
+    const std::uint16_t* q_ = nullptr;
+    std::uint8_t* out_ = nullptr;
+    std::size_t stride_ = 0;
+};
 
 // The transform of dequantized coefficients to samples with the level
 // shift, before any clamping (for the accuracy test).
@@ -204,14 +314,25 @@ void IdctPlain(std::int16_t* coef, const std::uint16_t* q, std::uint8_t* out, st
 void YccPlain(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
               std::uint8_t* bgra, int n);
 std::uint64_t NonzeroPlain(const std::int16_t* coef);
+bool AcRefinePlain(BitReader& br, const HuffTable& ac, int ss, int se, int al, int& eobrun,
+                   std::int16_t* coef);
+void GreyPlain(const std::uint8_t* y, std::uint8_t* bgra, int n);
 void H2v1Plain(const std::uint8_t* in, std::uint8_t* out, int n);
 void H2v2Plain(const std::uint8_t* near, const std::uint8_t* far, std::uint8_t* out, int n,
                std::uint16_t* scratch);
 #if defined(__x86_64__)
-void IdctAvx2(std::int16_t* coef, const std::uint16_t* q, std::uint8_t* out, std::size_t stride);
+void IdctSse2(std::int16_t* coef, const std::uint16_t* q, std::uint8_t* out, std::size_t stride);
+void IdctPairSse2(std::int16_t* ca, const std::uint16_t* qa, std::uint8_t* oa, std::size_t sa,
+                  std::int16_t* cb, const std::uint16_t* qb, std::uint8_t* ob, std::size_t sb);
+void IdctPairAvx2(std::int16_t* ca, const std::uint16_t* qa, std::uint8_t* oa, std::size_t sa,
+                  std::int16_t* cb, const std::uint16_t* qb, std::uint8_t* ob, std::size_t sb);
+void Idct16Avx2(std::int16_t* coef, const std::uint16_t* q, std::uint8_t* out, std::size_t stride);
 void YccAvx2(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
              std::uint8_t* bgra, int n);
 std::uint64_t NonzeroAvx2(const std::int16_t* coef);
+bool AcRefineAvx2(BitReader& br, const HuffTable& ac, int ss, int se, int al, int& eobrun,
+                  std::int16_t* coef);
+void GreyAvx2(const std::uint8_t* y, std::uint8_t* bgra, int n);
 void H2v1Avx2(const std::uint8_t* in, std::uint8_t* out, int n);
 void H2v2Avx2(const std::uint8_t* near, const std::uint8_t* far, std::uint8_t* out, int n,
               std::uint16_t* scratch);
@@ -257,7 +378,7 @@ struct State {
     struct Free {
         void operator()(void* p) const { std::free(p); }
     };
-    std::unique_ptr<void, Free> coefWork;
+    std::unique_ptr<void, Free> coefWork[kMaxComponents];
     std::uint8_t* upRows[kMaxComponents] = {};  // one upsampled row per component
     std::uint16_t* scratch = nullptr;
     codec::PixelSpan out;

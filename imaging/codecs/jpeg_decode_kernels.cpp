@@ -10,15 +10,20 @@ namespace detail {
 
 namespace {
 
-constexpr KernelSet kPlain = {IdctPlain, YccPlain, H2v1Plain, H2v2Plain, NonzeroPlain};
+constexpr KernelSet kPlain = {IdctPlain, IdctPairPlain, YccPlain,     GreyPlain,
+                              H2v1Plain, H2v2Plain,     NonzeroPlain, AcRefinePlain};
 #if defined(__x86_64__)
-constexpr KernelSet kAvx2 = {IdctAvx2, YccAvx2, H2v1Avx2, H2v2Avx2, NonzeroAvx2};
+constexpr KernelSet kSse2 = {IdctSse2,  IdctPairSse2, YccPlain,     GreyPlain,
+                             H2v1Plain, H2v2Plain,    NonzeroPlain, AcRefinePlain};
+constexpr KernelSet kAvx2 = {Idct16Avx2, IdctPairAvx2, YccAvx2,     GreyAvx2,
+                             H2v1Avx2,   H2v2Avx2,     NonzeroAvx2, AcRefineAvx2};
 #endif
 
 Kernels Detect() {
 #if defined(__x86_64__)
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return Kernels::Avx2;
+    // Every processor with AVX2 has BMI2 too, but a virtual one may say otherwise.
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2")) return Kernels::Avx2;
     return Kernels::Sse2;
 #else
     return Kernels::Plain;
@@ -40,7 +45,14 @@ Kernels Current() {
 
 const KernelSet& Active() {
 #if defined(__x86_64__)
-    if (Current() == Kernels::Avx2) return kAvx2;
+    switch (Current()) {
+        case Kernels::Avx2:
+            return kAvx2;
+        case Kernels::Sse2:
+            return kSse2;
+        case Kernels::Plain:
+            break;
+    }
 #endif
     return kPlain;
 }

@@ -252,7 +252,9 @@ std::uint64_t State::WorkBytes() const {
     for (int i = 0; i < ncomp; ++i) {
         const Component& c = comp[i];
         n += std::uint64_t(c.ringRows) * c.stride + row;
-        if (!streaming) n += std::uint64_t(c.bw) * std::uint64_t(c.bh) * 64 * 2;
+        // The coefficients, and the DC ones apart, so that the scans of
+        // them need not walk the whole picture's memory.
+        if (!streaming) n += std::uint64_t(c.bw) * std::uint64_t(c.bh) * 65 * 2;
     }
     n += row * 2 * 2;  // the column sums of the triangle filter
     return n + 64;     // alignment

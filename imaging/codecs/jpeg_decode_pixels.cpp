@@ -62,6 +62,10 @@ void YccPlain(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t*
     }
 }
 
+void GreyPlain(const std::uint8_t* y, std::uint8_t* bgra, int n) {
+    for (int x = 0; x < n; ++x) Put(bgra + 4 * x, y[x], y[x], y[x]);
+}
+
 void H2v1Plain(const std::uint8_t* in, std::uint8_t* out, int n) {
     for (int i = 0; i < n; ++i) {
         const int c = 3 * in[i];
@@ -84,6 +88,7 @@ void H2v2Plain(const std::uint8_t* near, const std::uint8_t* far, std::uint8_t* 
 
 void TransformMcuRow(State& s, int k) {
     const KernelSet& ks = Active();
+    IdctQueue queue(ks);
     for (int i = 0; i < s.ncomp; ++i) {
         Component& c = s.comp[i];
         if (!c.qLatched) {
@@ -96,20 +101,20 @@ void TransformMcuRow(State& s, int k) {
             const int y = k * c.v + by;
             std::uint8_t* dst = c.RingRow(y * 8);
             const std::int16_t* blk = c.coefs + static_cast<std::size_t>(y) * c.bw * 64;
-            // The transform clears what it is given, so this stays zero
-            // between blocks but for the coefficients put in.
-            alignas(32) std::int16_t natural[64] = {};
+            const std::int16_t* dcs = c.dcs + static_cast<std::size_t>(y) * c.bw;
             for (int bx = 0; bx < c.bw; ++bx, blk += 64, dst += 8) {
                 std::uint64_t nz = ks.nonzero(blk);
-                if (nz <= 1) {
-                    FillDc(DcSample(blk[0] * c.q()[0]), dst, c.stride);
+                if (nz == 0) {
+                    FillDc(DcSample(dcs[bx] * c.q()[0]), dst, c.stride);
                     continue;
                 }
+                std::int16_t* natural = queue.Block();
+                natural[0] = dcs[bx];
                 for (; nz != 0; nz &= nz - 1) {
                     const int k = __builtin_ctzll(nz);
                     natural[kNatural[k]] = blk[k];
                 }
-                ks.idct(natural, c.q(), dst, c.stride);
+                queue.Push(c.q(), dst, c.stride);
             }
         }
     }
@@ -150,11 +155,7 @@ void EmitMcuRow(State& s, int k) {
         std::uint8_t* dst = s.out.Row(static_cast<std::uint32_t>(y));
         switch (s.colour) {
             case ColourModel::Grey:
-                for (int x = 0; x < w; ++x) {
-                    const std::uint8_t v = row[0][x];
-                    dst[4 * x] = dst[4 * x + 1] = dst[4 * x + 2] = v;
-                    dst[4 * x + 3] = 255;
-                }
+                ks.grey(row[0], dst, w);
                 break;
             case ColourModel::YCbCr:
                 ks.ycc(row[0], row[1], row[2], dst, w);

@@ -373,10 +373,11 @@ TEST(JpegDecode, MatchesLibjpegOnEveryKindOfStream) {
         ASSERT_EQ(best.header.height, std::uint32_t(want.height));
         EXPECT_GE(Psnr(best, want), 45.0);
         for (std::size_t i = 3; i < best.bgra.size(); i += 4) ASSERT_EQ(best.bgra[i], 255);
-        // The plain routines give the very same pixels.
-        KernelsPinned plain(jpeg::Kernels::Plain);
-        const Ours p = Decode(f.bytes);
-        EXPECT_TRUE(p.bgra == best.bgra);
+        // The plain and the SSE2 routines give the very same pixels.
+        for (const jpeg::Kernels k : {jpeg::Kernels::Plain, jpeg::Kernels::Sse2}) {
+            KernelsPinned pinned(k);
+            EXPECT_TRUE(Decode(f.bytes).bgra == best.bgra) << int(k);
+        }
     }
 }
 
@@ -529,12 +530,43 @@ TEST(JpegDecode, VectorTransformAgreesWithPlain) {
         jpeg::detail::IdctPlain(copy, q, a, 16);
         for (std::int16_t c : copy) ASSERT_EQ(c, 0);  // the block is left clear
 #if defined(__x86_64__)
+        using Idct = void (*)(std::int16_t*, const std::uint16_t*, std::uint8_t*, std::size_t);
+        std::vector<Idct> vector = {jpeg::detail::IdctSse2};
         if (jpeg::BestKernels() == jpeg::Kernels::Avx2) {
+            vector.push_back(jpeg::detail::Idct16Avx2);
             EXPECT_EQ(jpeg::detail::NonzeroAvx2(coef), jpeg::detail::NonzeroPlain(coef));
-            jpeg::detail::IdctAvx2(coef, q, v, 16);
-            for (std::int16_t c : std::span(coef, 64)) ASSERT_EQ(c, 0);
+        }
+        for (const Idct idct : vector) {
+            std::memcpy(copy, coef, sizeof copy);
+            idct(copy, q, v, 16);
+            for (std::int16_t c : copy) ASSERT_EQ(c, 0);
             for (int r = 0; r < 8; ++r)
                 ASSERT_EQ(std::memcmp(a + 16 * r, v + 16 * r, 8), 0) << "block " << b;
+        }
+        // Two at once, each half its own block: this one and a shifted copy.
+        using Pair = void (*)(std::int16_t*, const std::uint16_t*, std::uint8_t*, std::size_t,
+                              std::int16_t*, const std::uint16_t*, std::uint8_t*, std::size_t);
+        std::vector<Pair> pairs = {jpeg::detail::IdctPairSse2};
+        if (jpeg::BestKernels() == jpeg::Kernels::Avx2) pairs.push_back(jpeg::detail::IdctPairAvx2);
+        alignas(32) std::int16_t other[64];
+        std::uint16_t q2[64];
+        for (int i = 0; i < 64; ++i) {
+            other[i] = std::int16_t(coef[(i + 7) % 64] / 2);
+            q2[i] = q[(i + 3) % 64];
+        }
+        std::uint8_t a2[8 * 16], v2[8 * 16];
+        std::memcpy(copy, other, sizeof copy);
+        jpeg::detail::IdctPlain(copy, q2, a2, 16);
+        for (const Pair idct2 : pairs) {
+            alignas(32) std::int16_t x[64], y[64];
+            std::memcpy(x, coef, sizeof x);
+            std::memcpy(y, other, sizeof y);
+            idct2(x, q, v, 16, y, q2, v2, 16);
+            for (int i = 0; i < 64; ++i) ASSERT_TRUE(x[i] == 0 && y[i] == 0);
+            for (int r = 0; r < 8; ++r) {
+                ASSERT_EQ(std::memcmp(a + 16 * r, v + 16 * r, 8), 0) << "pair, block " << b;
+                ASSERT_EQ(std::memcmp(a2 + 16 * r, v2 + 16 * r, 8), 0) << "pair, block " << b;
+            }
         }
 #endif
     }
