@@ -279,14 +279,10 @@ struct RowSink {
     virtual void Rows(const std::uint32_t* data, std::uint32_t from, std::uint32_t to) = 0;
 };
 
-Error DecodeEntropyImage(BitReader& br, std::uint32_t width, std::uint32_t height, bool level0,
-                         std::vector<std::uint32_t>& data, Budget& budget, RowSink* sink);
-
-// A sub-image: its colour cache and one group of codes, no meta codes.
+// A sub-image (a transform's data, the meta codes, a palette): its colour
+// cache and one group of codes, no meta codes of its own.
 Error DecodeSubImage(BitReader& br, std::uint32_t width, std::uint32_t height,
-                     std::vector<std::uint32_t>& data, Budget& budget) {
-    return DecodeEntropyImage(br, width, height, false, data, budget, nullptr);
-}
+                     std::vector<std::uint32_t>& data, Budget& budget);
 
 Error ReadCodes(BitReader& br, std::uint32_t width, std::uint32_t height, bool level0, Codes& codes,
                 Budget& budget) {
@@ -398,16 +394,16 @@ Error DecodePixels(BitReader& br, std::uint32_t width, std::uint32_t height, con
     return Error::None;
 }
 
-Error DecodeEntropyImage(BitReader& br, std::uint32_t width, std::uint32_t height, bool level0,
-                         std::vector<std::uint32_t>& data, Budget& budget, RowSink* sink) {
+Error DecodeSubImage(BitReader& br, std::uint32_t width, std::uint32_t height,
+                     std::vector<std::uint32_t>& data, Budget& budget) {
     Codes codes;
-    if (const Error e = ReadCodes(br, width, height, level0, codes, budget); e != Error::None) {
+    if (const Error e = ReadCodes(br, width, height, false, codes, budget); e != Error::None) {
         return e;
     }
     if (const Error e = Allocate(data, std::size_t{width} * height, budget); e != Error::None) {
         return e;
     }
-    return DecodePixels(br, width, height, codes, data.data(), sink);
+    return DecodePixels(br, width, height, codes, data.data(), nullptr);
 }
 
 Error ReadTransforms(BitReader& br, std::uint32_t& width, std::uint32_t height,
