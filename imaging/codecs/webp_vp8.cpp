@@ -152,32 +152,46 @@ Error DecodeToFrame(std::span<const std::uint8_t> payload, const FrameInfo& info
         filters[s][1] = SegmentFilter(h, s, true);
     }
     // Rows in flight between the token reader and the builder: each
-    // macroblock's modes and coefficients.
+    // macroblock's modes and coefficients; and the modes read ahead of the
+    // token reader (on two threads the builder reads them, kRowSlots rows
+    // ahead of itself, so that the reader never waits for them).
     const bool threaded =
         !PlainPathOnly() && mbw * mbh >= gThreadedFrom && std::thread::hardware_concurrency() > 1;
     const int slots = threaded ? kRowSlots : 1;
+    const int modeSlots = threaded ? kRowSlots + 2 : 1;
     std::vector<FilterParams> params;
     std::vector<std::uint8_t> aboveSub, aboveNz;
     std::vector<MacroblockRecord> records;
+    std::vector<MacroblockHeader> modes;
     try {
         params.resize(static_cast<std::size_t>(mbw) * mbh);
         aboveSub.assign(static_cast<std::size_t>(mbw) * 4, kBDc);
         aboveNz.assign(static_cast<std::size_t>(mbw) * 9, 0);
         records.resize(static_cast<std::size_t>(mbw) * slots);
+        modes.resize(static_cast<std::size_t>(mbw) * modeSlots);
     } catch (const std::bad_alloc&) {
         return Error::OutOfMemory;
     }
 
-    // The first partition's modes and a token partition's coefficients of
-    // one row; false when a partition ran out.
-    auto parseRow = [&](int mby) {
+    // The first partition's segments, skip flags and modes of one row;
+    // false when the partition ran out.
+    auto parseModes = [&](int mby) {
+        MacroblockHeader* mh = &modes[static_cast<std::size_t>(mby % modeSlots) * mbw];
+        std::uint8_t leftSub[4] = {kBDc, kBDc, kBDc, kBDc};
+        for (int mbx = 0; mbx < mbw; ++mbx) {
+            ReadMacroblockHeader(first, h, &aboveSub[mbx * 4], leftSub, mh[mbx]);
+        }
+        return !first.Overrun(kOverrunSlack);
+    };
+    // A token partition's coefficients of one row (its modes read); false
+    // when the partition ran out.
+    auto parseTokens = [&](int mby) {
+        const MacroblockHeader* mh = &modes[static_cast<std::size_t>(mby % modeSlots) * mbw];
         MacroblockRecord* rec = &records[static_cast<std::size_t>(mby % slots) * mbw];
         BoolDecoder& br = tokens[mby & (h.partitions - 1)];
-        std::uint8_t leftSub[4] = {kBDc, kBDc, kBDc, kBDc};
         std::uint8_t leftNz[9] = {};
         for (int mbx = 0; mbx < mbw; ++mbx) {
-            MacroblockHeader mb;
-            ReadMacroblockHeader(first, h, &aboveSub[mbx * 4], leftSub, mb);
+            const MacroblockHeader& mb = mh[mbx];
             Residual& res = rec[mbx].res;
             res.nonzero = res.dcOnly = 0;
             std::uint8_t* nz = &aboveNz[mbx * 9];
@@ -197,7 +211,7 @@ Error DecodeToFrame(std::span<const std::uint8_t> payload, const FrameInfo& info
             fp.inner = !hasY2 || any;
             params[static_cast<std::size_t>(mby) * mbw + mbx] = fp;
         }
-        return !first.Overrun(kOverrunSlack) && !br.Overrun(kOverrunSlack);
+        return !br.Overrun(kOverrunSlack);
     };
     // Predictions and residuals of one row, then the loop filter of the row
     // above (once this one no longer predicts from it: its filter reaches 3
@@ -226,16 +240,30 @@ Error DecodeToFrame(std::span<const std::uint8_t> payload, const FrameInfo& info
     };
 
     if (threaded) {
-        // The tokens are read on this thread while a second one builds the
-        // rows already read: the two halves of the work take similar time.
+        // The tokens are read on this thread while a second one reads the
+        // modes ahead and builds the rows already read.
         std::mutex m;
         std::condition_variable cv;
-        int parsed = 0, built = 0;
-        bool stop = false;
+        int modesRead = 0, parsed = 0, built = 0;
+        bool stop = false, modesFailed = false;
         std::thread builder;
         try {
             builder = std::thread([&] {
+                int ahead = 0;
                 for (int r = 0; r < mbh; ++r) {
+                    for (; ahead < std::min(mbh, r + kRowSlots + 1); ++ahead) {
+                        const bool ok = parseModes(ahead);
+                        {
+                            std::lock_guard<std::mutex> lock(m);
+                            if (ok) {
+                                modesRead = ahead + 1;
+                            } else {
+                                modesFailed = true;
+                            }
+                        }
+                        cv.notify_all();
+                        if (!ok) return;
+                    }
                     {
                         std::unique_lock<std::mutex> lock(m);
                         cv.wait(lock, [&] { return parsed > r || stop; });
@@ -251,9 +279,9 @@ Error DecodeToFrame(std::span<const std::uint8_t> payload, const FrameInfo& info
                 finish();
             });
         } catch (const std::system_error&) {
-            // No thread to be had: build on this one.
+            // No thread to be had: all of it on this one.
             for (int r = 0; r < mbh; ++r) {
-                if (!parseRow(r)) return Error::Truncated;
+                if (!parseModes(r) || !parseTokens(r)) return Error::Truncated;
                 buildRow(r);
             }
             finish();
@@ -263,9 +291,13 @@ Error DecodeToFrame(std::span<const std::uint8_t> payload, const FrameInfo& info
         for (int r = 0; r < mbh; ++r) {
             {
                 std::unique_lock<std::mutex> lock(m);
-                cv.wait(lock, [&] { return r - built < slots; });
+                cv.wait(lock, [&] { return (r - built < slots && modesRead > r) || modesFailed; });
+                if (modesFailed) {
+                    result = Error::Truncated;
+                    break;
+                }
             }
-            if (!parseRow(r)) {
+            if (!parseTokens(r)) {
                 result = Error::Truncated;
                 break;
             }
@@ -284,7 +316,7 @@ Error DecodeToFrame(std::span<const std::uint8_t> payload, const FrameInfo& info
         return result;
     }
     for (int r = 0; r < mbh; ++r) {
-        if (!parseRow(r)) return Error::Truncated;
+        if (!parseModes(r) || !parseTokens(r)) return Error::Truncated;
         buildRow(r);
     }
     finish();

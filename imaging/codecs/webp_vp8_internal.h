@@ -153,6 +153,11 @@ class BoolDecoder {
 inline constexpr int kMaxPartitions = 8;
 
 struct FrameHeader {
+    FrameHeader() = default;
+    // bandProbs point into the header itself.
+    FrameHeader(const FrameHeader&) = delete;
+    FrameHeader& operator=(const FrameHeader&) = delete;
+
     bool segmentation = false;
     bool updateMap = false;
     bool absoluteSegments = false;
@@ -171,8 +176,7 @@ struct FrameHeader {
     bool skipEnabled = false;
     std::uint8_t skipProb = 0;
     std::uint8_t coeffProbs[kBlockTypes][kBands][kContexts][kTokenProbs];
-    // Per block type and coefficient position, its band's probabilities
-    // (into coeffProbs: a header is not copied once read).
+    // Per block type and coefficient position, its band's probabilities.
     const std::uint8_t* bandProbs[kBlockTypes][17];
 };
 
