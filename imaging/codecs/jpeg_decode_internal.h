@@ -17,7 +17,8 @@ namespace jpeg::detail {
 inline constexpr int kMaxComponents = 4;
 // A file with more scans than this is refused: each scan walks every block
 // of its components, so their number bounds the work of a hostile file.
-inline constexpr int kMaxScans = 1000;
+// Encoders write a dozen or two.
+inline constexpr int kMaxScans = 256;
 
 // Natural (row-major) index of the coefficient at zigzag position k; the
 // 16 entries past 63 let a run that overshoots land harmlessly before the

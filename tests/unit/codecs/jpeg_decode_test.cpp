@@ -883,6 +883,31 @@ TEST(JpegDecode, ProgressiveScansOutOfOrderAreRefused) {
     }
 }
 
+// A progressive grey block coded in one scan for its DC term and then one
+// per AC coefficient and bit: `levels` bits of each. Every scan holds one
+// code: zero, or the end of the band.
+Bytes ManyScans(int levels) {
+    Bytes f = Header(8, 8, true, {0x11});
+    f.push_back(0x7F);
+    for (int level = 0; level < levels; ++level) {
+        for (std::uint8_t k = 1; k < 64; ++k) {
+            const int ah = level == 0 ? 0 : 14 - level, al = 13 - level;
+            const Bytes sos = {0xFF, 0xDA, 0, 8, 1, 1, 0, k, k, std::uint8_t(ah << 4 | al), 0x7F};
+            f.insert(f.end(), sos.begin(), sos.end());
+        }
+    }
+    f.push_back(0xFF);
+    f.push_back(0xD9);
+    return f;
+}
+
+TEST(JpegDecode, ScansBeyondTheLimitAreRefused) {
+    EXPECT_EQ(Decode(ManyScans(4)).decode, DecodeError::None);  // 253 scans
+    const Ours o = Decode(ManyScans(5));                        // 316
+    EXPECT_EQ(o.info, DecodeError::None);
+    EXPECT_EQ(o.decode, DecodeError::ScanLimit);
+}
+
 TEST(JpegDecode, LimitsAndTheCallersPixels) {
     const Bytes& f = CorpusFile("420 q85 133x97");
     codec::Limits narrow;
