@@ -45,7 +45,7 @@ bool BuildHuffTable(const std::uint8_t counts[16], const std::uint8_t* symbols, 
                     // A DC difference of 0 has no magnitude bits but is a value.
                     if ((size != 0 || dc) && len + size <= kFastBits) {
                         const std::uint32_t bits = (idx >> (shift - size)) & ((1u << size) - 1);
-                        const int value = Extend(bits, size);
+                        const int value = size != 0 ? Extend(bits, size) : 0;
                         t.fastAc[idx] = static_cast<std::int32_t>(
                             static_cast<std::uint32_t>(value) << 16 |
                             static_cast<std::uint32_t>(run << 8 | (len + size)));
