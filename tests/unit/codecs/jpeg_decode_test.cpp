@@ -403,6 +403,30 @@ TEST(JpegDecode, MatchesLibjpegOnEveryKindOfStream) {
     }
 }
 
+// Pictures smaller than a block, or one sample wide or high, where every
+// filter reaches both edges at once.
+TEST(JpegDecode, TinyPicturesMatchLibjpeg) {
+    Scratch scratch;
+    const int sizes[][2] = {{1, 1}, {1, 17}, {17, 1}, {2, 3}, {9, 2}, {33, 16}};
+    const char* options[] = {"-sample 2x2", "-sample 2x1", "-sample 1x2", "-progressive",
+                             "-sample 4x1 -restart 1B"};
+    for (const auto& size : sizes) {
+        const fs::path in = scratch.WritePnm(MakePhoto(size[0], size[1], 3), "t.ppm");
+        for (const char* o : options) {
+            SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]) + " " + o);
+            const Bytes f = scratch.Make("/usr/bin/cjpeg " + std::string(o) + " -outfile " +
+                                             scratch.Path("t.jpg").string() + " " + in.string(),
+                                         "t.jpg");
+            ASSERT_FALSE(f.empty());
+            const Decoded want = Oracle(f);
+            ASSERT_TRUE(want.ok);
+            const Ours got = Decode(f);
+            ASSERT_EQ(got.decode, DecodeError::None) << jpeg::ErrorName(got.decode);
+            EXPECT_GE(Psnr(got, want), 45.0);
+        }
+    }
+}
+
 TEST(JpegDecode, HeaderNamesTheStream) {
     struct Want {
         const char* name;
