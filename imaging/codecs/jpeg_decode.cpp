@@ -176,6 +176,7 @@ DecodeError DecodeJpeg(std::span<const std::uint8_t> data, const Info& info, cod
         if (s.streaming) break;
         bool sawScan = false;
         const DecodeError e = detail::ReadSegments(s, pos, sawScan, sawEoi);
+        if (e == DecodeError::ScanLimit) return e;
         if (e != DecodeError::None) {
             // Damage after the scans: what they gave is the picture.
             if (e == DecodeError::Truncated)

@@ -89,9 +89,11 @@ util::Result<Info, DecodeError> ReadJpegInfo(std::span<const std::uint8_t> data,
 DecodeError DecodeJpeg(std::span<const std::uint8_t> data, const Info& info, codec::PixelSpan out,
                        const codec::Limits& limits = {});
 
-// The routines the decode runs on: the processor's vector units where it
-// has them, or plain C++ (which the tests also run). The best is chosen the
-// first time; a test may pin another.
+// The routines the decode runs on: AVX2 (with BMI2) where the processor has
+// it; otherwise SSE2 for the inverse DCT, which every 64-bit x86 processor
+// has, and plain C++ for the rest; or plain C++ throughout (which the tests
+// also run). All give the same pixels. The best is chosen the first time; a
+// test may pin another.
 enum class Kernels : std::uint8_t { Plain, Sse2, Avx2 };
 Kernels BestKernels();
 Kernels ActiveKernels();

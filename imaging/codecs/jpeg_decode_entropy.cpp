@@ -23,7 +23,7 @@ const std::uint8_t kZigzag[64 + 16] = {
     60, 61, 62, 63, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
 };
 
-bool BuildHuffTable(const std::uint8_t counts[16], const std::uint8_t* symbols, int n,
+bool BuildHuffTable(const std::uint8_t counts[16], const std::uint8_t* symbols, int n, bool dc,
                     HuffTable& t) {
     std::memset(t.fast, 0, sizeof t.fast);
     std::memset(t.fastAc, 0, sizeof t.fastAc);
@@ -42,9 +42,10 @@ bool BuildHuffTable(const std::uint8_t counts[16], const std::uint8_t* symbols, 
                     const std::uint32_t idx = code << shift | j;
                     t.fast[idx] = static_cast<std::uint16_t>(len << 8 | sym);
                     const int run = sym >> 4, size = sym & 15;
-                    if (size != 0 && len + size <= kFastBits) {
+                    // A DC difference of 0 has no magnitude bits but is a value.
+                    if ((size != 0 || dc) && len + size <= kFastBits) {
                         const std::uint32_t bits = (idx >> (shift - size)) & ((1u << size) - 1);
-                        const int value = Extend(bits, size);
+                        const int value = size != 0 ? Extend(bits, size) : 0;
                         t.fastAc[idx] = static_cast<std::int32_t>(
                             static_cast<std::uint32_t>(value) << 16 |
                             static_cast<std::uint32_t>(run << 8 | (len + size)));
@@ -62,15 +63,28 @@ bool BuildHuffTable(const std::uint8_t counts[16], const std::uint8_t* symbols, 
 
 namespace {
 
+// A DC difference added to the prediction; false for a code the table does
+// not have. At least 32 bits must be in the reader.
+inline bool DecodeDc(BitReader& br, const HuffTable& dc, int& pred) {
+    const std::int32_t f = dc.fastAc[br.Peek(kFastBits)];
+    if (f != 0) {
+        br.Skip(f & 0xFF);
+        pred += f >> 16;
+        return true;
+    }
+    const int s = DecodeSymbol(br, dc);
+    if (s < 0 || s > 15) return false;
+    if (s != 0) pred += Extend(br.Take(s), s);
+    return true;
+}
+
 // One sequential block: its coefficients (natural order, unquantized) into
 // `coef`, which must be zero. Returns the zigzag index of the last non-zero
 // coefficient, or -1 for a code the tables do not have.
 inline int DecodeBlock(BitReader& br, const HuffTable& dc, const HuffTable& ac, int& pred,
                        std::int16_t* coef, const std::uint8_t* order) {
     if (br.count < 32) br.Refill();
-    const int s = DecodeSymbol(br, dc);
-    if (s < 0 || s > 15) return -1;
-    if (s != 0) pred += Extend(br.Take(s), s);
+    if (!DecodeDc(br, dc, pred)) return -1;
     coef[0] = static_cast<std::int16_t>(pred);
     int last = 0;
     int k = 1;
@@ -101,9 +115,7 @@ inline int DecodeBlock(BitReader& br, const HuffTable& dc, const HuffTable& ac, 
 
 bool DecodeDcFirst(BitReader& br, const HuffTable& dc, int& pred, int al, std::int16_t* coef) {
     if (br.count < 32) br.Refill();
-    const int s = DecodeSymbol(br, dc);
-    if (s < 0 || s > 15) return false;
-    if (s != 0) pred += Extend(br.Take(s), s);
+    if (!DecodeDc(br, dc, pred)) return false;
     coef[0] = static_cast<std::int16_t>(static_cast<unsigned>(pred) << al);
     return true;
 }

@@ -17,7 +17,8 @@ namespace jpeg::detail {
 inline constexpr int kMaxComponents = 4;
 // A file with more scans than this is refused: each scan walks every block
 // of its components, so their number bounds the work of a hostile file.
-inline constexpr int kMaxScans = 1000;
+// Encoders write a dozen or two.
+inline constexpr int kMaxScans = 256;
 
 // Natural (row-major) index of the coefficient at zigzag position k; the
 // 16 entries past 63 let a run that overshoots land harmlessly before the
@@ -34,8 +35,9 @@ struct HuffTable {
     bool defined = false;
     // (length << 8) | symbol for codes of up to kFastBits; 0 for longer ones.
     std::uint16_t fast[1 << kFastBits];
-    // For AC tables: an AC code and its magnitude bits in one look-up:
-    // value << 16 | run << 8 | total length; 0 where they do not fit.
+    // A code and its magnitude bits in one look-up: value << 16 | run << 8 |
+    // total length; 0 where they do not fit, and for AC codes without
+    // magnitude bits (the end of a block, a run of 16 zeros).
     std::int32_t fastAc[1 << kFastBits];
     // Longest code of each length (left-aligned to 16 bits, plus one), with
     // the offset from a code to its symbol's index.
@@ -46,7 +48,7 @@ struct HuffTable {
 
 // Counts of codes per length and the symbols in code order, as DHT has
 // them; false when they do not form a prefix code.
-bool BuildHuffTable(const std::uint8_t counts[16], const std::uint8_t* symbols, int n,
+bool BuildHuffTable(const std::uint8_t counts[16], const std::uint8_t* symbols, int n, bool dc,
                     HuffTable& t);
 
 // Entropy-coded data: a 64-bit buffer whose top `count` bits are the next

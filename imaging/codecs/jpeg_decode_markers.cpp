@@ -77,7 +77,7 @@ DecodeError ReadHuffman(State& s, const std::uint8_t* p, std::size_t n) {
         for (int k = 0; k < 16; ++k) total += p[i + 1 + k];
         if (total > 256 || n - i - 17 < std::size_t(total)) return DecodeError::BadTable;
         HuffTable& t = tc == 0 ? s.dc[th] : s.ac[th];
-        if (!BuildHuffTable(p + i + 1, p + i + 17, total, t)) return DecodeError::BadTable;
+        if (!BuildHuffTable(p + i + 1, p + i + 17, total, tc == 0, t)) return DecodeError::BadTable;
         i += 17 + std::size_t(total);
     }
     return DecodeError::None;

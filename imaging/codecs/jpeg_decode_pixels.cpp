@@ -131,20 +131,24 @@ void EmitMcuRow(State& s, int k) {
             Component& c = s.comp[i];
             const int hr = s.hmax / c.h, vr = s.vmax / c.v;
             const bool whole = hr * c.h == s.hmax && vr * c.v == s.vmax;
+            // The triangle filter across needs neighbours to weigh: for two
+            // samples across or fewer, repetition (as libjpeg does, whose
+            // pictures these then match); down, it always has them.
+            const bool smooth = whole && (c.cw > 2 || hr == 1);
             std::uint8_t* up = s.upRows[i];
             if (whole && hr == 1 && vr == 1) {
                 row[i] = c.RingRow(y);
                 continue;
             }
             row[i] = up;
-            if (whole && vr == 2 && (hr == 1 || hr == 2)) {
+            if (smooth && vr == 2 && (hr == 1 || hr == 2)) {
                 const int r = y >> 1;
                 const int f = (y & 1) ? std::min(r + 1, c.ch - 1) : std::max(r - 1, 0);
                 if (hr == 2)
                     ks.h2v2(c.RingRow(r), c.RingRow(f), up, c.cw, s.scratch);
                 else
                     H1v2Plain(c.RingRow(r), c.RingRow(f), up, c.cw, (y & 1) ? 2 : 1);
-            } else if (whole && vr == 1 && hr == 2) {
+            } else if (smooth && vr == 1 && hr == 2) {
                 ks.h2v1(c.RingRow(y), up, c.cw);
             } else {
                 // Repetition, also for factors that do not divide the largest.

@@ -6,7 +6,8 @@
 // makes a fresh picture each time. Kinds: 4:4:4 q95, 4:2:0 q85, grey,
 // progressive 4:2:0 and 4:2:0 with restart markers. Throughput is counted
 // in output pixels x 4; peak_extra_KiB is the most our reader's own
-// allocations held at once during one decode, beyond the picture.
+// allocations through operator new held at once during one decode, beyond
+// the picture, and work_KiB the memory its header says the decode takes.
 #include <benchmark/benchmark.h>
 #include <stb/stb_image.h>
 
@@ -84,6 +85,11 @@ void BM_Ours(benchmark::State& state) {
         benchmark::DoNotOptimize(dib.BitsPointer());
     }
     state.counters["peak_extra_KiB"] = static_cast<double>(peakExtra) / 1024;
+    // What the reader says it needs beyond the picture (from the system
+    // too, such as a progressive picture's coefficients, which operator new
+    // does not see).
+    if (const auto info = jpeg::ReadJpegInfo(f.bytes))
+        state.counters["work_KiB"] = static_cast<double>(info->workBytes) / 1024;
     Count(state, f);
 }
 

@@ -88,12 +88,16 @@ class Scratch {
         return path;
     }
 
-    // Runs a shell command that writes `name`; its bytes, or nothing.
+    // Runs a shell command that writes `name`; its bytes, or nothing. (cjpeg
+    // ends with 2 after a warning, such as for tables too coarse for a
+    // baseline file, and writes the file all the same.)
     Bytes Make(const std::string& command, const std::string& name) const {
         const fs::path out = Path(name);
+        std::error_code ec;
+        fs::remove(out, ec);
         const std::string full = command + " > /dev/null 2>&1";
-        if (std::system(full.c_str()) != 0) return {};
-        return ReadFile(out);
+        if (std::system(full.c_str()) == -1) return {};
+        return fs::exists(out) ? ReadFile(out) : Bytes{};
     }
 
    private:
@@ -248,6 +252,9 @@ struct Case {
     int channels;       // of the source picture: 1 grey, 3 colour
     const char* args;   // cjpeg's options
     const char* scans;  // a scan script, or null
+    // Quantization tables, or null (entries above 255 make 16-bit tables
+    // and an extended sequential frame).
+    const char* qtables = nullptr;
 };
 
 // Every option of cjpeg that changes the stream.
@@ -284,6 +291,17 @@ const Case kCases[] = {
      "1: 1 63 0 0;\n"},
     {"sequential scans", 3, "-sample 2x2", "0;\n1 2;\n"},
     {"sequential one per component", 3, "-sample 2x1 -restart 1", "2;\n0;\n1;\n"},
+    {"16-bit tables", 3, "-sample 1x1", nullptr,
+     "1 6 11 16 21 26 31 36\n"
+     "41 46 51 56 61 66 71 76\n"
+     "81 86 91 96 101 106 111 116\n"
+     "121 126 131 136 141 146 151 156\n"
+     "161 166 171 176 181 186 191 196\n"
+     "201 206 211 216 221 226 231 236\n"
+     "241 246 251 256 261 266 271 276\n"
+     "281 286 291 296 301 306 311 316\n"
+     "2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2\n"
+     "2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2\n"},
 };
 
 constexpr int kWidths[] = {75, 133};
@@ -309,6 +327,10 @@ const std::vector<File>& Corpus() {
                 if (c.scans != nullptr) {
                     std::ofstream(scratch.Path("scans.txt")) << c.scans;
                     cmd += " -scans " + scratch.Path("scans.txt").string();
+                }
+                if (c.qtables != nullptr) {
+                    std::ofstream(scratch.Path("qtables.txt")) << c.qtables;
+                    cmd += " -qtables " + scratch.Path("qtables.txt").string();
                 }
                 cmd += " -outfile " + scratch.Path("o.jpg").string() + " " +
                        (c.channels == 1 ? grey : colour).string();
@@ -377,6 +399,30 @@ TEST(JpegDecode, MatchesLibjpegOnEveryKindOfStream) {
         for (const jpeg::Kernels k : {jpeg::Kernels::Plain, jpeg::Kernels::Sse2}) {
             KernelsPinned pinned(k);
             EXPECT_TRUE(Decode(f.bytes).bgra == best.bgra) << int(k);
+        }
+    }
+}
+
+// Pictures smaller than a block, or one sample wide or high, where every
+// filter reaches both edges at once.
+TEST(JpegDecode, TinyPicturesMatchLibjpeg) {
+    Scratch scratch;
+    const int sizes[][2] = {{1, 1}, {1, 17}, {17, 1}, {2, 3}, {9, 2}, {33, 16}};
+    const char* options[] = {"-sample 2x2", "-sample 2x1", "-sample 1x2", "-progressive",
+                             "-sample 4x1 -restart 1B"};
+    for (const auto& size : sizes) {
+        const fs::path in = scratch.WritePnm(MakePhoto(size[0], size[1], 3), "t.ppm");
+        for (const char* o : options) {
+            SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]) + " " + o);
+            const Bytes f = scratch.Make("/usr/bin/cjpeg " + std::string(o) + " -outfile " +
+                                             scratch.Path("t.jpg").string() + " " + in.string(),
+                                         "t.jpg");
+            ASSERT_FALSE(f.empty());
+            const Decoded want = Oracle(f);
+            ASSERT_TRUE(want.ok);
+            const Ours got = Decode(f);
+            ASSERT_EQ(got.decode, DecodeError::None) << jpeg::ErrorName(got.decode);
+            EXPECT_GE(Psnr(got, want), 45.0);
         }
     }
 }
@@ -859,6 +905,31 @@ TEST(JpegDecode, ProgressiveScansOutOfOrderAreRefused) {
         f[e.at] = e.value;
         EXPECT_EQ(Decode(f).info, e.want) << jpeg::ErrorName(Decode(f).info);
     }
+}
+
+// A progressive grey block coded in one scan for its DC term and then one
+// per AC coefficient and bit: `levels` bits of each. Every scan holds one
+// code: zero, or the end of the band.
+Bytes ManyScans(int levels) {
+    Bytes f = Header(8, 8, true, {0x11});
+    f.push_back(0x7F);
+    for (int level = 0; level < levels; ++level) {
+        for (std::uint8_t k = 1; k < 64; ++k) {
+            const int ah = level == 0 ? 0 : 14 - level, al = 13 - level;
+            const Bytes sos = {0xFF, 0xDA, 0, 8, 1, 1, 0, k, k, std::uint8_t(ah << 4 | al), 0x7F};
+            f.insert(f.end(), sos.begin(), sos.end());
+        }
+    }
+    f.push_back(0xFF);
+    f.push_back(0xD9);
+    return f;
+}
+
+TEST(JpegDecode, ScansBeyondTheLimitAreRefused) {
+    EXPECT_EQ(Decode(ManyScans(4)).decode, DecodeError::None);  // 253 scans
+    const Ours o = Decode(ManyScans(5));                        // 316
+    EXPECT_EQ(o.info, DecodeError::None);
+    EXPECT_EQ(o.decode, DecodeError::ScanLimit);
 }
 
 TEST(JpegDecode, LimitsAndTheCallersPixels) {
