@@ -2,8 +2,8 @@
 // sessions, decoding what the own readers do not take, drawing against the
 // engine's own path, and the PNG and JPEG encoders. Built a second time into
 // a folder of its own and run with gdiplus.dll switched off
-// (PW_GDIPLUS_ABSENT): then every GDI+ path fails quietly and the engine's
-// own paths do the work.
+// (PW_GDIPLUS_ABSENT): then every GDI+ path fails quietly, the engine's
+// own paths do the work, and the system's imaging codecs read what GDI+ did.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -88,6 +88,63 @@ const std::vector<std::uint32_t> kTiffColours = {0xFF0000, 0x00FF00, 0x0000FF,
 
 }  // namespace
 
+// TIFF has no reader of the engine's own: GDI+ reads it, and without GDI+
+// the system's imaging codecs do, last; either way it is kept as a PNG of
+// the picture, turned upright when asked. (Each build in a folder of its
+// own: the two programs may run at once.)
+#ifdef PW_GDIPLUS_ABSENT
+constexpr const char* kTiffFolder = "tiff_no_gdiplus";
+#else
+constexpr const char* kTiffFolder = "tiff";
+#endif
+
+TEST(PlatformLoad, TiffByFileAndByBytes) {
+    const Bytes tiff = MakeTiff(3, 2, kTiffColours);
+    const auto dir = Folder(kTiffFolder);
+    WriteFile(dir / "six.tif", tiff);
+    for (const bool byFile : {true, false}) {
+        cAlphaDIB image;
+        ASSERT_TRUE(byFile ? image.LoadPicture_File((dir / "six.tif").wstring())
+                           : image.LoadPicture_Stream(tiff))
+            << byFile << " " << image.LastLoadError();
+        ASSERT_EQ(image.Width(), 3);
+        ASSERT_EQ(image.Height(), 2);
+        EXPECT_EQ(image.ImageType(), Png);
+        EXPECT_EQ(image.Alpha(), NoAlpha);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(Px(image, i % 3, i / 3), 0xFF000000u | kTiffColours[i]) << i;
+    }
+    // Kept as the PNG encoding of what the platform decoded.
+    cAlphaDIB kept;
+    ASSERT_TRUE(kept.LoadPicture_Stream(tiff, 32, 32, 0, 0, true));
+    ASSERT_GT(kept.OriginalBytes().size(), 8u);
+    EXPECT_EQ(kept.OriginalBytes()[1], 'P');
+}
+
+// A TIFF stored on its side (orientation 6: its first row belongs at the
+// right) is turned upright by a load that asks for it.
+TEST(PlatformLoad, TiffTurnedUprightByItsOrientation) {
+    const Bytes tiff = MakeTiff(3, 2, kTiffColours, 6);
+    cAlphaDIB asStored, upright;
+    ASSERT_TRUE(asStored.LoadPicture_Stream(tiff));
+    EXPECT_EQ(asStored.Width(), 3);
+    upright.ExifUpright(true);
+    ASSERT_TRUE(upright.LoadPicture_Stream(tiff, 32, 32, 0, 0, true));
+    ASSERT_EQ(upright.Width(), 2);
+    ASSERT_EQ(upright.Height(), 3);
+    // Stored rows 0 1 2 / 3 4 5 upright: 3 0 / 4 1 / 5 2.
+    const int order[] = {3, 0, 4, 1, 5, 2};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(Px(upright, i % 2, i / 2), 0xFF000000u | kTiffColours[order[i]]) << i;
+    // The kept PNG is of the upright picture.
+    cAlphaDIB kept;
+    ASSERT_TRUE(ReadBackOwn(upright.OriginalBytes(), kept));
+    EXPECT_EQ(kept.Width(), 2);
+#ifdef PW_GDIPLUS_ABSENT
+    EXPECT_EQ(GetModuleHandleW(L"gdiplus.dll"), nullptr);
+#endif
+}
+
 #ifndef PW_GDIPLUS_ABSENT
 
 TEST(GdiPlusSession, ProbeTokensAndOwnSession) {
@@ -112,50 +169,6 @@ TEST(GdiPlusSession, ProbeTokensAndOwnSession) {
     image.gdiToken(0);
     EXPECT_TRUE(image.DestroyGDIplusToken(kept));
     EXPECT_FALSE(image.DestroyGDIplusToken(0));
-}
-
-TEST(GdiPlusLoad, TiffByFileAndByBytes) {
-    const Bytes tiff = MakeTiff(3, 2, kTiffColours);
-    const auto dir = Folder("tiff");
-    WriteFile(dir / "six.tif", tiff);
-    for (const bool byFile : {true, false}) {
-        cAlphaDIB image;
-        ASSERT_TRUE(byFile ? image.LoadPicture_File((dir / "six.tif").wstring())
-                           : image.LoadPicture_Stream(tiff))
-            << byFile << " " << image.LastLoadError();
-        ASSERT_EQ(image.Width(), 3);
-        ASSERT_EQ(image.Height(), 2);
-        EXPECT_EQ(image.ImageType(), Png);
-        EXPECT_EQ(image.Alpha(), NoAlpha);
-        for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(Px(image, i % 3, i / 3), 0xFF000000u | kTiffColours[i]) << i;
-    }
-    // Kept as the PNG encoding of what GDI+ decoded.
-    cAlphaDIB kept;
-    ASSERT_TRUE(kept.LoadPicture_Stream(tiff, 32, 32, 0, 0, true));
-    ASSERT_GT(kept.OriginalBytes().size(), 8u);
-    EXPECT_EQ(kept.OriginalBytes()[1], 'P');
-}
-
-// A TIFF stored on its side (orientation 6: its first row belongs at the
-// right) is turned upright by a load that asks for it.
-TEST(GdiPlusLoad, TiffTurnedUprightByItsOrientation) {
-    const Bytes tiff = MakeTiff(3, 2, kTiffColours, 6);
-    cAlphaDIB asStored, upright;
-    ASSERT_TRUE(asStored.LoadPicture_Stream(tiff));
-    EXPECT_EQ(asStored.Width(), 3);
-    upright.ExifUpright(true);
-    ASSERT_TRUE(upright.LoadPicture_Stream(tiff, 32, 32, 0, 0, true));
-    ASSERT_EQ(upright.Width(), 2);
-    ASSERT_EQ(upright.Height(), 3);
-    // Stored rows 0 1 2 / 3 4 5 upright: 3 0 / 4 1 / 5 2.
-    const int order[] = {3, 0, 4, 1, 5, 2};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(Px(upright, i % 2, i / 2), 0xFF000000u | kTiffColours[order[i]]) << i;
-    // The kept PNG is of the upright picture.
-    cAlphaDIB kept;
-    ASSERT_TRUE(ReadBackOwn(upright.OriginalBytes(), kept));
-    EXPECT_EQ(kept.Width(), 2);
 }
 
 TEST(GdiPlusLoad, JpegThroughTheBridgeAndUnreadableData) {
@@ -390,44 +403,6 @@ TEST(GdiPlusAbsent, TheEnginesOwnPathsDoTheWork) {
     cAlphaDIB nothing;
     EXPECT_FALSE(nothing.LoadPicture_Stream(Bytes(64, 'x')));
     EXPECT_EQ(nothing.Handle(), nullptr);
-    EXPECT_EQ(GetModuleHandleW(L"gdiplus.dll"), nullptr);
-}
-
-// TIFF has no reader of the engine's own: without GDI+ the system's imaging
-// codecs read it, last, by file and by bytes, kept as a PNG of the upright
-// picture as what GDI+ reads is.
-TEST(GdiPlusAbsent, TheSystemsImagingCodecsReadWhatNothingElseTakes) {
-    const Bytes tiff = MakeTiff(3, 2, kTiffColours);
-    const auto dir = Folder("system_codecs");
-    WriteFile(dir / "six.tif", tiff);
-    for (const bool byFile : {true, false}) {
-        SCOPED_TRACE(byFile ? "file" : "bytes");
-        cAlphaDIB image;
-        ASSERT_TRUE(byFile ? image.LoadPicture_File((dir / "six.tif").wstring(), 256, 256, true)
-                           : image.LoadPicture_Stream(tiff, 256, 256, 0, 0, true))
-            << image.LastLoadError();
-        ASSERT_EQ(image.Width(), 3);
-        ASSERT_EQ(image.Height(), 2);
-        EXPECT_EQ(image.ImageType(), Png);
-        EXPECT_EQ(image.Alpha(), NoAlpha);
-        for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(Px(image, i % 3, i / 3), 0xFF000000u | kTiffColours[i]) << i;
-        cAlphaDIB kept;
-        ASSERT_TRUE(ReadBackOwn(image.OriginalBytes(), kept));
-        EXPECT_EQ(kept.Width(), 3);
-        EXPECT_EQ(Px(kept, 2, 1), Px(image, 2, 1));
-    }
-    cAlphaDIB upright;
-    upright.ExifUpright(true);
-    ASSERT_TRUE(upright.LoadPicture_Stream(MakeTiff(3, 2, kTiffColours, 6), 32, 32, 0, 0, true));
-    ASSERT_EQ(upright.Width(), 2);
-    ASSERT_EQ(upright.Height(), 3);
-    const int order[] = {3, 0, 4, 1, 5, 2};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(Px(upright, i % 2, i / 2), 0xFF000000u | kTiffColours[order[i]]) << i;
-    cAlphaDIB kept;
-    ASSERT_TRUE(ReadBackOwn(upright.OriginalBytes(), kept));
-    EXPECT_EQ(kept.Width(), 2);
     EXPECT_EQ(GetModuleHandleW(L"gdiplus.dll"), nullptr);
 }
 
