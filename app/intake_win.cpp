@@ -39,9 +39,11 @@ bool CD(Form1& f) {
     std::array<wchar_t, 257> title{};
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof(ofn);
-    // Every format the engine reads first; the old filter and all files after it.
+    // Every format the engine reads first, with what the system's imaging
+    // codecs may read (HEIF, AVIF); the old filter and all files after it.
     ofn.lpstrFilter =
-        L"Pictures (*.png;*.bmp;*.jpg;*.jpeg;*.gif;*.tga)\0*.png;*.bmp;*.jpg;*.jpeg;*.gif;*.tga\0"
+        L"Pictures (*.png;*.bmp;*.jpg;*.jpeg;*.gif;*.tga;*.webp;*.heic;*.heif;*.avif)\0"
+        L"*.png;*.bmp;*.jpg;*.jpeg;*.gif;*.tga;*.webp;*.heic;*.heif;*.avif\0"
         L"PNG or BMP file (*.png;*.bmp)\0*.png;*.bmp\0"
         L"All files (*.*)\0*.*\0";
     ofn.nFilterIndex = 1;

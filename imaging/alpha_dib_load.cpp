@@ -1,7 +1,10 @@
 // cAlphaDIB loading from files and byte arrays: the common loader reads the
 // header first and refuses a picture over the limits, then offers the data
-// to the readers in a fixed order (PNG, GIF, ICO, BMP, GDI+, TGA), turns a
-// JPEG or TIFF upright when asked, and keeps the source bytes when asked.
+// to the readers in a fixed order (PNG, GIF, ICO, JPEG, WebP, BMP, GDI+, TGA,
+// then the system's imaging codecs), turns a JPEG or TIFF upright when asked,
+// and keeps the source bytes when asked. A JPEG the engine's reader refuses
+// goes on to the BMP reader's platform decoder and GDI+, as every JPEG did
+// before the engine read any.
 #include <algorithm>
 
 #include "imaging/alpha_dib.h"
@@ -11,12 +14,16 @@
 #include "imaging/gdiplus_gate.h"
 #include "imaging/gif_parser.h"
 #include "imaging/ico_parser.h"
+#include "imaging/jpg_parser.h"
 #include "imaging/picture_header.h"
+#include "imaging/pixels/graphic_parsers.h"
 #include "imaging/pixels/orientation.h"
 #include "imaging/platform/load_ui.h"
+#include "imaging/platform/system_codecs.h"
 #include "imaging/platform/source_file.h"
 #include "imaging/png_parser.h"
 #include "imaging/tga_parser.h"
+#include "imaging/webp_parser.h"
 
 namespace {
 
@@ -24,6 +31,32 @@ namespace {
 // before the previous picture is dropped.
 constexpr std::uint64_t kShortestFile = 57;
 constexpr std::int64_t kShortestStream = 20;
+
+// The system's imaging codecs into `image`: its size, alpha kind and image
+// type (Png: its kept bytes become a PNG), and the codec's orientation.
+system_codecs::Error LoadWithSystemCodecs(cAlphaDIB& image, std::span<const std::uint8_t> data,
+                                          picture_header::Facts& facts) {
+    system_codecs::Frame frame;
+    const system_codecs::Error e = system_codecs::Decode(
+        data, codec::Limits{}, frame, [&image](std::uint32_t width, std::uint32_t height) {
+            if (!image.InitializeDIB(static_cast<std::int32_t>(width),
+                                     static_cast<std::int32_t>(height)))
+                return codec::PixelSpan{};
+            return codec::PixelSpan{image.BitsPointer(), std::size_t{width} * height * 4, width,
+                                    height};
+        });
+    if (e != system_codecs::Error::None) {
+        image.DestroyDIB();
+        return e;
+    }
+    // The codec's own word on the orientation comes before the probe's.
+    if (frame.orientation != 0) facts.orientation = frame.orientation;
+    std::int32_t kind = 0, hint = 0;
+    GraphicParsers::ValidateAlphaChannel(GraphicParsers::PixelRowsView(image), false, kind, hint);
+    image.Alpha(kind);
+    image.SetImageType(Png);
+    return e;
+}
 
 }  // namespace
 
@@ -182,6 +215,19 @@ bool cAlphaDIB::LoadFromSource(SourceFile* file, std::wstring_view fileName,
         }
     }
     if (!recognised) {
+        cJPGparser jpg;
+        // Refused, it is left to the platform below; its reason stands
+        // unless a later reader gives a picture.
+        recognised = jpg.LoadStream(bytes, *this, offset, length);
+        if (!recognised && jpg.Recognised())
+            reason = std::string("JPEG: ") + jpeg::ErrorName(jpg.LastError());
+    }
+    if (!recognised) {
+        cWEBPparser webp;
+        recognised = webp.LoadStream(bytes, *this, offset, length);
+        if (recognised && Handle() == nullptr) reason = webp.LastErrorText();
+    }
+    if (!recognised) {
         cBMPparser bmp;
         recognised = bmp.LoadStream(bytes, *this, offset, length);
         if (Handle() == nullptr && bmp.LastError() != bmp::Error::None &&
@@ -216,6 +262,31 @@ bool cAlphaDIB::LoadFromSource(SourceFile* file, std::wstring_view fileName,
         recognised = tga.LoadStream(bytes, *this, offset, length);
         if (!recognised && tga.Recognised())
             reason = std::string("TGA: ") + tga::ErrorName(tga.LastError());
+    }
+    if (!recognised && Handle() == nullptr && offset <= bytes.size() &&
+        length <= bytes.size() - offset) {
+        // Last, what the system has a codec for and nothing above reads
+        // (HEIF, AVIF, ...). Its kept bytes are a PNG of the upright
+        // picture, as for what GDI+ decodes.
+        const system_codecs::Error e =
+            LoadWithSystemCodecs(*this, bytes.subspan(offset, length), facts);
+        if (e == system_codecs::Error::None) {
+            turned = !exifUpright_ || facts.orientation == 1;
+            turnUpright();
+            if (SaveFormat) {
+                std::vector<std::uint8_t> encoded;
+                SaveToStream_PNG(encoded);
+                fileBytes = std::move(encoded);
+                bytes = fileBytes;
+                file = nullptr;
+                keptGdiPlusEncoding = true;
+            }
+            recognised = true;
+        } else if (reason.empty() && e != system_codecs::Error::NotRecognised &&
+                   e != system_codecs::Error::Unavailable) {
+            // A reader's own word on the data comes first.
+            reason = std::string("system codec: ") + system_codecs::ErrorName(e);
+        }
     }
     if (Handle() == nullptr) {
         lastLoadError_ = reason.empty() ? "not a picture any reader takes" : reason;

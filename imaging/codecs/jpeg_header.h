@@ -1,9 +1,9 @@
 // What a JPEG file says before its first scan, as pure functions over bytes
 // (ITU-T T.81 Annex B): a walk over the markers from SOI, and the first frame
 // header (SOFn) it meets, which gives the picture's size, its components and
-// its precision without decoding anything. The engine has no JPEG decoder of
-// its own; this lets a host learn a JPEG's size, and refuse it, before the
-// platform's decoder allocates the picture.
+// its precision without decoding anything. This lets a host learn a JPEG's
+// size, and refuse it, before any decoder (the engine's reader, or the
+// platform's for what that reader leaves to it) allocates the picture.
 //
 // The walk's rules (T.81 B.1.1):
 // - the data starts with SOI (FF D8);

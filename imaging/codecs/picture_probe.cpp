@@ -9,6 +9,7 @@
 #include "imaging/codecs/gif_decode.h"
 #include "imaging/codecs/ico_decode.h"
 #include "imaging/codecs/tga_decode.h"
+#include "imaging/codecs/webp_decode.h"
 #include "util/byte_reader.h"
 
 namespace codec {
@@ -93,6 +94,20 @@ PictureHeader ProbeGif(Bytes data, const Limits& limits) {
         return Refused(PictureFormat::Gif, ProbeError::Damaged, gif::ErrorName(info.error()));
     return Answer(PictureFormat::Gif, info->width, info->height,
                   GifSizeAllowed(info->width, info->height, limits));
+}
+
+// WebP, once its signature matched: the reader refuses what fails here, so
+// nothing after it is offered the data.
+PictureHeader ProbeWebp(Bytes data, const Limits& limits) {
+    const util::Result<webp::Info, webp::Error> info = webp::ReadWebpInfo(data, kNoLimits);
+    if (!info) {
+        const webp::Error e = info.error();
+        return Refused(PictureFormat::Webp,
+                       webp::IsOverLimit(e) ? ProbeError::TooLarge : ProbeError::Damaged,
+                       webp::ErrorName(e));
+    }
+    return Answer(PictureFormat::Webp, info->width, info->height,
+                  WebpSizeAllowed(info->width, info->height, limits));
 }
 
 // ICO / CUR, once ico::ReadIcoInfo has taken the data.
@@ -220,6 +235,8 @@ const char* FormatName(PictureFormat f) {
             return "JPEG";
         case PictureFormat::Tga:
             return "TGA";
+        case PictureFormat::Webp:
+            return "WebP";
     }
     return "unknown";
 }
@@ -265,6 +282,10 @@ bool BmpSizeAllowed(std::uint32_t width, std::uint32_t height, BmpPath path, con
     return FitsImageObject(width, height);
 }
 
+bool WebpSizeAllowed(std::uint32_t width, std::uint32_t height, const Limits& limits) {
+    return limits.SizeFits(width, height) && FitsImageObject(width, height);
+}
+
 bool TgaSizeAllowed(std::uint32_t width, std::uint32_t height, const Limits& limits) {
     return limits.SizeFits(width, height) && FitsImageObject(width, height);
 }
@@ -281,6 +302,7 @@ PictureHeader ProbePicture(std::span<const std::uint8_t> data, const ProbeSettin
         const util::Result<ico::Info, ico::Error> info = ico::ReadIcoInfo(data);
         if (info) return ProbeIcon(data, *info, settings);
     }
+    if (webp::HasSignature(data)) return ProbeWebp(data, settings.limits);
     // A BMP or JPEG header the readers and the platform refuse leaves the
     // data to the TGA reader, as the loader does.
     PictureHeader refused;

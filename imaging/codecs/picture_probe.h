@@ -5,21 +5,24 @@
 // size sees it.
 //
 // The formats are recognised as the loader offers the data to its readers:
-// PNG, GIF, ICO / CUR, BMP, then what the platform decodes (JPEG), and TGA,
-// which has no signature, last. Each format's header is read by its own
-// codec (png::CheckHeader, gif::ReadGifInfo, ico::ReadIcoInfo and
-// ico::ChooseEntry, bmp::ReadFields, bmp::IsPlain32 and bmp::ProbeVariant,
-// tga::ReadTgaInfo, jpeg::ReadFrameHeader); PNG's first chunk is located
-// here, as png::ReadInfo would find it, without checking CRCs.
+// PNG, GIF, ICO / CUR, JPEG, WebP, BMP, and TGA, which has no signature,
+// last (JPEG, BMP and WebP signatures exclude each other, so the probe asks
+// BMP before JPEG). Each format's header is read by its own codec
+// (png::CheckHeader, gif::ReadGifInfo, ico::ReadIcoInfo and
+// ico::ChooseEntry, webp::ReadWebpInfo, bmp::ReadFields, bmp::IsPlain32 and
+// bmp::ProbeVariant, tga::ReadTgaInfo, jpeg::ReadFrameHeader); PNG's first
+// chunk is located here, as png::ReadInfo would find it, without checking
+// CRCs.
 //
 // What the probe reads: the data must be the whole file (TGA is recognised
 // by its length and footer, BMP and ICO check that their rows and entries
 // lie inside the data), but only headers are read: PNG's IHDR, GIF's blocks
 // up to the first image descriptor, ICO's directory and the chosen PNG
-// entry's IHDR, BMP's headers and palette, JPEG's markers up to the frame
-// header, TGA's header and footer. Nothing of the picture's size is
-// allocated: the one allocation is ICO's directory (with the entry choice's
-// scores), at most 65535 entries and bounded by the data.
+// entry's IHDR, WebP's chunks up to the frame's header, BMP's headers and
+// palette, JPEG's markers up to the frame header, TGA's header and footer.
+// Nothing of the picture's size is allocated: the one allocation is ICO's
+// directory (with the entry choice's scores), at most 65535 entries and
+// bounded by the data.
 //
 // Sizes by format:
 // - ICO / CUR: the entry the icon reader chooses for the loader's wish (LOAD,
@@ -30,9 +33,11 @@
 //   engine leaves to the platform (JPEG or PNG inside, Huffman, RLE24) gives
 //   the header's size as Unsupported.
 // - JPEG: the first frame header's size.
-// What the platform decodes (JPEG, those BMP kinds) is held to the image
-// object's storage alone, as the loader holds it today; the readers' limits
-// bind the engine's own readers.
+// - WebP: the canvas (an animation's, or the one picture's).
+// What the platform may decode (JPEG, which the engine's reader takes first
+// but leaves to the platform beyond its limits, and those BMP kinds) is held
+// to the image object's storage alone, as the loader held it before the
+// engine read JPEG; the readers' limits bind the engine's own readers.
 #pragma once
 
 #include <cstddef>
@@ -45,7 +50,7 @@
 
 namespace codec {
 
-enum class PictureFormat : std::uint8_t { Unknown, Png, Gif, Icon, Cursor, Bmp, Jpeg, Tga };
+enum class PictureFormat : std::uint8_t { Unknown, Png, Gif, Icon, Cursor, Bmp, Jpeg, Tga, Webp };
 
 const char* FormatName(PictureFormat f);
 
@@ -104,6 +109,8 @@ bool GifSizeAllowed(std::uint32_t width, std::uint32_t height, const Limits& lim
 // object alone; the variant decoder by the limits.
 enum class BmpPath : std::uint8_t { Plain32, Variant };
 bool BmpSizeAllowed(std::uint32_t width, std::uint32_t height, BmpPath path, const Limits& limits);
+// WebP, the canvas: the limits (its 24-bit or 14-bit sides need no more).
+bool WebpSizeAllowed(std::uint32_t width, std::uint32_t height, const Limits& limits);
 // TGA: the limits (its signed 16-bit sides are at most 32767 already).
 bool TgaSizeAllowed(std::uint32_t width, std::uint32_t height, const Limits& limits);
 // What the platform decodes (JPEG, BMP kinds the engine leaves to it): the

@@ -5,6 +5,7 @@
 
 #include "e2e_test.h"
 #include "fit_pictures.h"
+#include "webp_pictures.h"
 #include "tools/driver/driver_win.h"
 
 using namespace driver;
@@ -183,6 +184,75 @@ TEST_F(CommandLine, MakeFitsAnyPicture) {
     const std::wstring sample = DemoSample(L"bg_main.png");
     EXPECT_EQ(Run(L"--make \"Main Menu\" " + Quoted(sample) + L" --fit").exitCode, 0u);
     EXPECT_EQ(ReadFileBytes(stored), ReadFileBytes(sample));  // byte for byte
+}
+
+// --fit with the WebP pictures a browser saves (lossy, lossless, lossy with
+// alpha), read by the engine's own reader: the installed picture is the fit
+// of what the reader made, and that is the reference decoder's picture.
+TEST_F(CommandLine, MakeFitsWebpPictures) {
+    struct Picture {
+        const char* name;
+        int tolerance;  // the reference premultiplied, and a lossy decode's rounding
+        int storedTolerance;
+    };
+    const std::wstring stored = prog_ + L"\\bg_main.png";
+    for (const Picture p :
+         {Picture{"wall", 1, 0}, Picture{"wall_lossless", 1, 0}, Picture{"wall_alpha", 2, 1}}) {
+        SCOPED_TRACE(p.name);
+        const std::wstring file = webppics::Path(std::string(p.name) + ".webp");
+        cAlphaDIB read;
+        ASSERT_TRUE(read.LoadPicture_File(file, 256, 256, false, 32)) << read.LastLoadError();
+        const int difference = webppics::LargestDifference(read, std::string(p.name) + ".pam");
+        EXPECT_GE(difference, 0);
+        EXPECT_LE(difference, p.tolerance);
+        const CommandResult r = Run(L"--make \"Main Menu\" " + Quoted(file) + L" --fit");
+        EXPECT_EQ(r.exitCode, 0u) << Narrow(r.err);
+        EXPECT_EQ(r.err, L"");
+        // Stored as a PNG, of straight colours: graded alpha comes back
+        // within a step of the premultiplied fit.
+        const auto slot = fitpics::Pixels(stored), want = fitpics::ExpectedSlot(file);
+        ASSERT_EQ(slot.size(), want.size());
+        int largest = 0;
+        for (std::size_t i = 0; i < slot.size(); ++i)
+            largest = std::max(largest, std::abs(int(slot[i]) - int(want[i])));
+        EXPECT_LE(largest, p.storedTolerance);
+        const auto archive = ReadFileBytes(installed_);
+        ASSERT_TRUE(archive);
+        ExpectHoldsPicture(*archive, stored);
+    }
+}
+
+// JPEG is the engine's own: on a Windows whose platform reads no JPEG the
+// phone's photo is fitted all the same, into the slot that the engine's
+// decode gives (the test's own load of it is the engine's reader too), and
+// the arithmetic-coded JPEG that reader refuses is refused by its name. On
+// the full platform that one still loads, through the picture object.
+TEST_F(CommandLine, MakeFitsAJpegByTheEnginesOwnReader) {
+    const std::wstring photo = root_ + L"\\photo.jpg", arithmetic = fitpics::ArithmeticJpeg();
+    ASSERT_TRUE(fitpics::PhoneJpeg(photo, false));
+    const std::wstring stored = prog_ + L"\\bg_main.png";
+    {
+        const fitpics::WithoutPlatformJpeg noPlatform;
+        const CommandResult r = Run(L"--make \"Main Menu\" " + Quoted(photo) + L" --fit");
+        EXPECT_EQ(r.exitCode, 0u) << Narrow(r.err);
+        EXPECT_EQ(r.err, L"");
+        EXPECT_TRUE(fitpics::Pixels(stored) == fitpics::ExpectedSlot(photo));
+        ASSERT_TRUE(DeleteFileW(stored.c_str()));
+        const CommandResult refused =
+            Run(L"--make \"Main Menu\" " + Quoted(arithmetic) + L" --fit");
+        EXPECT_EQ(refused.exitCode, 1u);
+        EXPECT_TRUE(Contains(refused.err,
+                             L"This file could not be read as a picture.\r\n"
+                             L"JPEG: arithmetic coding"))
+            << Narrow(refused.err);
+        EXPECT_FALSE(Exists(stored));
+    }
+    const CommandResult r = Run(L"--make \"Main Menu\" " + Quoted(arithmetic) + L" --fit");
+    EXPECT_EQ(r.exitCode, 0u) << Narrow(r.err);
+    EXPECT_EQ(r.err, L"");
+    const auto slot = fitpics::Pixels(stored);
+    EXPECT_FALSE(slot.empty());
+    EXPECT_TRUE(slot == fitpics::ExpectedSlot(arithmetic));
 }
 
 // --fit's mode, point and zoom: the stored picture is the placement's, for

@@ -63,6 +63,42 @@ inline bool WriteJpeg(const std::wstring& path, cAlphaDIB& dib, std::uint32_t or
     return driver::WriteFileBytes(path, std::string(file.begin(), file.end()));
 }
 
+// While it lives, Pennaway runs on a Windows whose picture object and GDI+
+// read no JPEG: Wine's imaging codecs and GDI+ are switched off for
+// Pennaway.exe alone (Wine's per-program DLL settings in the registry), so
+// only the engine's own reader can read one.
+class WithoutPlatformJpeg {
+   public:
+    WithoutPlatformJpeg() {
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                            nullptr) != ERROR_SUCCESS)
+            return;
+        // An empty setting: the DLL is not loaded at all.
+        for (const wchar_t* dll : {L"windowscodecs", L"gdiplus"})
+            RegSetValueExW(key, dll, 0, REG_SZ, reinterpret_cast<const BYTE*>(L""),
+                           sizeof(wchar_t));
+        RegCloseKey(key);
+    }
+    ~WithoutPlatformJpeg() { RegDeleteTreeW(HKEY_CURRENT_USER, kAppKey); }
+    WithoutPlatformJpeg(const WithoutPlatformJpeg&) = delete;
+    WithoutPlatformJpeg& operator=(const WithoutPlatformJpeg&) = delete;
+
+   private:
+    static constexpr const wchar_t* kAppKey = L"Software\\Wine\\AppDefaults\\Pennaway.exe";
+    static constexpr const wchar_t* kKey =
+        L"Software\\Wine\\AppDefaults\\Pennaway.exe\\DllOverrides";
+};
+
+// A small arithmetic-coded JPEG by cjpeg (24 x 16, a fuzz seed): the
+// engine's reader refuses it, Wine's picture object reads it.
+inline std::wstring ArithmeticJpeg() {
+    std::wstring path = L"Z:" PW_SOURCE_DIR "/tests/fuzz/corpus/jpeg/arithmetic.jpg";
+    for (wchar_t& c : path)
+        if (c == L'/') c = L'\\';
+    return path;
+}
+
 // The phone's picture (4032 x 3024 upright) as a JPEG, on its side or not.
 inline bool PhoneJpeg(const std::wstring& path, bool sideways) {
     cAlphaDIB dib;

@@ -5,6 +5,7 @@
 #include "tools/driver/driver_win.h"
 #include "e2e_test.h"
 #include "fit_pictures.h"
+#include "webp_pictures.h"
 
 #include "app/control_ids.h"
 #include "imaging/alpha_dib.h"
@@ -140,9 +141,9 @@ TEST_F(Intake, BmpIsStoredAsPngOfTheSamePixels) {
     EXPECT_TRUE(Pixels(stored_) == pixels);
 }
 
-// GIF and TGA pictures (no filter lists them, a typed name takes them) are
-// stored as PNGs of the pixels the engine reads from them.
-TEST_F(Intake, GifAndTgaOfTheSlotSizeAreStoredAsPng) {
+// GIF, TGA and WebP pictures are stored as PNGs of the pixels the engine
+// reads from them.
+TEST_F(Intake, GifTgaAndWebpOfTheSlotSizeAreStoredAsPng) {
     cAlphaDIB source;
     ASSERT_TRUE(source.InitializeDIB(2048, 768));
     for (int y = 0; y < 768; y += 3)
@@ -154,7 +155,7 @@ TEST_F(Intake, GifAndTgaOfTheSlotSizeAreStoredAsPng) {
     ASSERT_TRUE(source.SaveToFile_TGA(tga, true));
     HWND form = Start();
     ASSERT_TRUE(form);
-    for (const std::wstring& picture : {gif, tga}) {
+    for (const std::wstring& picture : {gif, tga, webppics::Path("slot.webp")}) {
         DeleteFileW(stored_.c_str());
         Load(form, picture);
         ASSERT_TRUE(WaitText(Control(form, ids::LSize), L"2048x768"));
@@ -224,6 +225,55 @@ TEST_F(Intake, PhonePhotoAndItsTurnedTwinAreFittedOnYes) {
         EXPECT_GT(PreviewColours(form), blank + 10);
     }
     EXPECT_GT(fitpics::Psnr(fitpics::Pixels(stored_), photoSlot), 30.0);
+}
+
+// The dialog's first file type lists every format the engine reads and
+// what the system's imaging codecs may; a cancelled dialog changes nothing.
+TEST_F(Intake, DialogOffersWebpAndTheSystemsFormats) {
+    HWND form = Start();
+    ASSERT_TRUE(form);
+    ClickPictureButton(form, 1);
+    const std::vector<std::wstring> types = app_->OpenDialogFileTypes();
+    ASSERT_EQ(types.size(), 3u);
+    EXPECT_EQ(types[0],
+              L"Pictures (*.png;*.bmp;*.jpg;*.jpeg;*.gif;*.tga;*.webp;*.heic;*.heif;*.avif)");
+    EXPECT_EQ(types[2], L"All files (*.*)");
+    ASSERT_TRUE(app_->AnswerOpenDialog(L""));
+    EXPECT_FALSE(Exists(stored_));
+}
+
+// LOAD of a phone's photo on a Windows whose platform reads no JPEG, and a
+// WebP dropped on the window: the engine's own readers measure each by its
+// header before decoding it, and fit it on Yes into the slot that their
+// decode gives.
+TEST_F(Intake, PhotosAreReadByTheEngineItself) {
+    const std::wstring photo = root_ + L"\\photo.jpg";
+    ASSERT_TRUE(fitpics::PhoneJpeg(photo, false));
+    const fitpics::WithoutPlatformJpeg noPlatform;
+    HWND form = Start();
+    ASSERT_TRUE(form);
+    const struct {
+        std::wstring file;
+        bool dropped;
+        std::wstring size;
+    } cases[] = {{photo, false, L"4032x3024"}, {webppics::Path("wall.webp"), true, L"1600x1200"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        DeleteFileW(stored_.c_str());
+        if (c.dropped)
+            ASSERT_TRUE(app_->DropFiles(form, {c.file}));
+        else
+            Load(form, c.file);
+        auto box = app_->WaitMessageBox(15s);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text, L"The dimension must be 2048x768\nThe picture is " + c.size +
+                                 L".\nFit the picture to the background?");
+        ASSERT_TRUE(app_->Answer(*box, L"Yes"));
+        for (int i = 0; i < 200 && !Exists(stored_); ++i) Sleep(50);
+        ASSERT_TRUE(WaitText(Control(form, ids::LSize), L"2048x768"));
+        EXPECT_FALSE(app_->WaitMessageBox(500ms));
+        EXPECT_TRUE(fitpics::Pixels(stored_) == fitpics::ExpectedSlot(c.file));
+    }
 }
 
 // Files dropped on the window: LOAD of the first one, with LOAD's checks.

@@ -443,7 +443,7 @@ bool App::Answer(const MessageBoxInfo& box, const std::wstring& button) {
     return false;
 }
 
-bool App::AnswerOpenDialog(const std::wstring& path, Millis timeout) {
+HWND App::WaitOpenDialog(Millis timeout) {
     // Found by its title: the file dialog's window class differs between
     // Windows and Wine.
     HWND dialog = nullptr;
@@ -453,7 +453,31 @@ bool App::AnswerOpenDialog(const std::wstring& path, Millis timeout) {
         if (dialog) GetWindowThreadProcessId(dialog, &pid);
         return dialog && pid == Pid() && IsWindowVisible(dialog);
     };
-    if (!WaitFor(timeout, isOpenDialog)) return false;
+    return WaitFor(timeout, isOpenDialog) ? dialog : nullptr;
+}
+
+std::vector<std::wstring> App::OpenDialogFileTypes(Millis timeout) {
+    std::vector<std::wstring> types;
+    HWND dialog = WaitOpenDialog(timeout);
+    // The type box, cmb1 (0x470), in both dialog styles; the system carries
+    // CB_GETLBTEXT's text across processes.
+    HWND box = dialog ? GetDlgItem(dialog, 0x470) : nullptr;
+    if (!box) return types;
+    const LRESULT count = SendMessageW(box, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        const LRESULT length = SendMessageW(box, CB_GETLBTEXTLEN, i, 0);
+        if (length == CB_ERR) break;
+        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+        SendMessageW(box, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+        text.resize(static_cast<std::size_t>(length));
+        types.push_back(std::move(text));
+    }
+    return types;
+}
+
+bool App::AnswerOpenDialog(const std::wstring& path, Millis timeout) {
+    HWND dialog = WaitOpenDialog(timeout);
+    if (!dialog) return false;
     if (path.empty()) {
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     } else {

@@ -116,6 +116,9 @@ class App {
     // Types a path into the process's open-file dialog and confirms it, or
     // cancels the dialog when the path is empty. False when no dialog came.
     bool AnswerOpenDialog(const std::wstring& path, Millis timeout = 15s);
+    // The file types the process's open-file dialog offers, as its type box
+    // lists them (empty when no dialog came); the dialog stays open.
+    std::vector<std::wstring> OpenDialogFileTypes(Millis timeout = 15s);
     // Drops files on a window of the process as the shell does: a
     // WM_DROPFILES carrying an HDROP made in the process's own memory.
     bool DropFiles(HWND window, const std::vector<std::wstring>& files);
@@ -131,6 +134,9 @@ class App {
     void Detach();
 
    private:
+    // The process's open-file dialog once it is visible, or null.
+    HWND WaitOpenDialog(Millis timeout);
+
     scoped::Handle process_;
     DWORD pid_ = 0;
 };

@@ -13,6 +13,7 @@
 #include "imaging/codecs/picture_probe.h"
 #include "imaging/codecs/png_decode.h"
 #include "imaging/codecs/tga_decode.h"
+#include "imaging/codecs/webp_decode.h"
 
 namespace {
 
@@ -44,6 +45,19 @@ void CheckGif(std::span<const std::uint8_t> bytes, const codec::PictureHeader& h
     Expect(info.ok() == (h.error == ProbeError::None));
     Expect((h.error == ProbeError::TooLarge) == (!info && info.error() == gif::Error::TooLarge));
     if (info) Expect(info->width == h.width && info->height == h.height);
+}
+
+// The reader may refuse for the work its decode needs, which the probe
+// leaves to it, and may meet the limits before damage the probe found;
+// otherwise they agree.
+void CheckWebp(std::span<const std::uint8_t> bytes, const codec::PictureHeader& h,
+               const codec::Limits& limits) {
+    const auto info = webp::ReadWebpInfo(bytes, limits);
+    if (info)
+        Expect(h.error == ProbeError::None && info->width == h.width && info->height == h.height);
+    if (h.error == ProbeError::None && !info) Expect(webp::IsOverLimit(info.error()));
+    if (h.error == ProbeError::TooLarge) Expect(!info && webp::IsOverLimit(info.error()));
+    if (h.error == ProbeError::Damaged) Expect(!info);
 }
 
 void CheckTga(std::span<const std::uint8_t> bytes, const codec::PictureHeader& h,
@@ -104,6 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         case PictureFormat::Bmp:
             CheckBmp(bytes, h, limits);
+            break;
+        case PictureFormat::Webp:
+            CheckWebp(bytes, h, limits);
             break;
         case PictureFormat::Icon:
         case PictureFormat::Cursor:

@@ -61,6 +61,18 @@ if [ -d "$corpus/gif" ] && [ -d "$corpus/tga" ] && [ -d "$corpus/ico" ]; then
   expect 0 "200x32 alpha=2 type=128" info "$(path "$corpus/tga/pillow-common/200x32_rgba_tl_rle.tga")"
   expect 0 "48x48 alpha=2 type=8" info "$(path "$corpus/ico/pillow/python.ico")"
 fi
+if [ -d "$corpus/webp" ]; then
+  # WebP, read by the engine itself on both builds.
+  expect 0 "128x128 alpha=0 type=1" info "$(path "$corpus/webp/test.webp")"
+  expect 0 "1000x307 alpha=2 type=7" info "$(path "$corpus/webp/lossless1.webp")"
+  expect 0 "" convert "$(path "$corpus/webp/lossy_alpha1.webp")" "$(path "$work/w.png")"
+  expect 0 "1000x307 alpha=2 type=10" info "$(path "$work/w.png")"
+  head -c 2000 "$corpus/webp/lossy_alpha1.webp" >"$work/cut.webp"
+  expect 1 "" info "$(path "$work/cut.webp")"
+  if ! grep -q 'WebP: ' "$work/err"; then
+    echo "FAIL: no WebP reason on stderr: $(cat "$work/err")"; fails=$((fails + 1))
+  fi
+fi
 expect 0 "" convert "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/e.tga")" --rle --keep32
 expect 0 "32x32 alpha=2 type=128" info "$(path "$work/e.tga")"
 expect 0 "" convert "$(path "$corpus/pngsuite/basi3p02.png")" "$(path "$work/f.gif")" --palette exact
@@ -70,14 +82,33 @@ expect 0 "" convert "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/h.o
 expect 0 "32x32 alpha=1 type=9" info "$(path "$work/h.out")"
 expect 2 "" convert "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/i.gif")" --palette many
 expect 2 "" convert "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/c.bmp")" --fill nothex
-# JPEG: written by the engine's own writer (GDI+ is missing for this test);
-# where the platform's picture decoder reads JPEG it must take the file back.
+# JPEG: written by the engine's own writer (GDI+ is missing for this test)
+# and read back by the engine's own reader, natively as on Windows.
 expect 0 "" convert "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/j.jpg")" --quality 90 --fill 00FF00
 if [ "$(head -c 2 "$work/j.jpg" | od -An -tx1 | tr -d ' ')" != ffd8 ] ||
    [ "$(tail -c 2 "$work/j.jpg" | od -An -tx1 | tr -d ' ')" != ffd9 ]; then
   echo "FAIL: j.jpg is not a JPEG file"; fails=$((fails + 1))
 fi
-if [ -n "$runner" ]; then expect 0 "32x32 alpha=0 type=1" info "$(path "$work/j.jpg")"; fi
+expect 0 "32x32 alpha=0 type=1" info "$(path "$work/j.jpg")"
+expect 0 "" dump "$(path "$work/j.jpg")" "$(path "$work/j.adib")"
+if [ "$(head -n1 "$work/j.adib")" != "ADIB1 32 32 0 1" ]; then
+  echo "FAIL: JPEG dump header: $(head -n1 "$work/j.adib")"; fails=$((fails + 1))
+fi
+expect 0 "" convert "$(path "$work/j.jpg")" "$(path "$work/j.png")"
+expect 0 "32x32 alpha=0 type=10" info "$(path "$work/j.png")"
+# cjpeg's progressive and CMYK files by ImageMagick (the JPEG fuzz seeds);
+# arithmetic coding the engine refuses by name, which the platform reads.
+seeds=$(cd "$(dirname "$0")/../../fuzz/corpus/jpeg" && pwd)
+expect 0 "24x16 alpha=0 type=1" info "$(path "$seeds/progressive.jpg")"
+expect 0 "24x16 alpha=0 type=1" info "$(path "$seeds/cmyk.jpg")"
+if [ -n "$runner" ]; then
+  expect 0 "24x16 alpha=0 type=1" info "$(path "$seeds/arithmetic.jpg")"
+else
+  expect 1 "" info "$(path "$seeds/arithmetic.jpg")"
+  if ! grep -q 'JPEG: arithmetic' "$work/err"; then
+    echo "FAIL: no JPEG reason on stderr: $(cat "$work/err")"; fails=$((fails + 1))
+  fi
+fi
 expect 0 "" convert "$(path "$corpus/bmpsuite/g/pal8rle.bmp")" "$(path "$work/k.out")" --format jpg
 expect 2 "" convert "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/l.jpg")" --quality 0
 expect 2 "" convert "$(path "$corpus/pngsuite/basn6a08.png")" "$(path "$work/l.jpg")" --quality

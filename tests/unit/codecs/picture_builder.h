@@ -146,4 +146,17 @@ inline Bytes TgaFile(std::uint8_t type, std::uint16_t w, std::uint16_t h, const 
     return Cat(b, body);
 }
 
+// A simple lossless WebP of w x h (1 to 16384) whose `VP8L` chunk holds
+// its header alone: a reader that got past the header would find it cut.
+inline Bytes WebpLosslessHeader(std::uint32_t w, std::uint32_t h, bool alpha = false) {
+    Bytes b = {'R', 'I', 'F', 'F'};
+    Le(b, 4 + 8 + 5 + 1, 4);  // "WEBP", the chunk's header, its 5 bytes and the pad byte
+    b.insert(b.end(), {'W', 'E', 'B', 'P', 'V', 'P', '8', 'L'});
+    Le(b, 5, 4);
+    b.push_back(0x2F);
+    Le(b, (w - 1) | (h - 1) << 14 | std::uint32_t{alpha} << 28, 4);
+    b.push_back(0);
+    return b;
+}
+
 }  // namespace picturetest

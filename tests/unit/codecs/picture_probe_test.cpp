@@ -43,6 +43,7 @@ std::vector<Case> Cases() {
     constexpr auto kBmp = PictureFormat::Bmp;
     constexpr auto kJpeg = PictureFormat::Jpeg;
     constexpr auto kTga = PictureFormat::Tga;
+    constexpr auto kWebp = PictureFormat::Webp;
     constexpr auto kUnknown = PictureFormat::Unknown;
     constexpr auto kOk = ProbeError::None;
     constexpr auto kLarge = ProbeError::TooLarge;
@@ -166,6 +167,20 @@ std::vector<Case> Cases() {
          {kJpeg, 0, 0, ProbeError::ScanLimit},
          shortScan},
 
+        {"WebP 16 x 9", WebpLosslessHeader(16, 9), {kWebp, 16, 9, kOk}},
+        {"WebP 8191 x 8193, the most pixels",
+         WebpLosslessHeader(8191, 8193, true),
+         {kWebp, 8191, 8193, kOk}},
+        {"WebP 16384 x 16384", WebpLosslessHeader(16384, 16384), {kWebp, 16384, 16384, kLarge}},
+        {"WebP over a caller's width limit",
+         WebpLosslessHeader(101, 1),
+         {kWebp, 101, 1, kLarge},
+         narrow},
+        {"WebP of its RIFF header alone",
+         Head(WebpLosslessHeader(16, 9), 12),
+         {kWebp, 0, 0, kDamaged}},
+        {"WebP cut in its chunk", Head(WebpLosslessHeader(16, 9), 22), {kWebp, 0, 0, kDamaged}},
+
         {"TGA 3 x 2", TgaFile(2, 3, 2, Bytes(18, 7)), {kTga, 3, 2, kOk}},
         {"TGA run-length 32767 x 2048",
          TgaFile(10, 32767, 2048, Bytes(4, 0)),
@@ -261,7 +276,7 @@ TEST(PictureProbe, AgreesWithTheLoaderOnTheCorpus) {
     const fs::path root = testpaths::Native(testpaths::Corpus(""));
     if (!fs::exists(root)) GTEST_SKIP() << "no corpus beside the repository";
     std::size_t files = 0, loaded = 0;
-    for (const char* sub : {"pngsuite", "bmpsuite", "gif", "ico", "tga"}) {
+    for (const char* sub : {"pngsuite", "bmpsuite", "gif", "ico", "tga", "webp"}) {
         if (!fs::exists(root / sub)) continue;
         for (const auto& entry : fs::recursive_directory_iterator(root / sub)) {
             if (!entry.is_regular_file() || entry.file_size() > (8u << 20)) continue;
@@ -305,6 +320,10 @@ TEST(PictureProbe, EachFormatsSizeRule) {
         {"BMP plain 16384 x 16384", BmpSizeAllowed(16384, 16384, BmpPath::Plain32, defaults), true},
         {"BMP plain 23171 x 23171", BmpSizeAllowed(23171, 23171, BmpPath::Plain32, defaults),
          false},
+        {"WebP 8191 x 8193", WebpSizeAllowed(8191, 8193, defaults), true},
+        {"WebP 8192 x 8192", WebpSizeAllowed(8192, 8192, defaults), false},
+        {"WebP 16384 x 16384, loose limits", WebpSizeAllowed(16384, 16384, loose), true},
+        {"WebP 2^22 x 16384, loose limits", WebpSizeAllowed(1u << 22, 16384, loose), false},
         {"TGA 32767 x 2048", TgaSizeAllowed(32767, 2048, defaults), true},
         {"TGA 32767 x 2049", TgaSizeAllowed(32767, 2049, defaults), false},
         {"platform 23170 x 23170", PlatformSizeAllowed(23170, 23170), true},

@@ -2,8 +2,8 @@
 // sessions, decoding what the own readers do not take, drawing against the
 // engine's own path, and the PNG and JPEG encoders. Built a second time into
 // a folder of its own and run with gdiplus.dll switched off
-// (PW_GDIPLUS_ABSENT): then every GDI+ path fails quietly and the engine's
-// own paths do the work.
+// (PW_GDIPLUS_ABSENT): then every GDI+ path fails quietly, the engine's
+// own paths do the work, and the system's imaging codecs read what GDI+ did.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "imaging/gdiplus.h"
 #include "imaging/jpg_writer.h"
 #include "tests/unit/imaging/dc_surface_win.h"
+#include "tests/unit/imaging/tiff_builder.h"
 #include "tests/unit/pictures.h"
 
 namespace {
@@ -29,6 +30,7 @@ using pictures::SetPx;
 using Bytes = std::vector<std::uint8_t>;
 
 using test_win::DcSurface;
+using tifftest::MakeTiff;
 
 // The image's pixel (x, y) from the top as 0xAARRGGBB (premultiplied).
 // A smooth opaque colour picture with a little texture.
@@ -62,50 +64,6 @@ int Channel(std::uint32_t v, int shift) {
     return largest;
 }
 
-// An uncompressed baseline RGB TIFF (little-endian, one strip), with an
-// orientation tag when `orientation` is not 0.
-Bytes MakeTiff(int w, int h, const std::vector<std::uint32_t>& rgb, std::uint32_t orientation = 0) {
-    Bytes t = {'I', 'I', 42, 0, 8, 0, 0, 0};
-    auto u16 = [&](std::uint32_t v) {
-        t.push_back(static_cast<std::uint8_t>(v));
-        t.push_back(static_cast<std::uint8_t>(v >> 8));
-    };
-    auto u32 = [&](std::uint32_t v) {
-        u16(v & 0xFFFF);
-        u16(v >> 16);
-    };
-    const std::uint32_t kEntries = orientation != 0 ? 10 : 9;
-    const std::uint32_t bitsAt = 8 + 2 + kEntries * 12 + 4;
-    const std::uint32_t stripAt = bitsAt + 6;
-    const std::uint32_t stripBytes = static_cast<std::uint32_t>(w * h * 3);
-    u16(kEntries);
-    auto entry = [&](std::uint32_t tag, std::uint32_t type, std::uint32_t count,
-                     std::uint32_t value) {
-        u16(tag);
-        u16(type);
-        u32(count);
-        u32(value);
-    };
-    entry(256, 4, 1, static_cast<std::uint32_t>(w));  // ImageWidth
-    entry(257, 4, 1, static_cast<std::uint32_t>(h));  // ImageLength
-    entry(258, 3, 3, bitsAt);                         // BitsPerSample 8, 8, 8
-    entry(259, 3, 1, 1);                              // no compression
-    entry(262, 3, 1, 2);                              // RGB
-    entry(273, 4, 1, stripAt);                        // StripOffsets
-    if (orientation != 0) entry(274, 3, 1, orientation);
-    entry(277, 3, 1, 3);                              // SamplesPerPixel
-    entry(278, 4, 1, static_cast<std::uint32_t>(h));  // RowsPerStrip
-    entry(279, 4, 1, stripBytes);                     // StripByteCounts
-    u32(0);
-    u16(8), u16(8), u16(8);
-    for (std::uint32_t v : rgb) {
-        t.push_back(static_cast<std::uint8_t>(v >> 16));
-        t.push_back(static_cast<std::uint8_t>(v >> 8));
-        t.push_back(static_cast<std::uint8_t>(v));
-    }
-    return t;
-}
-
 const std::vector<std::uint32_t> kTiffColours = {0xFF0000, 0x00FF00, 0x0000FF,
                                                  0x102030, 0xFFFFFF, 0x808080};
 
@@ -129,6 +87,63 @@ const std::vector<std::uint32_t> kTiffColours = {0xFF0000, 0x00FF00, 0x0000FF,
 }
 
 }  // namespace
+
+// TIFF has no reader of the engine's own: GDI+ reads it, and without GDI+
+// the system's imaging codecs do, last; either way it is kept as a PNG of
+// the picture, turned upright when asked. (Each build in a folder of its
+// own: the two programs may run at once.)
+#ifdef PW_GDIPLUS_ABSENT
+constexpr const char* kTiffFolder = "tiff_no_gdiplus";
+#else
+constexpr const char* kTiffFolder = "tiff";
+#endif
+
+TEST(PlatformLoad, TiffByFileAndByBytes) {
+    const Bytes tiff = MakeTiff(3, 2, kTiffColours);
+    const auto dir = Folder(kTiffFolder);
+    WriteFile(dir / "six.tif", tiff);
+    for (const bool byFile : {true, false}) {
+        cAlphaDIB image;
+        ASSERT_TRUE(byFile ? image.LoadPicture_File((dir / "six.tif").wstring())
+                           : image.LoadPicture_Stream(tiff))
+            << byFile << " " << image.LastLoadError();
+        ASSERT_EQ(image.Width(), 3);
+        ASSERT_EQ(image.Height(), 2);
+        EXPECT_EQ(image.ImageType(), Png);
+        EXPECT_EQ(image.Alpha(), NoAlpha);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(Px(image, i % 3, i / 3), 0xFF000000u | kTiffColours[i]) << i;
+    }
+    // Kept as the PNG encoding of what the platform decoded.
+    cAlphaDIB kept;
+    ASSERT_TRUE(kept.LoadPicture_Stream(tiff, 32, 32, 0, 0, true));
+    ASSERT_GT(kept.OriginalBytes().size(), 8u);
+    EXPECT_EQ(kept.OriginalBytes()[1], 'P');
+}
+
+// A TIFF stored on its side (orientation 6: its first row belongs at the
+// right) is turned upright by a load that asks for it.
+TEST(PlatformLoad, TiffTurnedUprightByItsOrientation) {
+    const Bytes tiff = MakeTiff(3, 2, kTiffColours, 6);
+    cAlphaDIB asStored, upright;
+    ASSERT_TRUE(asStored.LoadPicture_Stream(tiff));
+    EXPECT_EQ(asStored.Width(), 3);
+    upright.ExifUpright(true);
+    ASSERT_TRUE(upright.LoadPicture_Stream(tiff, 32, 32, 0, 0, true));
+    ASSERT_EQ(upright.Width(), 2);
+    ASSERT_EQ(upright.Height(), 3);
+    // Stored rows 0 1 2 / 3 4 5 upright: 3 0 / 4 1 / 5 2.
+    const int order[] = {3, 0, 4, 1, 5, 2};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(Px(upright, i % 2, i / 2), 0xFF000000u | kTiffColours[order[i]]) << i;
+    // The kept PNG is of the upright picture.
+    cAlphaDIB kept;
+    ASSERT_TRUE(ReadBackOwn(upright.OriginalBytes(), kept));
+    EXPECT_EQ(kept.Width(), 2);
+#ifdef PW_GDIPLUS_ABSENT
+    EXPECT_EQ(GetModuleHandleW(L"gdiplus.dll"), nullptr);
+#endif
+}
 
 #ifndef PW_GDIPLUS_ABSENT
 
@@ -154,50 +169,6 @@ TEST(GdiPlusSession, ProbeTokensAndOwnSession) {
     image.gdiToken(0);
     EXPECT_TRUE(image.DestroyGDIplusToken(kept));
     EXPECT_FALSE(image.DestroyGDIplusToken(0));
-}
-
-TEST(GdiPlusLoad, TiffByFileAndByBytes) {
-    const Bytes tiff = MakeTiff(3, 2, kTiffColours);
-    const auto dir = Folder("tiff");
-    WriteFile(dir / "six.tif", tiff);
-    for (const bool byFile : {true, false}) {
-        cAlphaDIB image;
-        ASSERT_TRUE(byFile ? image.LoadPicture_File((dir / "six.tif").wstring())
-                           : image.LoadPicture_Stream(tiff))
-            << byFile << " " << image.LastLoadError();
-        ASSERT_EQ(image.Width(), 3);
-        ASSERT_EQ(image.Height(), 2);
-        EXPECT_EQ(image.ImageType(), Png);
-        EXPECT_EQ(image.Alpha(), NoAlpha);
-        for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(Px(image, i % 3, i / 3), 0xFF000000u | kTiffColours[i]) << i;
-    }
-    // Kept as the PNG encoding of what GDI+ decoded.
-    cAlphaDIB kept;
-    ASSERT_TRUE(kept.LoadPicture_Stream(tiff, 32, 32, 0, 0, true));
-    ASSERT_GT(kept.OriginalBytes().size(), 8u);
-    EXPECT_EQ(kept.OriginalBytes()[1], 'P');
-}
-
-// A TIFF stored on its side (orientation 6: its first row belongs at the
-// right) is turned upright by a load that asks for it.
-TEST(GdiPlusLoad, TiffTurnedUprightByItsOrientation) {
-    const Bytes tiff = MakeTiff(3, 2, kTiffColours, 6);
-    cAlphaDIB asStored, upright;
-    ASSERT_TRUE(asStored.LoadPicture_Stream(tiff));
-    EXPECT_EQ(asStored.Width(), 3);
-    upright.ExifUpright(true);
-    ASSERT_TRUE(upright.LoadPicture_Stream(tiff, 32, 32, 0, 0, true));
-    ASSERT_EQ(upright.Width(), 2);
-    ASSERT_EQ(upright.Height(), 3);
-    // Stored rows 0 1 2 / 3 4 5 upright: 3 0 / 4 1 / 5 2.
-    const int order[] = {3, 0, 4, 1, 5, 2};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(Px(upright, i % 2, i / 2), 0xFF000000u | kTiffColours[order[i]]) << i;
-    // The kept PNG is of the upright picture.
-    cAlphaDIB kept;
-    ASSERT_TRUE(ReadBackOwn(upright.OriginalBytes(), kept));
-    EXPECT_EQ(kept.Width(), 2);
 }
 
 TEST(GdiPlusLoad, JpegThroughTheBridgeAndUnreadableData) {
@@ -428,10 +399,10 @@ TEST(GdiPlusAbsent, TheEnginesOwnPathsDoTheWork) {
     ASSERT_TRUE(picture.Render(surface.dc, 0, 0, 8, 8, 0, 0, 8, 8, 100, true, true, nullptr, 0));
     const std::uint32_t grey = surface.Rgb(3, 3);
     EXPECT_EQ(grey & 0xFF, (grey >> 16) & 0xFF);
-    // TIFF has no reader without GDI+: refused, nothing drawn.
-    cAlphaDIB tiff;
-    EXPECT_FALSE(tiff.LoadPicture_Stream(MakeTiff(3, 2, kTiffColours)));
-    EXPECT_EQ(tiff.Handle(), nullptr);
+    // Data no reader takes is refused, nothing drawn.
+    cAlphaDIB nothing;
+    EXPECT_FALSE(nothing.LoadPicture_Stream(Bytes(64, 'x')));
+    EXPECT_EQ(nothing.Handle(), nullptr);
     EXPECT_EQ(GetModuleHandleW(L"gdiplus.dll"), nullptr);
 }
 

@@ -170,9 +170,8 @@ TEST(ExifUpright, TheImageTurnsByEachOrientation) {
     EXPECT_FALSE(stored.TurnUpright(0));
 }
 
-#ifdef _WIN32
-// The platform's picture object decodes the JPEG; with ExifUpright the load
-// turns it, and keeps the file's own bytes.
+// The engine's reader decodes the JPEG (natively and on Windows); with
+// ExifUpright the load turns it, once, and keeps the file's own bytes.
 TEST(ExifUpright, JpegLoadedForTheIntakeIsTurned) {
     constexpr int w = 24, h = 16;
     cAlphaDIB source;
@@ -195,6 +194,5 @@ TEST(ExifUpright, JpegLoadedForTheIntakeIsTurned) {
         EXPECT_EQ(upright.OriginalBytes(), file);
     }
 }
-#endif
 
 }  // namespace

@@ -1,0 +1,263 @@
+// The JPEG reader's segments: the frame header, the quantization and
+// Huffman tables, the restart interval, the JFIF and Adobe markers that name
+// the colour model, and the scan headers with the order progressive scans
+// must keep.
+#include <algorithm>
+
+#include "imaging/codecs/jpeg_decode_internal.h"
+#include "imaging/codecs/jpeg_header.h"
+
+namespace jpeg::detail {
+
+namespace {
+
+// Markers the reader passes between scans and before the first; a file
+// with more is taken as hostile.
+constexpr int kMaxSegments = 65536;
+
+int U16(const std::uint8_t* p) {
+    return p[0] << 8 | p[1];
+}
+
+DecodeError ReadFrame(State& s, std::uint8_t marker, const std::uint8_t* p, std::size_t n) {
+    if (marker == 0xC3) return DecodeError::Lossless;
+    if (marker >= 0xC9) return DecodeError::Arithmetic;
+    if (marker >= 0xC5) return DecodeError::Hierarchical;
+    if (s.frameSeen) return DecodeError::BadFrame;
+    if (n < 6) return DecodeError::BadFrame;
+    if (p[0] == 12) return DecodeError::TwelveBit;
+    if (p[0] != 8) return DecodeError::BadFrame;
+    s.height = static_cast<std::uint32_t>(U16(p + 1));
+    s.width = static_cast<std::uint32_t>(U16(p + 3));
+    s.ncomp = p[5];
+    if (s.ncomp < 1 || s.ncomp > kMaxComponents || n != 6 + 3 * std::size_t(s.ncomp))
+        return DecodeError::BadFrame;
+    if (s.width == 0) return DecodeError::BadFrame;
+    if (s.height == 0) return DecodeError::UndefinedHeight;
+    for (int i = 0; i < s.ncomp; ++i) {
+        Component& c = s.comp[i];
+        c.id = p[6 + 3 * i];
+        c.h = p[7 + 3 * i] >> 4;
+        c.v = p[7 + 3 * i] & 15;
+        c.tq = p[8 + 3 * i];
+        if (c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4 || c.tq > 3) return DecodeError::BadFrame;
+        for (int j = 0; j < i; ++j)
+            if (s.comp[j].id == c.id) return DecodeError::BadFrame;
+        std::fill(std::begin(c.approx), std::end(c.approx), std::int8_t{-1});
+    }
+    s.progressive = marker == 0xC2;
+    s.frameSeen = true;
+    return DecodeError::None;
+}
+
+DecodeError ReadQuant(State& s, const std::uint8_t* p, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n) {
+        const int pq = p[i] >> 4, tq = p[i] & 15;
+        const std::size_t bytes = pq == 0 ? 64 : 128;
+        if (pq > 1 || tq > 3 || n - i - 1 < bytes) return DecodeError::BadTable;
+        ++i;
+        for (int k = 0; k < 64; ++k) {
+            s.qt[tq][kNatural[k]] =
+                static_cast<std::uint16_t>(pq == 0 ? p[i + k] : U16(p + i + 2 * k));
+        }
+        s.qtDefined[tq] = true;
+        i += bytes;
+    }
+    return DecodeError::None;
+}
+
+DecodeError ReadHuffman(State& s, const std::uint8_t* p, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n) {
+        if (n - i < 17) return DecodeError::BadTable;
+        const int tc = p[i] >> 4, th = p[i] & 15;
+        if (tc > 1 || th > 3) return DecodeError::BadTable;
+        int total = 0;
+        for (int k = 0; k < 16; ++k) total += p[i + 1 + k];
+        if (total > 256 || n - i - 17 < std::size_t(total)) return DecodeError::BadTable;
+        HuffTable& t = tc == 0 ? s.dc[th] : s.ac[th];
+        if (!BuildHuffTable(p + i + 1, p + i + 17, total, tc == 0, t)) return DecodeError::BadTable;
+        i += 17 + std::size_t(total);
+    }
+    return DecodeError::None;
+}
+
+DecodeError ReadScanHeader(State& s, const std::uint8_t* p, std::size_t n) {
+    if (!s.frameSeen) return DecodeError::NoFrame;
+    if (n < 1) return DecodeError::BadScan;
+    const int ns = p[0];
+    if (ns < 1 || ns > s.ncomp || n != 4 + 2 * std::size_t(ns)) return DecodeError::BadScan;
+    if (++s.scans > kMaxScans) return DecodeError::ScanLimit;
+    s.scanComps = ns;
+    int blocks = 0;
+    for (int i = 0; i < ns; ++i) {
+        const std::uint8_t id = p[1 + 2 * i];
+        int found = -1;
+        for (int j = 0; j < s.ncomp; ++j)
+            if (s.comp[j].id == id) found = j;
+        if (found < 0) return DecodeError::BadScan;
+        for (int j = 0; j < i; ++j)
+            if (s.scanIndex[j] == found) return DecodeError::BadScan;
+        s.scanIndex[i] = found;
+        Component& c = s.comp[found];
+        c.td = p[2 + 2 * i] >> 4;
+        c.ta = p[2 + 2 * i] & 15;
+        if (c.td > 3 || c.ta > 3) return DecodeError::BadScan;
+        blocks += c.h * c.v;
+    }
+    if (ns > 1 && blocks > 10) return DecodeError::BadScan;
+    s.ss = p[1 + 2 * ns];
+    s.se = p[2 + 2 * ns];
+    s.ah = p[3 + 2 * ns] >> 4;
+    s.al = p[3 + 2 * ns] & 15;
+
+    if (!s.progressive) {
+        // Sequential scans code every coefficient whatever the fields say.
+        s.ss = 0;
+        s.se = 63;
+        s.ah = s.al = 0;
+        for (int i = 0; i < ns; ++i) {
+            Component& c = s.comp[s.scanIndex[i]];
+            if (c.scanned) return DecodeError::BadProgression;
+            c.scanned = true;
+        }
+    } else {
+        if (s.se > 63 || s.al > 13 || (s.ss == 0 && s.se != 0) || (s.ss > 0 && s.se < s.ss) ||
+            (s.ss > 0 && ns != 1))
+            return DecodeError::BadScan;
+        if (s.ah != 0 && s.al != s.ah - 1) return DecodeError::BadProgression;
+        for (int i = 0; i < ns; ++i) {
+            Component& c = s.comp[s.scanIndex[i]];
+            if (s.ss > 0 && c.approx[0] < 0) return DecodeError::BadProgression;
+            for (int k = s.ss; k <= s.se; ++k) {
+                if (s.ah == 0 ? c.approx[k] >= 0 : c.approx[k] != s.ah)
+                    return DecodeError::BadProgression;
+                c.approx[k] = static_cast<std::int8_t>(s.al);
+            }
+        }
+    }
+    for (int i = 0; i < ns; ++i) {
+        const Component& c = s.comp[s.scanIndex[i]];
+        if (!s.qtDefined[c.tq]) return DecodeError::MissingTable;
+        const bool needDc = s.ss == 0 && s.ah == 0;
+        const bool needAc = s.se > 0;
+        if ((needDc && !s.dc[c.td].defined) || (needAc && !s.ac[c.ta].defined))
+            return DecodeError::MissingTable;
+    }
+    return DecodeError::None;
+}
+
+}  // namespace
+
+DecodeError ReadSegments(State& s, std::size_t& pos, bool& sawScan, bool& sawEoi) {
+    sawScan = sawEoi = false;
+    const std::uint8_t* d = s.data.data();
+    const std::size_t size = s.data.size();
+    for (int count = 0;; ++count) {
+        if (count > kMaxSegments) return DecodeError::ScanLimit;
+        if (pos >= size) return DecodeError::None;
+        if (d[pos] != 0xFF) return DecodeError::BadMarker;
+        while (pos < size && d[pos] == 0xFF) ++pos;
+        if (pos >= size) return DecodeError::None;
+        const std::uint8_t m = d[pos++];
+        if (m == 0 || m == kSoi) return DecodeError::BadMarker;
+        if (m == kEoi) {
+            sawEoi = true;
+            return DecodeError::None;
+        }
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) continue;  // stand-alone, nothing to do
+        if (size - pos < 2) return DecodeError::Truncated;
+        const int len = U16(d + pos);
+        if (len < 2) return DecodeError::BadSegment;
+        if (size - pos < std::size_t(len)) return DecodeError::Truncated;
+        const std::uint8_t* p = d + pos + 2;
+        const std::size_t n = std::size_t(len) - 2;
+        pos += std::size_t(len);
+        DecodeError e = DecodeError::None;
+        if (IsFrameMarker(m)) {
+            e = ReadFrame(s, m, p, n);
+        } else if (m == 0xC4) {
+            e = ReadHuffman(s, p, n);
+        } else if (m == 0xDB) {
+            e = ReadQuant(s, p, n);
+        } else if (m == 0xDD) {
+            if (n != 2) return DecodeError::BadSegment;
+            s.restartInterval = U16(p);
+        } else if (m == 0xDE || m == 0xDF) {
+            e = DecodeError::Hierarchical;
+        } else if (m == 0xE0) {
+            if (n >= 5 && std::memcmp(p, "JFIF\0", 5) == 0) s.jfif = true;
+        } else if (m == 0xEE) {
+            if (n >= 12 && std::memcmp(p, "Adobe", 5) == 0) s.adobe = p[11];
+        } else if (m == kSos) {
+            e = ReadScanHeader(s, p, n);
+            if (e == DecodeError::None) sawScan = true;
+            return e;
+        }
+        if (e != DecodeError::None) return e;
+    }
+}
+
+DecodeError SetUpFrame(State& s) {
+    if (!s.limits.SizeFits(s.width, s.height)) return DecodeError::TooLarge;
+    if (s.ncomp == 1) s.comp[0].h = s.comp[0].v = 1;  // one component: one block per MCU
+    s.hmax = s.vmax = 1;
+    for (int i = 0; i < s.ncomp; ++i) {
+        s.hmax = std::max<int>(s.hmax, s.comp[i].h);
+        s.vmax = std::max<int>(s.vmax, s.comp[i].v);
+    }
+    s.mcux = static_cast<int>((s.width + 8u * s.hmax - 1) / (8u * s.hmax));
+    s.mcuy = static_cast<int>((s.height + 8u * s.vmax - 1) / (8u * s.vmax));
+    for (int i = 0; i < s.ncomp; ++i) {
+        Component& c = s.comp[i];
+        c.bw = s.mcux * c.h;
+        c.bh = s.mcuy * c.v;
+        c.cw = static_cast<int>((std::uint64_t{s.width} * c.h + s.hmax - 1) / s.hmax);
+        c.ch = static_cast<int>((std::uint64_t{s.height} * c.v + s.vmax - 1) / s.vmax);
+        c.ringRows = 3 * c.v * 8;
+        // Room for vector routines that read and write whole registers past the end.
+        c.stride = static_cast<std::size_t>(c.bw) * 8 + 64;
+    }
+    return DecodeError::None;
+}
+
+DecodeError PickColour(State& s) {
+    switch (s.ncomp) {
+        case 1:
+            s.colour = ColourModel::Grey;
+            break;
+        case 3:
+            if (s.adobe >= 0) {
+                s.colour = s.adobe == 0 ? ColourModel::Rgb : ColourModel::YCbCr;
+            } else if (!s.jfif && s.comp[0].id == 'R' && s.comp[1].id == 'G' &&
+                       s.comp[2].id == 'B') {
+                s.colour = ColourModel::Rgb;
+            } else {
+                s.colour = ColourModel::YCbCr;
+            }
+            break;
+        case 4:
+            s.colour = s.adobe == 2 ? ColourModel::Ycck : ColourModel::Cmyk;
+            break;
+        default:
+            return DecodeError::BadColour;
+    }
+    return DecodeError::None;
+}
+
+std::uint64_t State::WorkBytes() const {
+    std::uint64_t n = sizeof(State);
+    const std::uint64_t row = (std::uint64_t{width} + 128) & ~std::uint64_t{31};
+    for (int i = 0; i < ncomp; ++i) {
+        const Component& c = comp[i];
+        n += std::uint64_t(c.ringRows) * c.stride + row;
+        // The coefficients, and the DC ones apart, so that the scans of
+        // them need not walk the whole picture's memory.
+        if (!streaming) n += std::uint64_t(c.bw) * std::uint64_t(c.bh) * 65 * 2;
+    }
+    n += row * 2 * 2;  // the column sums of the triangle filter
+    return n + 64;     // alignment
+}
+
+}  // namespace jpeg::detail

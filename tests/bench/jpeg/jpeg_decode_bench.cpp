@@ -1,0 +1,164 @@
+// JPEG decoding of phone-sized photographs (4032 x 3024, made by
+// prepare-jpegs from the PNG benchmark's real photograph): our reader
+// (cJPGparser into a cAlphaDIB, as a load does) against libjpeg-turbo into
+// blue-green-red-alpha (JCS_EXT_BGRA, its defaults: the accurate integer
+// IDCT, smooth upsampling) and stb_image (four channels). Every decoder
+// makes a fresh picture each time. Kinds: 4:4:4 q95, 4:2:0 q85, grey,
+// progressive 4:2:0 and 4:2:0 with restart markers. Throughput is counted
+// in output pixels x 4; peak_extra_KiB is the most our reader's own
+// allocations through operator new held at once during one decode, beyond
+// the picture, and work_KiB the memory its header says the decode takes.
+#include <benchmark/benchmark.h>
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// After <cstdio>: the header uses FILE and size_t without including them.
+#include <jpeglib.h>
+
+#include "imaging/alpha_dib.h"
+#include "imaging/codecs/jpeg_decode.h"
+#include "imaging/jpg_parser.h"
+#include "tests/bench/held_memory.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const char* const kFiles[] = {"phone_444_q95.jpg", "phone_420_q85.jpg", "phone_grey.jpg",
+                              "phone_progressive_420.jpg", "phone_restart_420.jpg"};
+constexpr int kKinds = 5;
+
+struct File {
+    Bytes bytes;
+    std::uint32_t width = 0, height = 0;
+};
+
+const File& FileOf(int kind) {
+    static std::map<int, File> files;
+    auto it = files.find(kind);
+    if (it == files.end()) {
+        const char* dir = std::getenv("PW_BENCH_PHOTOS");
+        std::ifstream in(std::string(dir != nullptr ? dir : PW_BENCH_PHOTOS) + "/" + kFiles[kind],
+                         std::ios::binary);
+        File f;
+        f.bytes.assign(std::istreambuf_iterator<char>(in), {});
+        if (const auto info = jpeg::ReadJpegInfo(f.bytes)) {
+            f.width = info->width;
+            f.height = info->height;
+        }
+        it = files.emplace(kind, std::move(f)).first;
+    }
+    return it->second;
+}
+
+bool Missing(benchmark::State& state, const File& f) {
+    if (f.width > 0) return false;
+    state.SkipWithError("photographs not prepared (run the bench_jpeg_photos target)");
+    return true;
+}
+
+void Count(benchmark::State& state, const File& f) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * f.width * f.height * 4);
+}
+
+void BM_Ours(benchmark::State& state) {
+    const File& f = FileOf(static_cast<int>(state.range(0)));
+    if (Missing(state, f)) return;
+    std::size_t peakExtra = 0;
+    for (auto _ : state) {
+        cAlphaDIB dib;
+        cJPGparser parser;
+        const std::size_t before = bench::StartPeak();
+        if (!parser.LoadStream(f.bytes, dib, 0, f.bytes.size()))
+            state.SkipWithError(jpeg::ErrorName(parser.LastError()));
+        peakExtra = std::max(peakExtra, bench::PeakBytes() - before);
+        benchmark::DoNotOptimize(dib.BitsPointer());
+    }
+    state.counters["peak_extra_KiB"] = static_cast<double>(peakExtra) / 1024;
+    // What the reader says it needs beyond the picture (from the system
+    // too, such as a progressive picture's coefficients, which operator new
+    // does not see).
+    if (const auto info = jpeg::ReadJpegInfo(f.bytes))
+        state.counters["work_KiB"] = static_cast<double>(info->workBytes) / 1024;
+    Count(state, f);
+}
+
+struct Trap {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+void OnError(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<Trap*>(info->err)->jump, 1);
+}
+
+void BM_Libjpeg(benchmark::State& state) {
+    const File& f = FileOf(static_cast<int>(state.range(0)));
+    if (Missing(state, f)) return;
+    for (auto _ : state) {
+        std::unique_ptr<std::uint8_t[]> pixels(
+            new std::uint8_t[std::size_t{f.width} * f.height * 4]);
+        jpeg_decompress_struct info{};
+        Trap trap;
+        info.err = jpeg_std_error(&trap.pub);
+        trap.pub.error_exit = OnError;
+        jpeg_create_decompress(&info);
+        if (setjmp(trap.jump) == 0) {
+            jpeg_mem_src(&info, f.bytes.data(), static_cast<unsigned long>(f.bytes.size()));
+            jpeg_read_header(&info, TRUE);
+            info.out_color_space = JCS_EXT_BGRA;
+            jpeg_start_decompress(&info);
+            while (info.output_scanline < info.output_height) {
+                JSAMPROW row = pixels.get() + std::size_t{info.output_scanline} * f.width * 4;
+                jpeg_read_scanlines(&info, &row, 1);
+            }
+            jpeg_finish_decompress(&info);
+        } else {
+            state.SkipWithError("libjpeg-turbo failed");
+        }
+        jpeg_destroy_decompress(&info);
+        benchmark::DoNotOptimize(pixels.get());
+    }
+    Count(state, f);
+}
+
+void BM_Stb(benchmark::State& state) {
+    const File& f = FileOf(static_cast<int>(state.range(0)));
+    if (Missing(state, f)) return;
+    for (auto _ : state) {
+        int w, h, n;
+        stbi_uc* p =
+            stbi_load_from_memory(f.bytes.data(), static_cast<int>(f.bytes.size()), &w, &h, &n, 4);
+        if (p == nullptr) state.SkipWithError("stb_image failed");
+        benchmark::DoNotOptimize(p);
+        stbi_image_free(p);
+    }
+    Count(state, f);
+}
+
+void Kinds(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"kind"});
+    for (int k = 0; k < kKinds; ++k) b->Arg(k);
+    b->Unit(benchmark::kMillisecond);
+    // PW_BENCH_ITERATIONS=N runs every decode exactly N times: instruction
+    // counts under callgrind (tests/bench/compare --count).
+    if (const char* n = std::getenv("PW_BENCH_ITERATIONS")) b->Iterations(std::atoi(n));
+}
+
+BENCHMARK(BM_Ours)->Apply(Kinds);
+BENCHMARK(BM_Libjpeg)->Apply(Kinds);
+BENCHMARK(BM_Stb)->Apply(Kinds);
+
+}  // namespace
+
+BENCHMARK_MAIN();

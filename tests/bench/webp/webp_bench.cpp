@@ -1,0 +1,109 @@
+// WebP decoding: our reader (cWEBPparser into a cAlphaDIB) against libwebp
+// (WebPDecode into premultiplied BGRA, MODE_bgrA, the image object's byte
+// order), on the photographs prepare-photos makes: 1600 x 1200 lossy q80,
+// 4032 x 3024 lossy q85, 1600 x 1200 lossless, 1600 x 1200 lossy with alpha.
+// Every decoder makes a fresh picture each time (ours its image object,
+// libwebp its own buffer), as a load does. Throughput is counted in output
+// pixels x 4. The counter peak_extra_KiB is the most our reader's own
+// allocations held at once during one decode, beyond the picture.
+#include <benchmark/benchmark.h>
+#include <webp/decode.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "imaging/alpha_dib.h"
+#include "imaging/webp_parser.h"
+#include "tests/bench/held_memory.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const char* const kPhotoFiles[] = {"webp_photo_q80.webp", "webp_phone_q85.webp",
+                                   "webp_photo_lossless.webp", "webp_photo_alpha.webp"};
+constexpr int kKinds = 4;
+
+struct File {
+    Bytes bytes;
+    int width = 0, height = 0;
+};
+
+const File& FileOf(int kind) {
+    static std::map<int, File> files;
+    auto it = files.find(kind);
+    if (it == files.end()) {
+        const char* dir = std::getenv("PW_BENCH_PHOTOS");
+        std::ifstream in(
+            std::string(dir != nullptr ? dir : PW_BENCH_PHOTOS) + "/" + kPhotoFiles[kind],
+            std::ios::binary);
+        File f;
+        f.bytes.assign(std::istreambuf_iterator<char>(in), {});
+        if (!f.bytes.empty() && !WebPGetInfo(f.bytes.data(), f.bytes.size(), &f.width, &f.height))
+            f.width = f.height = 0;
+        it = files.emplace(kind, std::move(f)).first;
+    }
+    return it->second;
+}
+
+bool Missing(benchmark::State& state, const File& f) {
+    if (f.width > 0) return false;
+    state.SkipWithError("photographs not prepared (run the bench_webp_photos target)");
+    return true;
+}
+
+void Count(benchmark::State& state, const File& f) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * f.width * f.height * 4);
+}
+
+void BM_Ours(benchmark::State& state) {
+    const File& f = FileOf(static_cast<int>(state.range(0)));
+    if (Missing(state, f)) return;
+    std::size_t peakExtra = 0;
+    for (auto _ : state) {
+        cAlphaDIB dib;
+        cWEBPparser parser;
+        const std::size_t before = bench::StartPeak();
+        parser.LoadStream(f.bytes, dib, 0, f.bytes.size());
+        peakExtra = std::max(peakExtra, bench::PeakBytes() - before);
+        if (dib.Handle() == nullptr) state.SkipWithError(parser.LastErrorText().c_str());
+        benchmark::DoNotOptimize(dib.BitsPointer());
+    }
+    state.counters["peak_extra_KiB"] = static_cast<double>(peakExtra) / 1024;
+    Count(state, f);
+}
+
+void BM_Libwebp(benchmark::State& state) {
+    const File& f = FileOf(static_cast<int>(state.range(0)));
+    if (Missing(state, f)) return;
+    for (auto _ : state) {
+        WebPDecoderConfig config;
+        WebPInitDecoderConfig(&config);
+        config.output.colorspace = MODE_bgrA;
+        if (WebPDecode(f.bytes.data(), f.bytes.size(), &config) != VP8_STATUS_OK)
+            state.SkipWithError("libwebp failed");
+        benchmark::DoNotOptimize(config.output.u.RGBA.rgba);
+        WebPFreeDecBuffer(&config.output);
+    }
+    Count(state, f);
+}
+
+void Kinds(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"kind"});
+    for (int k = 0; k < kKinds; ++k) b->Arg(k);
+    b->Unit(benchmark::kMillisecond);
+    // PW_BENCH_ITERATIONS=N runs every decode exactly N times: instruction
+    // counts under callgrind (tests/bench/compare --count).
+    if (const char* n = std::getenv("PW_BENCH_ITERATIONS")) b->Iterations(std::atoi(n));
+}
+
+BENCHMARK(BM_Ours)->Apply(Kinds);
+BENCHMARK(BM_Libwebp)->Apply(Kinds);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,145 @@
+// libFuzzer harness comparing the JPEG reader with libjpeg-turbo: where
+// libjpeg-turbo decodes a stream into blue-green-red-alpha without an error
+// or a warning (its defaults: accurate integer IDCT, smooth upsampling), the
+// reader must decode it too, at the same size, and agree within 45 dB PSNR.
+// The pictures both may take are kept small (2^16 pixels). Left out are
+// what the reader refuses by design (arithmetic coding, 12-bit samples,
+// lossless and hierarchical frames, its limits, Huffman tables a stream
+// never defines) and streams whose coefficients overflow any transform.
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <vector>
+
+// After <cstdio>: the header uses FILE and size_t without including them.
+#include <jpeglib.h>
+
+#include "imaging/codecs/jpeg_decode.h"
+
+namespace {
+
+constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 16;
+
+struct Trap {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    int warnings = 0;
+};
+
+void OnError(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<Trap*>(info->err)->jump, 1);
+}
+void OnMessage(j_common_ptr info, int level) {
+    if (level < 0) ++reinterpret_cast<Trap*>(info->err)->warnings;
+}
+
+struct Picture {
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint8_t> bgra;  // top row first
+};
+
+// libjpeg-turbo's clean decode of `data` by the inverse DCT `dct`, or false.
+bool Reference(std::span<const std::uint8_t> data, J_DCT_METHOD dct, Picture& out) {
+    jpeg_decompress_struct info{};
+    Trap trap;
+    info.err = jpeg_std_error(&trap.pub);
+    trap.pub.error_exit = OnError;
+    trap.pub.emit_message = OnMessage;
+    jpeg_create_decompress(&info);
+    // Volatile: set between setjmp and longjmp.
+    volatile bool ok = false;
+    if (setjmp(trap.jump) == 0) {
+        jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+        info.mem->max_memory_to_use = 64L << 20;
+        if (jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK &&
+            std::uint64_t{info.image_width} * info.image_height <= kMaxPixels &&
+            (info.jpeg_color_space == JCS_GRAYSCALE || info.jpeg_color_space == JCS_YCbCr ||
+             info.jpeg_color_space == JCS_RGB)) {
+            info.out_color_space = JCS_EXT_BGRA;
+            info.dct_method = dct;
+            jpeg_start_decompress(&info);
+            out.width = info.output_width;
+            out.height = info.output_height;
+            out.bgra.assign(std::size_t{out.width} * out.height * 4, 0);
+            while (info.output_scanline < info.output_height) {
+                JSAMPROW row = &out.bgra[std::size_t{info.output_scanline} * out.width * 4];
+                jpeg_read_scanlines(&info, &row, 1);
+            }
+            jpeg_finish_decompress(&info);
+            ok = trap.warnings == 0;
+        }
+    }
+    jpeg_destroy_decompress(&info);
+    return ok;
+}
+
+// Peak signal-to-noise ratio of two pictures' colours (top row first).
+double Psnr(const Picture& a, const Picture& b) {
+    double squares = 0;
+    for (std::size_t i = 0; i < a.bgra.size(); ++i) {
+        if (i % 4 == 3) continue;
+        const int d = a.bgra[i] - b.bgra[i];
+        squares += d * d;
+    }
+    const double mse = squares / (3.0 * a.width * a.height);
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// What the reader refuses by design; among it a Huffman table that a scan
+// uses but the stream never defines, for which libjpeg-turbo takes the
+// usual tables (as Motion JPEG's frames need) and the reader assumes none.
+bool RefusedByDesign(jpeg::DecodeError e) {
+    using E = jpeg::DecodeError;
+    return e == E::Arithmetic || e == E::TwelveBit || e == E::Lossless || e == E::Hierarchical ||
+           e == E::MissingTable || jpeg::IsOverLimit(e);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> bytes(data, size);
+    Picture ref, floating;
+    if (!Reference(bytes, JDCT_ISLOW, ref)) return 0;
+    // Coefficients beyond what 8-bit samples can give make every transform
+    // overflow its own way: where libjpeg-turbo's integer and floating-point
+    // transforms disagree, there is no right picture to agree with.
+    if (!Reference(bytes, JDCT_FLOAT, floating) || Psnr(ref, floating) < 40) return 0;
+    codec::Limits limits;
+    limits.maxPixels = kMaxPixels;
+    const util::Result<jpeg::Info, jpeg::DecodeError> info = jpeg::ReadJpegInfo(bytes, limits);
+    if (!info) {
+        if (RefusedByDesign(info.error())) return 0;
+        std::fprintf(stderr, "libjpeg-turbo decodes it, the reader's header: %s\n",
+                     jpeg::ErrorName(info.error()));
+        __builtin_trap();
+    }
+    if (info->width != ref.width || info->height != ref.height) {
+        std::fprintf(stderr, "size %ux%u, libjpeg-turbo %ux%u\n", info->width, info->height,
+                     ref.width, ref.height);
+        __builtin_trap();
+    }
+    std::vector<std::uint8_t> ours(ref.bgra.size());
+    const codec::PixelSpan out{ours.data(), ours.size(), info->width, info->height};
+    const jpeg::DecodeError e = jpeg::DecodeJpeg(bytes, *info, out, limits);
+    if (e != jpeg::DecodeError::None) {
+        if (RefusedByDesign(e)) return 0;
+        std::fprintf(stderr, "libjpeg-turbo decodes it, the reader: %s\n", jpeg::ErrorName(e));
+        __builtin_trap();
+    }
+    Picture mine{info->width, info->height, {}};
+    mine.bgra.resize(ours.size());
+    for (std::uint32_t y = 0; y < ref.height; ++y) {
+        const std::uint8_t* row = out.Row(y);
+        std::copy(row, row + std::size_t{ref.width} * 4,
+                  mine.bgra.begin() + std::ptrdiff_t{y} * ref.width * 4);
+    }
+    if (const double psnr = Psnr(mine, ref); psnr < 45) {
+        std::fprintf(stderr, "%ux%u: %.2f dB against libjpeg-turbo\n", ref.width, ref.height, psnr);
+        __builtin_trap();
+    }
+    return 0;
+}
