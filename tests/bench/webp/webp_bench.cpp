@@ -1,6 +1,6 @@
 // WebP decoding: our reader (cWEBPparser into a cAlphaDIB) against libwebp
 // (WebPDecode into premultiplied BGRA, MODE_bgrA, the image object's byte
-// order), on the photographs prepare-photos makes: 1600 x 1200 lossy q80,
+// order), alone and with its own threads, on the photographs prepare-photos makes: 1600 x 1200 lossy q80,
 // 4032 x 3024 lossy q85, 1600 x 1200 lossless, 1600 x 1200 lossy with alpha.
 // Every decoder makes a fresh picture each time (ours its image object,
 // libwebp its own buffer), as a load does. Throughput is counted in output
@@ -77,13 +77,14 @@ void BM_Ours(benchmark::State& state) {
     Count(state, f);
 }
 
-void BM_Libwebp(benchmark::State& state) {
+void Libwebp(benchmark::State& state, bool threads) {
     const File& f = FileOf(static_cast<int>(state.range(0)));
     if (Missing(state, f)) return;
     for (auto _ : state) {
         WebPDecoderConfig config;
         WebPInitDecoderConfig(&config);
         config.output.colorspace = MODE_bgrA;
+        config.options.use_threads = threads ? 1 : 0;
         if (WebPDecode(f.bytes.data(), f.bytes.size(), &config) != VP8_STATUS_OK)
             state.SkipWithError("libwebp failed");
         benchmark::DoNotOptimize(config.output.u.RGBA.rgba);
@@ -91,6 +92,11 @@ void BM_Libwebp(benchmark::State& state) {
     }
     Count(state, f);
 }
+
+void BM_Libwebp(benchmark::State& state) { Libwebp(state, false); }
+// libwebp's own second thread (its loop filter beside the decode), the peer
+// of our lossy decoder's two threads.
+void BM_LibwebpThreads(benchmark::State& state) { Libwebp(state, true); }
 
 void Kinds(benchmark::internal::Benchmark* b) {
     b->ArgNames({"kind"});
@@ -103,6 +109,7 @@ void Kinds(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Ours)->Apply(Kinds);
 BENCHMARK(BM_Libwebp)->Apply(Kinds);
+BENCHMARK(BM_LibwebpThreads)->Apply(Kinds);
 
 }  // namespace
 
