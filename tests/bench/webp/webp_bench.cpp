@@ -1,11 +1,10 @@
 // WebP decoding: our reader (cWEBPparser into a cAlphaDIB) against libwebp
 // (WebPDecode into premultiplied BGRA, MODE_bgrA, the image object's byte
-// order), alone and with its own threads, on the photographs prepare-photos makes: 1600 x 1200 lossy q80,
-// 4032 x 3024 lossy q85, 1600 x 1200 lossless, 1600 x 1200 lossy with alpha.
-// Every decoder makes a fresh picture each time (ours its image object,
-// libwebp its own buffer), as a load does. Throughput is counted in output
-// pixels x 4. The counter peak_extra_KiB is the most our reader's own
-// allocations held at once during one decode, beyond the picture.
+// order), alone and with its own threads, on the photographs prepare-photos makes: 1600 x 1200
+// lossy q80, 4032 x 3024 lossy q85, 1600 x 1200 lossless, 1600 x 1200 lossy with alpha. Every
+// decoder makes a fresh picture each time (ours its image object, libwebp its own buffer), as a
+// load does. Throughput is counted in output pixels x 4. The counter peak_extra_KiB is the most our
+// reader's own allocations held at once during one decode, beyond the picture.
 #include <benchmark/benchmark.h>
 #include <webp/decode.h>
 
@@ -93,10 +92,14 @@ void Libwebp(benchmark::State& state, bool threads) {
     Count(state, f);
 }
 
-void BM_Libwebp(benchmark::State& state) { Libwebp(state, false); }
+void BM_Libwebp(benchmark::State& state) {
+    Libwebp(state, false);
+}
 // libwebp's own second thread (its loop filter beside the decode), the peer
 // of our lossy decoder's two threads.
-void BM_LibwebpThreads(benchmark::State& state) { Libwebp(state, true); }
+void BM_LibwebpThreads(benchmark::State& state) {
+    Libwebp(state, true);
+}
 
 void Kinds(benchmark::internal::Benchmark* b) {
     b->ArgNames({"kind"});
