@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -161,4 +162,18 @@ BENCHMARK(BM_Stb)->Apply(Kinds);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// PW_BENCH_HEAP=reuse: pictures from the heap's own memory, not fresh
+// mappings each time. A fresh 48 MB picture is some 12,000 new pages that
+// the kernel faults in and zeroes for every decoder alike; with them the
+// decoders' own differences are a smaller part of each time.
+int main(int argc, char** argv) {
+    if (const char* heap = std::getenv("PW_BENCH_HEAP"); heap && std::string(heap) == "reuse") {
+        mallopt(M_MMAP_THRESHOLD, 1 << 30);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
