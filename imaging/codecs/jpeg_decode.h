@@ -22,7 +22,9 @@
 // the blocks after the damage are grey (until the next restart marker,
 // where decoding picks up again). DecodeJpeg then answers CutShort or
 // Damaged instead of None, so that the caller can decide whether a partial
-// picture counts.
+// picture counts. Entropy data with bytes its codes do not account for
+// before the next marker counts as damaged too, and so does a bad segment
+// after the first scan (the scans before it make the picture).
 #pragma once
 
 #include <cstdint>

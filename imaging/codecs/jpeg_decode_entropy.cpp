@@ -49,6 +49,9 @@ bool BuildHuffTable(const std::uint8_t counts[16], const std::uint8_t* symbols, 
                         t.fastAc[idx] = static_cast<std::int32_t>(
                             static_cast<std::uint32_t>(value) << 16 |
                             static_cast<std::uint32_t>(run << 8 | (len + size)));
+                    } else if (!dc) {
+                        // The code alone: its symbol and length, flagged.
+                        t.fastAc[idx] = sym << 8 | 0x80 | len;
                     }
                 }
             }
@@ -91,15 +94,21 @@ inline int DecodeBlock(BitReader& br, const HuffTable& dc, const HuffTable& ac, 
     while (k < 64) {
         if (br.count < 32) br.Refill();
         const std::int32_t f = ac.fastAc[br.Peek(kFastBits)];
-        if (f != 0) {
-            br.Skip(f & 0xFF);
-            k += (f >> 8) & 0xFF;
-            coef[order[k]] = static_cast<std::int16_t>(f >> 16);
-            last = k++;
-            continue;
+        int rs;
+        if ((f & 0x80) == 0) {
+            if (f != 0) {
+                br.Skip(f & 0xFF);
+                k += (f >> 8) & 0xFF;
+                coef[order[k]] = static_cast<std::int16_t>(f >> 16);
+                last = k++;
+                continue;
+            }
+            rs = DecodeSymbol(br, ac);  // a code longer than the look-up
+            if (rs < 0) return -1;
+        } else {
+            br.Skip(f & 0x7F);
+            rs = (f >> 8) & 0xFF;
         }
-        const int rs = DecodeSymbol(br, ac);
-        if (rs < 0) return -1;
         const int r = rs >> 4, size = rs & 15;
         if (size == 0) {
             if (r != 15) break;

@@ -36,8 +36,9 @@ struct HuffTable {
     // (length << 8) | symbol for codes of up to kFastBits; 0 for longer ones.
     std::uint16_t fast[1 << kFastBits];
     // A code and its magnitude bits in one look-up: value << 16 | run << 8 |
-    // total length; 0 where they do not fit, and for AC codes without
-    // magnitude bits (the end of a block, a run of 16 zeros).
+    // total length. For AC codes where they do not fit, or without magnitude
+    // bits (the end of a block, a run of 16 zeros), the code alone: symbol
+    // << 8 | 0x80 | length. 0 for longer codes (and DC ones that do not fit).
     std::int32_t fastAc[1 << kFastBits];
     // Longest code of each length (left-aligned to 16 bits, plus one), with
     // the offset from a code to its symbol's index.
