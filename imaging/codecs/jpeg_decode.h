@@ -23,8 +23,12 @@
 // where decoding picks up again). DecodeJpeg then answers CutShort or
 // Damaged instead of None, so that the caller can decide whether a partial
 // picture counts. Entropy data with bytes its codes do not account for
-// before the next marker counts as damaged too, and so does a bad segment
-// after the first scan (the scans before it make the picture).
+// before a restart marker counts as damaged too (bytes left over after a
+// scan's last MCU do not: its blocks are all there), and so does a bad
+// segment after the first scan (the scans before it make the picture).
+// A run of coefficients past the end of its block or band lands on the
+// coefficient just past it (the block's last one at most) and ends the
+// block, as common decoders take such data.
 #pragma once
 
 #include <cstdint>

@@ -13,14 +13,14 @@ const std::uint8_t kNatural[64 + 16] = {
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33,
     40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36,
     29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54,
-    47, 55, 62, 63, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+    47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63,
 };
 
 const std::uint8_t kZigzag[64 + 16] = {
     0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
     20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39,
     40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59,
-    60, 61, 62, 63, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+    60, 61, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63,
 };
 
 bool BuildHuffTable(const std::uint8_t counts[16], const std::uint8_t* symbols, int n, bool dc,
@@ -119,7 +119,9 @@ inline int DecodeBlock(BitReader& br, const HuffTable& dc, const HuffTable& ac, 
         coef[order[k]] = static_cast<std::int16_t>(Extend(br.Take(size), size));
         last = k++;
     }
-    return k > 64 ? -1 : last;
+    // A run past the block's end lands on its last coefficient, as common
+    // decoders take it, rather than losing the rest of the interval.
+    return last > 63 ? 63 : last;
 }
 
 bool DecodeDcFirst(BitReader& br, const HuffTable& dc, int& pred, int al, std::int16_t* coef) {
@@ -154,9 +156,12 @@ bool DecodeAcFirst(BitReader& br, const HuffTable& ac, int ss, int se, int al, i
             continue;
         }
         k += r;
-        if (k > se) return false;
-        coef[k] =
+        // A run past the band's end: the value lands on the coefficient
+        // after the run (the last one past the block's end) and ends the
+        // block, as common decoders take it.
+        coef[k > 63 ? 63 : k] =
             static_cast<std::int16_t>(static_cast<unsigned>(Extend(br.Take(size), size)) << al);
+        if (k > se) break;
     }
     return true;
 }
@@ -347,11 +352,11 @@ DecodeError Loop(State& s, ScanRun& run, int mx, int my, std::size_t& pos) {
         if (K == kStream && row > 0) EmitMcuRow(s, row - 1);
     }
     if (K == kStream) EmitMcuRow(s, my - 1);
+    // Bytes left over after the scan's last MCU are passed over: every
+    // block was decoded, so the picture is whole (within a scan, bytes left
+    // before a restart marker are damage: the interval's codes were wrong).
     pos = FindMarker(s, br);
-    if (pos >= s.data.size())
-        s.cutShort = true;
-    else if (!greyRest && (pos > br.pos || (!br.Overrun() && br.count - br.fake >= 8)))
-        s.damaged = true;
+    if (pos >= s.data.size()) s.cutShort = true;
     return DecodeError::None;
 }
 

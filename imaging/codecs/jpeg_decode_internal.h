@@ -205,7 +205,9 @@ inline bool RefineBlock(BitReader& br, const HuffTable& ac, int ss, int se, int 
             const int z = zeros != 0 ? __builtin_ctzll(zeros) : se + 1;
             if (z > k) Correct(br, nz & Span(k, z - 1), coef, p1);
             if (z > se) {
-                if (v != 0) return false;
+                // Zeros to the band's end: a new value lands just past it,
+                // as common decoders take it.
+                if (v != 0) coef[se < 63 ? se + 1 : 63] = static_cast<std::int16_t>(v);
                 k = se + 1;
                 break;
             }

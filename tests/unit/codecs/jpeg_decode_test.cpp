@@ -784,6 +784,26 @@ TEST(JpegDecode, ADamagedIntervalResynchronisesAtTheNextRestart) {
     EXPECT_EQ(Decode(extra).decode, DecodeError::Damaged);
 }
 
+// Streams that break a rule of the entropy coding without losing a block,
+// which common decoders take as they come (found by the differential
+// fuzzer): a run past the end of a sequential block, a run past the end of a
+// progressive band, whole bytes left between a scan's last MCU and the next
+// marker. They decode whole, as libjpeg-turbo decodes them without a warning.
+TEST(JpegDecode, RunsPastTheEndAndBytesAfterAScanAreTaken) {
+    for (const char* name : {"run-past-block.jpg", "run-past-band.jpg", "bytes-after-scan.jpg"}) {
+        SCOPED_TRACE(name);
+        const Bytes file = ReadFile(fs::path(PW_SOURCE_DIR) / "tests/fixtures/jpeg" / name);
+        ASSERT_FALSE(file.empty());
+        const Decoded want = Oracle(file);
+        ASSERT_TRUE(want.ok);
+        ASSERT_EQ(want.warnings, 0);
+        const Ours got = Decode(file);
+        ASSERT_EQ(got.info, DecodeError::None) << jpeg::ErrorName(got.info);
+        EXPECT_EQ(got.decode, DecodeError::None) << jpeg::ErrorName(got.decode);
+        EXPECT_GE(Psnr(got, want), 45.0);
+    }
+}
+
 TEST(JpegDecode, FlippedBytesNeverCrash) {
     std::mt19937 random(11);
     for (const char* name : {"420 q85 133x97", "progressive 133x97", "restart blocks 133x97",
