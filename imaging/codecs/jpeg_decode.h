@@ -48,9 +48,10 @@ enum class DecodeError : std::uint8_t {
     NoFrame,          // a scan or the end before any frame header
     BadFrame,         // a frame header with wrong fields: length, components, ids, factors
     UndefinedHeight,  // a height of 0 (the number of lines given by DNL)
-    BadTable,         // a DQT or DHT with wrong fields, or a Huffman code that is not one
-    MissingTable,     // a scan that uses a table never defined
-    BadScan,          // an SOS with wrong fields (components, selection, approximation)
+    BadTable,         // a DQT or DHT with wrong fields
+    MissingTable,     // a scan that uses a table never defined, or a Huffman code that is not one
+    BadScan,          // an SOS with wrong fields (components, selection, approximation, the
+                      // table selectors the scan uses)
     BadHuffmanCode,   // (only within a decode that cannot resynchronise) a code not in the table
     BadProgression,   // progressive scans in an order the standard does not allow
     NoScan,           // no scan at all before EOI or the end

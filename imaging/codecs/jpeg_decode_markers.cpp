@@ -77,7 +77,9 @@ DecodeError ReadHuffman(State& s, const std::uint8_t* p, std::size_t n) {
         for (int k = 0; k < 16; ++k) total += p[i + 1 + k];
         if (total > 256 || n - i - 17 < std::size_t(total)) return DecodeError::BadTable;
         HuffTable& t = tc == 0 ? s.dc[th] : s.ac[th];
-        if (!BuildHuffTable(p + i + 1, p + i + 17, total, tc == 0, t)) return DecodeError::BadTable;
+        // Codes that are not a prefix code harm only a scan that uses them:
+        // the table stays undefined until a good one takes its place.
+        if (!BuildHuffTable(p + i + 1, p + i + 17, total, tc == 0, t)) t.defined = false;
         i += 17 + std::size_t(total);
     }
     return DecodeError::None;
@@ -101,9 +103,6 @@ DecodeError ReadScanHeader(State& s, const std::uint8_t* p, std::size_t n) {
             if (s.scanIndex[j] == found) return DecodeError::BadScan;
         s.scanIndex[i] = found;
         Component& c = s.comp[found];
-        c.td = p[2 + 2 * i] >> 4;
-        c.ta = p[2 + 2 * i] & 15;
-        if (c.td > 3 || c.ta > 3) return DecodeError::BadScan;
         blocks += c.h * c.v;
     }
     if (ns > 1 && blocks > 10) return DecodeError::BadScan;
@@ -111,6 +110,18 @@ DecodeError ReadScanHeader(State& s, const std::uint8_t* p, std::size_t n) {
     s.se = p[2 + 2 * ns];
     s.ah = p[3 + 2 * ns] >> 4;
     s.al = p[3 + 2 * ns] & 15;
+    // A progressive scan codes DC or AC, a DC refinement neither with a
+    // table: a selector the scan does not use means nothing, whatever it
+    // holds, and is kept at 0 so that it names a table all the same.
+    const bool usesDc = !s.progressive || (s.ss == 0 && s.ah == 0);
+    const bool usesAc = !s.progressive || s.ss > 0;
+    for (int i = 0; i < ns; ++i) {
+        Component& c = s.comp[s.scanIndex[i]];
+        const int td = p[2 + 2 * i] >> 4, ta = p[2 + 2 * i] & 15;
+        if ((usesDc && td > 3) || (usesAc && ta > 3)) return DecodeError::BadScan;
+        c.td = usesDc ? td : 0;
+        c.ta = usesAc ? ta : 0;
+    }
 
     if (!s.progressive) {
         // Sequential scans code every coefficient whatever the fields say.

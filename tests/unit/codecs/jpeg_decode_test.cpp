@@ -918,6 +918,7 @@ TEST(JpegDecode, ProgressiveScansOutOfOrderAreRefused) {
         {"refinement by two bits", ahal, 0x31, DecodeError::BadProgression},
         {"AC before DC", ahal - 1, 5, DecodeError::BadScan},  // Se > 0 with Ss = 0
         {"Al 14", ahal, 0x0E, DecodeError::BadScan},
+        {"DC scan naming AC table 5", sos + 6, 0x05, DecodeError::None},  // it codes no AC
     };
     for (const Edit& e : edits) {
         SCOPED_TRACE(e.name);
