@@ -198,7 +198,9 @@ DecodeError ReadSegments(State& s, std::size_t& pos, bool& sawScan, bool& sawEoi
         } else if (m == 0xDE || m == 0xDF) {
             e = DecodeError::Hierarchical;
         } else if (m == 0xE0) {
-            if (n >= 5 && std::memcmp(p, "JFIF\0", 5) == 0) s.jfif = true;
+            // Only a whole JFIF header counts: a bare identifier is some
+            // other application's segment.
+            if (n >= 14 && std::memcmp(p, "JFIF\0", 5) == 0) s.jfif = true;
         } else if (m == 0xEE) {
             if (n >= 12 && std::memcmp(p, "Adobe", 5) == 0) s.adobe = p[11];
         } else if (m == kSos) {
@@ -239,10 +241,12 @@ DecodeError PickColour(State& s) {
             s.colour = ColourModel::Grey;
             break;
         case 3:
-            if (s.adobe >= 0) {
+            // JFIF allows nothing but YCbCr, whatever else the file says.
+            if (s.jfif) {
+                s.colour = ColourModel::YCbCr;
+            } else if (s.adobe >= 0) {
                 s.colour = s.adobe == 0 ? ColourModel::Rgb : ColourModel::YCbCr;
-            } else if (!s.jfif && s.comp[0].id == 'R' && s.comp[1].id == 'G' &&
-                       s.comp[2].id == 'B') {
+            } else if (s.comp[0].id == 'R' && s.comp[1].id == 'G' && s.comp[2].id == 'B') {
                 s.colour = ColourModel::Rgb;
             } else {
                 s.colour = ColourModel::YCbCr;

@@ -713,6 +713,34 @@ std::size_t FirstScanData(const Bytes& f) {
     return f.size();
 }
 
+// JFIF allows only YCbCr, so an Adobe segment's RGB beside it does not
+// count; a JFIF identifier without the rest of its header is no JFIF segment.
+TEST(JpegDecode, JfifOutranksTheAdobeTransform) {
+    const auto afterSoi = [](const Bytes& file, const Bytes& segment) {
+        Bytes out(file.begin(), file.begin() + 2);
+        out.insert(out.end(), segment.begin(), segment.end());
+        out.insert(out.end(), file.begin() + 2, file.end());
+        return out;
+    };
+    const Bytes adobeRgb = {0xFF, 0xEE, 0, 14, 'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 0};
+    const Bytes bareJfif = {0xFF, 0xE0, 0, 7, 'J', 'F', 'I', 'F', 0};
+    const struct {
+        Bytes file;
+        jpeg::ColourModel colour;
+    } cases[] = {
+        {afterSoi(CorpusFile("444 q95 75x41"), adobeRgb), jpeg::ColourModel::YCbCr},
+        {afterSoi(CorpusFile("rgb 75x41"), bareJfif), jpeg::ColourModel::Rgb},
+    };
+    for (const auto& c : cases) {
+        const Ours ours = Decode(c.file);
+        ASSERT_EQ(ours.info, DecodeError::None);
+        EXPECT_EQ(ours.header.colour, c.colour);
+        const Decoded want = Oracle(c.file);
+        ASSERT_TRUE(want.ok);
+        EXPECT_GE(Psnr(ours, want), 45.0);
+    }
+}
+
 TEST(JpegDecode, StreamsCutShortGiveWhatIsThere) {
     for (const char* name : {"420 q85 133x97", "progressive 133x97", "restart rows 133x97"}) {
         SCOPED_TRACE(name);
