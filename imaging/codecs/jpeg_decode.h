@@ -22,10 +22,10 @@
 // the blocks after the damage are grey (until the next restart marker,
 // where decoding picks up again). DecodeJpeg then answers CutShort or
 // Damaged instead of None, so that the caller can decide whether a partial
-// picture counts. Entropy data with bytes its codes do not account for
-// before a restart marker counts as damaged too (bytes left over after a
-// scan's last MCU do not: its blocks are all there), and so does a bad
-// segment after the first scan (the scans before it make the picture).
+// picture counts. Bytes the codes do not account for before a restart
+// marker or after a scan's last MCU are passed over, as common decoders do
+// (the MCUs are all there); a bad segment after the first scan counts as
+// damaged (the scans before it make the picture).
 // A run of coefficients past the end of its block or band lands on the
 // coefficient just past it (the block's last one at most) and ends the
 // block, as common decoders take such data.

@@ -302,11 +302,9 @@ DecodeError Loop(State& s, ScanRun& run, int mx, int my, std::size_t& pos) {
     // with the index of the interval boundary it stands for. Returns false
     // when it is no restart marker (the rest of the scan is lost).
     const auto resync = [&](long boundary) {
+        // Bytes left unread before the marker are passed over: the
+        // interval's MCUs were all there.
         const std::size_t m = FindMarker(s, br);
-        // Whole bytes left unread before the marker: the data was not what
-        // its codes said.
-        if (m < s.data.size() && (m > br.pos || (!br.Overrun() && br.count - br.fake >= 8)))
-            s.damaged = true;
         if (m >= s.data.size()) {
             s.cutShort = true;
             return false;
@@ -342,6 +340,9 @@ DecodeError Loop(State& s, ScanRun& run, int mx, int my, std::size_t& pos) {
                 continue;
             }
             if (!run.Mcu<K>(col, row) || br.Overrun()) {
+                // Codes the tables do not have, or data that ends at a
+                // marker within the MCU; data that just stops is cut short.
+                if (FindMarker(s, br) < s.data.size()) s.damaged = true;
                 run.GreyMcu(col, row);
                 const long boundary = interval == 0 ? total : (i / interval + 1) * interval;
                 if (!resync(boundary)) greyRest = true;
@@ -353,8 +354,7 @@ DecodeError Loop(State& s, ScanRun& run, int mx, int my, std::size_t& pos) {
     }
     if (K == kStream) EmitMcuRow(s, my - 1);
     // Bytes left over after the scan's last MCU are passed over: every
-    // block was decoded, so the picture is whole (within a scan, bytes left
-    // before a restart marker are damage: the interval's codes were wrong).
+    // block was decoded, so the picture is whole.
     pos = FindMarker(s, br);
     if (pos >= s.data.size()) s.cutShort = true;
     return DecodeError::None;

@@ -85,8 +85,13 @@ struct BitReader {
             if (!stopped && pos < size) {
                 const std::uint8_t b = data[pos];
                 if (b == 0xFF) {
-                    if (pos + 1 < size && data[pos + 1] == 0) {
-                        pos += 2;
+                    // FF 00 is a data byte FF, and so is FF FF ... 00: fill
+                    // bytes lead up to a marker, never to a stuffed zero,
+                    // so common decoders read that run as one FF.
+                    std::size_t q = pos + 1;
+                    while (q < size && data[q] == 0xFF) ++q;
+                    if (q < size && data[q] == 0) {
+                        pos = q + 1;
                     } else {
                         stopped = true;
                         continue;

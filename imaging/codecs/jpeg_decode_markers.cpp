@@ -40,7 +40,9 @@ DecodeError ReadFrame(State& s, std::uint8_t marker, const std::uint8_t* p, std:
         c.h = p[7 + 3 * i] >> 4;
         c.v = p[7 + 3 * i] & 15;
         c.tq = p[8 + 3 * i];
-        if (c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4 || c.tq > 3) return DecodeError::BadFrame;
+        // A quantization table beyond the four is refused when a scan uses
+        // the component, not before: a component no scan codes is grey.
+        if (c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4) return DecodeError::BadFrame;
         for (int j = 0; j < i; ++j)
             if (s.comp[j].id == c.id) return DecodeError::BadFrame;
         std::fill(std::begin(c.approx), std::end(c.approx), std::int8_t{-1});
@@ -150,7 +152,7 @@ DecodeError ReadScanHeader(State& s, const std::uint8_t* p, std::size_t n) {
     }
     for (int i = 0; i < ns; ++i) {
         const Component& c = s.comp[s.scanIndex[i]];
-        if (!s.qtDefined[c.tq]) return DecodeError::MissingTable;
+        if (c.tq > 3 || !s.qtDefined[c.tq]) return DecodeError::MissingTable;
         const bool needDc = s.ss == 0 && s.ah == 0;
         const bool needAc = s.se > 0;
         if ((needDc && !s.dc[c.td].defined) || (needAc && !s.ac[c.ta].defined))

@@ -6,6 +6,8 @@
 // what the reader refuses by design (arithmetic coding, 12-bit samples,
 // lossless and hierarchical frames, its limits, Huffman tables a stream
 // never defines) and streams whose coefficients overflow any transform.
+// libjpeg-turbo's estimate of what an unfinished progressive picture lacks
+// (its block smoothing) is switched off: the reader makes no such guess.
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
@@ -61,6 +63,10 @@ bool Reference(std::span<const std::uint8_t> data, J_DCT_METHOD dct, Picture& ou
              info.jpeg_color_space == JCS_RGB)) {
             info.out_color_space = JCS_EXT_BGRA;
             info.dct_method = dct;
+            // A progressive picture whose scans stop early: libjpeg-turbo
+            // guesses the missing low frequencies from the neighbouring
+            // blocks, the reader shows the coefficients the stream has.
+            info.do_block_smoothing = FALSE;
             jpeg_start_decompress(&info);
             out.width = info.output_width;
             out.height = info.output_height;

@@ -806,10 +806,13 @@ TEST(JpegDecode, ADamagedIntervalResynchronisesAtTheNextRestart) {
         for (int x = 0; x < 133; ++x)
             for (int c = 0; c < 3; ++c)
                 ASSERT_NEAR(OurPixel(got, x, y)[c], 128, 1) << x << "," << y;
-    // Bytes the decode does not use before a restart marker are damage too.
+    // Bytes the decode does not use before a restart marker are passed
+    // over, as common decoders do: the interval's MCUs are all there.
     Bytes extra = clean;
     extra.insert(extra.begin() + std::ptrdiff_t(rst[2]), {0x12, 0x34});
-    EXPECT_EQ(Decode(extra).decode, DecodeError::Damaged);
+    const Ours passed = Decode(extra);
+    EXPECT_EQ(passed.decode, DecodeError::None);
+    EXPECT_TRUE(passed.bgra == want.bgra);
 }
 
 // Streams that break a rule of the entropy coding without losing a block,
@@ -889,7 +892,7 @@ TEST(JpegDecode, MalformedHeadersAreNamed) {
         {"height 0", sof + 5, 0, DecodeError::None},  // with the next edit below
         {"width 0", sof + 7, 0, DecodeError::None},
         {"sampling 5", sof + 11, 0x51, DecodeError::BadFrame},
-        {"quant table 4 in frame", sof + 12, 4, DecodeError::BadFrame},
+        {"quant table 4 in frame, used", sof + 12, 4, DecodeError::MissingTable},
         {"same id twice", sof + 13, 1, DecodeError::BadFrame},
         {"scan of an unknown component", sos + 5, 9, DecodeError::BadScan},
         {"scan of too many components", sos + 4, 4, DecodeError::BadScan},
