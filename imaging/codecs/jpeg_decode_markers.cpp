@@ -43,8 +43,6 @@ DecodeError ReadFrame(State& s, std::uint8_t marker, const std::uint8_t* p, std:
         // A quantization table beyond the four is refused when a scan uses
         // the component, not before: a component no scan codes is grey.
         if (c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4) return DecodeError::BadFrame;
-        for (int j = 0; j < i; ++j)
-            if (s.comp[j].id == c.id) return DecodeError::BadFrame;
         std::fill(std::begin(c.approx), std::end(c.approx), std::int8_t{-1});
     }
     s.progressive = marker == 0xC2;
@@ -56,8 +54,10 @@ DecodeError ReadQuant(State& s, const std::uint8_t* p, std::size_t n) {
     std::size_t i = 0;
     while (i < n) {
         const int pq = p[i] >> 4, tq = p[i] & 15;
+        // A precision other than 0 is taken as 16-bit entries, as common
+        // decoders take it (only 1 is defined).
         const std::size_t bytes = pq == 0 ? 64 : 128;
-        if (pq > 1 || tq > 3 || n - i - 1 < bytes) return DecodeError::BadTable;
+        if (tq > 3 || n - i - 1 < bytes) return DecodeError::BadTable;
         ++i;
         for (int k = 0; k < 64; ++k) {
             s.qt[tq][kNatural[k]] =
@@ -98,7 +98,9 @@ DecodeError ReadScanHeader(State& s, const std::uint8_t* p, std::size_t n) {
     for (int i = 0; i < ns; ++i) {
         const std::uint8_t id = p[1 + 2 * i];
         int found = -1;
-        for (int j = 0; j < s.ncomp; ++j)
+        // The first component of that id: a frame may repeat one (common
+        // decoders take such frames), the later one then goes unscanned.
+        for (int j = s.ncomp - 1; j >= 0; --j)
             if (s.comp[j].id == id) found = j;
         if (found < 0) return DecodeError::BadScan;
         for (int j = 0; j < i; ++j)
@@ -144,7 +146,9 @@ DecodeError ReadScanHeader(State& s, const std::uint8_t* p, std::size_t n) {
             Component& c = s.comp[s.scanIndex[i]];
             if (s.ss > 0 && c.approx[0] < 0) return DecodeError::BadProgression;
             for (int k = s.ss; k <= s.se; ++k) {
-                if (s.ah == 0 ? c.approx[k] >= 0 : c.approx[k] != s.ah)
+                // A first scan again over coefficients sent to full
+                // precision (Al 0) sends them anew, as common decoders take it.
+                if (s.ah == 0 ? c.approx[k] > 0 : c.approx[k] != s.ah)
                     return DecodeError::BadProgression;
                 c.approx[k] = static_cast<std::int8_t>(s.al);
             }

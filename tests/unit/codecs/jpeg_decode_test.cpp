@@ -893,7 +893,8 @@ TEST(JpegDecode, MalformedHeadersAreNamed) {
         {"width 0", sof + 7, 0, DecodeError::None},
         {"sampling 5", sof + 11, 0x51, DecodeError::BadFrame},
         {"quant table 4 in frame, used", sof + 12, 4, DecodeError::MissingTable},
-        {"same id twice", sof + 13, 1, DecodeError::BadFrame},
+        // Taken, as common decoders take it; the scan's id 2 is gone then.
+        {"same id twice", sof + 13, 1, DecodeError::BadScan},
         {"scan of an unknown component", sos + 5, 9, DecodeError::BadScan},
         {"scan of too many components", sos + 4, 4, DecodeError::BadScan},
         {"scan with Huffman table 3", sos + 6, 0x33, DecodeError::MissingTable},
