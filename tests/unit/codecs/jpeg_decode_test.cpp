@@ -717,9 +717,8 @@ std::size_t FirstScanData(const Bytes& f) {
 // count; a JFIF identifier without the rest of its header is no JFIF segment.
 TEST(JpegDecode, JfifOutranksTheAdobeTransform) {
     const auto afterSoi = [](const Bytes& file, const Bytes& segment) {
-        Bytes out(file.begin(), file.begin() + 2);
-        out.insert(out.end(), segment.begin(), segment.end());
-        out.insert(out.end(), file.begin() + 2, file.end());
+        Bytes out = file;
+        out.insert(out.begin() + 2, segment.begin(), segment.end());
         return out;
     };
     const Bytes adobeRgb = {0xFF, 0xEE, 0, 14, 'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 0};
