@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "imaging/codecs/png_decode.h"
+#include "imaging/codecs/premultiply_sse2.h"
 #include "imaging/codecs/png_rows.h"
 
 #if defined(__SSE2__)
@@ -168,17 +169,8 @@ bool Rgba8(const Converter&, const std::uint8_t* src, std::size_t count, std::ui
         // (the alpha lane times 255), divided by 255 exactly, red and blue
         // swapped.
         const __m128i zero = _mm_setzero_si128();
-        const __m128i alphaLane = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-        const __m128i k255 = _mm_set1_epi16(255);
-        const __m128i one = _mm_set1_epi16(1);
-        auto half = [&](__m128i px) {
-            __m128i a = _mm_shufflelo_epi16(px, _MM_SHUFFLE(3, 3, 3, 3));
-            a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
-            const __m128i factor =
-                _mm_or_si128(_mm_andnot_si128(alphaLane, a), _mm_and_si128(alphaLane, k255));
-            const __m128i m = _mm_mullo_epi16(px, factor);
-            const __m128i q =
-                _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(m, one), _mm_srli_epi16(m, 8)), 8);
+        auto half = [](__m128i px) {
+            const __m128i q = premultiply::TwoPixels(px);
             const __m128i swapped = _mm_shufflelo_epi16(q, _MM_SHUFFLE(3, 0, 1, 2));
             return _mm_shufflehi_epi16(swapped, _MM_SHUFFLE(3, 0, 1, 2));
         };

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "imaging/codecs/premultiply_sse2.h"
 #include "imaging/codecs/webp_lossless_internal.h"
 
 #if defined(__SSE2__)
@@ -526,17 +527,6 @@ class OutputSink : public RowSink {
         // 255) and divided by 255 as below.
         const __m128i ones = _mm_set1_epi32(-1);
         const __m128i zero = _mm_setzero_si128();
-        const __m128i alphaLane = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-        const __m128i k255 = _mm_set1_epi16(255);
-        const __m128i one = _mm_set1_epi16(1);
-        auto premultiply = [&](__m128i px) {
-            __m128i a = _mm_shufflelo_epi16(px, _MM_SHUFFLE(3, 3, 3, 3));
-            a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
-            const __m128i factor =
-                _mm_or_si128(_mm_andnot_si128(alphaLane, a), _mm_and_si128(alphaLane, k255));
-            const __m128i m = _mm_mullo_epi16(px, factor);
-            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(m, one), _mm_srli_epi16(m, 8)), 8);
-        };
         for (; x + 4 <= width_; x += 4) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
             __m128i* to = reinterpret_cast<__m128i*>(out + std::size_t{x} * 4);
@@ -544,8 +534,8 @@ class OutputSink : public RowSink {
                 if (!inPlace) _mm_storeu_si128(to, v);
                 continue;
             }
-            const __m128i lo = premultiply(_mm_unpacklo_epi8(v, zero));
-            const __m128i hi = premultiply(_mm_unpackhi_epi8(v, zero));
+            const __m128i lo = premultiply::TwoPixels(_mm_unpacklo_epi8(v, zero));
+            const __m128i hi = premultiply::TwoPixels(_mm_unpackhi_epi8(v, zero));
             _mm_storeu_si128(to, _mm_packus_epi16(lo, hi));
         }
 #endif
