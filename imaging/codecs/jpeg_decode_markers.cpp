@@ -185,8 +185,11 @@ DecodeError ReadSegments(State& s, std::size_t& pos, bool& sawScan, bool& sawEoi
         }
         if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) continue;  // stand-alone, nothing to do
         if (size - pos < 2) return DecodeError::Truncated;
-        const int len = U16(d + pos);
-        if (len < 2) return DecodeError::BadSegment;
+        int len = U16(d + pos);
+        if (len < 2) {
+            if (!MayBeShort(m)) return DecodeError::BadSegment;
+            len = 2;
+        }
         if (size - pos < std::size_t(len)) return DecodeError::Truncated;
         const std::uint8_t* p = d + pos + 2;
         const std::size_t n = std::size_t(len) - 2;

@@ -25,6 +25,14 @@ bool StandsAlone(std::uint8_t marker) {
     return marker == kTem || (marker >= kRst0 && marker <= kRst7) || marker == kEoi;
 }
 
+}  // namespace
+
+bool MayBeShort(std::uint8_t marker) {
+    return (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE || marker == 0xDC;
+}
+
+namespace {
+
 bool PrecisionAllowed(const Frame& f) {
     if (f.lossless) return f.precision >= 2 && f.precision <= 16;
     if (f.marker == 0xC0) return f.precision == 8;  // baseline
@@ -104,8 +112,8 @@ HeaderError MarkerWalk::Next(Segment& segment) {
     util::ByteReader r(data_, pos_);
     const std::uint16_t length = U16BE(r);
     if (r.Failed()) return fail(HeaderError::Truncated);
-    if (length < 2) return fail(HeaderError::BadSegmentLength);
-    const std::size_t payload = length - 2u;
+    if (length < 2 && !MayBeShort(marker)) return fail(HeaderError::BadSegmentLength);
+    const std::size_t payload = length < 2 ? 0 : length - 2u;
     if (payload > size - r.Pos()) return fail(HeaderError::Truncated);
     segment.payloadOffset = r.Pos();
     segment.payloadBytes = payload;

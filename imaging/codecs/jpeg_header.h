@@ -87,6 +87,10 @@ inline constexpr std::uint8_t kApp1 = 0xE1;
 bool HasSoi(std::span<const std::uint8_t> data);
 // SOF0 to SOF15 except C4, C8 and CC.
 bool IsFrameMarker(std::uint8_t marker);
+// APP0 to APP15, COM and DNL: segments that decoders pass over by their
+// length alone, where a length below 2 is taken as an empty segment (files
+// in the wild have them, and common decoders read such files silently).
+bool MayBeShort(std::uint8_t marker);
 
 // The frame header's fields (T.81 B.2.2).
 struct Frame {

@@ -5,7 +5,11 @@
 // The pictures both may take are kept small (2^16 pixels). Left out are
 // what the reader refuses by design (arithmetic coding, 12-bit samples,
 // lossless and hierarchical frames, its limits, Huffman tables a stream
-// never defines) and streams whose coefficients overflow any transform.
+// never defines), streams whose coefficients overflow any transform or lie
+// beyond what the DCT of 8-bit samples can give, and entropy-coded data
+// with fill bytes before a stuffed zero (FF FF 00), which libjpeg-turbo
+// reads one way or another depending on where in its buffer it meets them
+// (the reader takes the run as one data byte FF).
 // libjpeg-turbo's estimate of what an unfinished progressive picture lacks
 // (its block smoothing) is switched off: the reader makes no such guess.
 #include <algorithm>
@@ -14,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <span>
 #include <vector>
 
@@ -83,6 +88,55 @@ bool Reference(std::span<const std::uint8_t> data, J_DCT_METHOD dct, Picture& ou
     return ok;
 }
 
+// Whether a stream holds fill bytes before a stuffed zero: FF FF ... 00.
+bool FillBeforeStuffing(std::span<const std::uint8_t> data) {
+    for (std::size_t i = 0; i + 2 < data.size(); ++i) {
+        if (data[i] != 0xFF || data[i + 1] != 0xFF) continue;
+        std::size_t j = i + 1;
+        while (j < data.size() && data[j] == 0xFF) ++j;
+        if (j < data.size() && data[j] == 0) return true;
+        i = j - 1;
+    }
+    return false;
+}
+
+// Whether some dequantized coefficient of the stream, as libjpeg-turbo reads
+// it, lies beyond what the DCT of 8-bit samples gives (1024 in magnitude)
+// and its quantizer's rounding (half a step): no picture has such a block,
+// and transforms of 16-bit intermediates (the reader's, and the standard's
+// accuracy test's range) saturate on it where 32-bit ones do not.
+bool BeyondSampleRange(std::span<const std::uint8_t> data) {
+    jpeg_decompress_struct info{};
+    Trap trap;
+    info.err = jpeg_std_error(&trap.pub);
+    trap.pub.error_exit = OnError;
+    trap.pub.emit_message = OnMessage;
+    jpeg_create_decompress(&info);
+    volatile bool beyond = false;
+    if (setjmp(trap.jump) == 0) {
+        jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+        info.mem->max_memory_to_use = 64L << 20;
+        jpeg_read_header(&info, TRUE);
+        jvirt_barray_ptr* coefs = jpeg_read_coefficients(&info);
+        for (int ci = 0; ci < info.num_components && !beyond; ++ci) {
+            const jpeg_component_info& c = info.comp_info[ci];
+            const JQUANT_TBL* q = c.quant_table;
+            if (q == nullptr) continue;
+            for (JDIMENSION by = 0; by < c.height_in_blocks && !beyond; ++by) {
+                JBLOCKARRAY row = info.mem->access_virt_barray(
+                    reinterpret_cast<j_common_ptr>(&info), coefs[ci], by, 1, FALSE);
+                for (JDIMENSION bx = 0; bx < c.width_in_blocks && !beyond; ++bx)
+                    for (int k = 0; k < 64; ++k) {
+                        const long v = std::labs(long{row[0][bx][k]} * q->quantval[k]);
+                        if (v > 1024 + q->quantval[k] / 2) beyond = true;
+                    }
+            }
+        }
+    }
+    jpeg_destroy_decompress(&info);
+    return beyond;
+}
+
 // Peak signal-to-noise ratio of two pictures' colours (top row first).
 double Psnr(const Picture& a, const Picture& b) {
     double squares = 0;
@@ -114,6 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // overflow its own way: where libjpeg-turbo's integer and floating-point
     // transforms disagree, there is no right picture to agree with.
     if (!Reference(bytes, JDCT_FLOAT, floating) || Psnr(ref, floating) < 40) return 0;
+    if (FillBeforeStuffing(bytes) || BeyondSampleRange(bytes)) return 0;
     codec::Limits limits;
     limits.maxPixels = kMaxPixels;
     const util::Result<jpeg::Info, jpeg::DecodeError> info = jpeg::ReadJpegInfo(bytes, limits);

@@ -178,7 +178,7 @@ TEST(ExifOrientation, DamageIsNamed) {
          Error::BadMarker},
         {"FF 00 for a marker", Join({kSoi, {0xFF, 0x00}, ExifApp1(tiff)}), Error::BadMarker},
         {"a second SOI", Join({kSoi, kSoi, ExifApp1(tiff)}), Error::BadMarker},
-        {"length 1", Join({kSoi, Segment(0xE0, {}, 1), ExifApp1(tiff)}), Error::BadSegmentLength},
+        {"length 1", Join({kSoi, Segment(0xDB, {}, 1), ExifApp1(tiff)}), Error::BadSegmentLength},
     };
     for (const auto& c : cases) Check(c.name, c.bytes, Fails(c.want));
 }

@@ -834,6 +834,30 @@ TEST(JpegDecode, RunsPastTheEndAndBytesAfterAScanAreTaken) {
     }
 }
 
+// APPn, COM and DNL with a length of 0 or 1: empty segments, before the
+// frame and between the scans, as common decoders read them.
+TEST(JpegDecode, ShortApplicationSegmentsAreEmpty) {
+    const Bytes& clean = CorpusFile("progressive 133x97");
+    // The second scan's marker (FF DA stands nowhere else in the file).
+    std::size_t second = 0;
+    for (std::size_t p = 2, scans = 0; p + 1 < clean.size() && second == 0; ++p)
+        if (clean[p] == 0xFF && clean[p + 1] == 0xDA && ++scans == 2) second = p;
+    ASSERT_NE(second, 0u);
+    Bytes f(clean.begin(), clean.begin() + 2);
+    f.insert(f.end(), {0xFF, 0xE0, 0x00, 0x00, 0xFF, 0xFE, 0x00, 0x01});
+    f.insert(f.end(), clean.begin() + 2, clean.begin() + std::ptrdiff_t(second));
+    f.insert(f.end(), {0xFF, 0xEA, 0x00, 0x01, 0xFF, 0xDC, 0x00, 0x00});
+    f.insert(f.end(), clean.begin() + std::ptrdiff_t(second), clean.end());
+    const Decoded want = Oracle(f);
+    ASSERT_TRUE(want.ok);
+    ASSERT_EQ(want.warnings, 0);
+    const Ours got = Decode(f);
+    ASSERT_EQ(got.info, DecodeError::None) << jpeg::ErrorName(got.info);
+    EXPECT_EQ(got.decode, DecodeError::None) << jpeg::ErrorName(got.decode);
+    EXPECT_EQ(got.bgra, Decode(clean).bgra);
+    EXPECT_GE(Psnr(got, want), 45.0);
+}
+
 TEST(JpegDecode, FlippedBytesNeverCrash) {
     std::mt19937 random(11);
     for (const char* name : {"420 q85 133x97", "progressive 133x97", "restart blocks 133x97",
