@@ -81,8 +81,8 @@ inline bool DecodeDc(BitReader& br, const HuffTable& dc, int& pred) {
     return true;
 }
 
-// One sequential block: its coefficients (natural order, unquantized) into
-// `coef`, which must be zero. Returns the zigzag index of the last non-zero
+// One sequential block: its coefficients (in `order`, unquantized) over
+// `coef`, which is zero but for a component scanned again. Returns the zigzag index of the last non-zero
 // coefficient, or -1 for a code the tables do not have.
 inline int DecodeBlock(BitReader& br, const HuffTable& dc, const HuffTable& ac, int& pred,
                        std::int16_t* coef, const std::uint8_t* order) {
@@ -245,7 +245,9 @@ struct ScanRun {
             }
             std::int16_t* coef = c.coefs + at * 64;
             if constexpr (K == kSequential) {
-                std::memset(coef, 0, 128);
+                // Stored coefficients start at zero. A component scanned
+                // again keeps what the later scan leaves zero, as common
+                // decoders have it.
                 const bool ok =
                     DecodeBlock(br, s.dc[c.td], s.ac[c.ta], c.dcPred, coef, kZigzag) >= 0;
                 c.dcs[at] = coef[0];

@@ -240,7 +240,6 @@ struct Component {
     std::uint16_t qv[64];
     bool qLatched = false;
     const std::uint16_t* q() const { return qv; }
-    bool scanned = false;           // sequential: its scan has come
     std::int8_t approx[64];         // progressive: last Al per coefficient, -1 none
     std::int16_t* coefs = nullptr;  // bw x bh blocks of 64, zigzag order, the DC term zero
     std::int16_t* dcs = nullptr;    // the blocks' DC terms

@@ -128,15 +128,12 @@ DecodeError ReadScanHeader(State& s, const std::uint8_t* p, std::size_t n) {
     }
 
     if (!s.progressive) {
-        // Sequential scans code every coefficient whatever the fields say.
+        // Sequential scans code every coefficient whatever the fields say;
+        // a component scanned again takes the later scan's blocks, as
+        // common decoders take it.
         s.ss = 0;
         s.se = 63;
         s.ah = s.al = 0;
-        for (int i = 0; i < ns; ++i) {
-            Component& c = s.comp[s.scanIndex[i]];
-            if (c.scanned) return DecodeError::BadProgression;
-            c.scanned = true;
-        }
     } else {
         if (s.se > 63 || s.al > 13 || (s.ss == 0 && s.se != 0) || (s.ss > 0 && s.se < s.ss) ||
             (s.ss > 0 && ns != 1))

@@ -49,10 +49,69 @@ struct Picture {
     std::vector<std::uint8_t> bgra;  // top row first
 };
 
+// The stream handed to libjpeg-turbo a byte at a time. With the whole
+// stream in its buffer it decodes most blocks by a quick path that does not
+// check every code (a code its tables lack is read as some other one,
+// silently); with a byte at a time it takes its careful path throughout,
+// which warns of such codes. At the end, as its memory source does: an EOI
+// and a warning.
+struct Trickle {
+    jpeg_source_mgr pub;
+    const std::uint8_t* data;
+    std::size_t size, pos;
+    Trap* trap;
+};
+
+const JOCTET kEndOfImage[2] = {0xFF, 0xD9};
+
+boolean TrickleFill(j_decompress_ptr info) {
+    auto* t = reinterpret_cast<Trickle*>(info->src);
+    if (t->pos < t->size) {
+        t->pub.next_input_byte = t->data + t->pos++;
+        t->pub.bytes_in_buffer = 1;
+    } else {
+        ++t->trap->warnings;
+        t->pub.next_input_byte = kEndOfImage;
+        t->pub.bytes_in_buffer = 2;
+    }
+    return TRUE;
+}
+
+void TrickleSkip(j_decompress_ptr info, long n) {
+    auto* t = reinterpret_cast<Trickle*>(info->src);
+    while (n > static_cast<long>(t->pub.bytes_in_buffer)) {
+        n -= static_cast<long>(t->pub.bytes_in_buffer);
+        TrickleFill(info);
+    }
+    if (n > 0) {
+        t->pub.next_input_byte += n;
+        t->pub.bytes_in_buffer -= static_cast<std::size_t>(n);
+    }
+}
+
+void Nothing(j_decompress_ptr) {}
+
+void TrickleSource(jpeg_decompress_struct& info, Trickle& t, std::span<const std::uint8_t> data,
+                   Trap& trap) {
+    t.pub.init_source = Nothing;
+    t.pub.fill_input_buffer = TrickleFill;
+    t.pub.skip_input_data = TrickleSkip;
+    t.pub.resync_to_restart = jpeg_resync_to_restart;
+    t.pub.term_source = Nothing;
+    t.pub.bytes_in_buffer = 0;
+    t.pub.next_input_byte = nullptr;
+    t.data = data.data();
+    t.size = data.size();
+    t.pos = 0;
+    t.trap = &trap;
+    info.src = &t.pub;
+}
+
 // libjpeg-turbo's clean decode of `data` by the inverse DCT `dct`, or false.
 bool Reference(std::span<const std::uint8_t> data, J_DCT_METHOD dct, Picture& out) {
     jpeg_decompress_struct info{};
     Trap trap;
+    Trickle source;
     info.err = jpeg_std_error(&trap.pub);
     trap.pub.error_exit = OnError;
     trap.pub.emit_message = OnMessage;
@@ -60,7 +119,7 @@ bool Reference(std::span<const std::uint8_t> data, J_DCT_METHOD dct, Picture& ou
     // Volatile: set between setjmp and longjmp.
     volatile bool ok = false;
     if (setjmp(trap.jump) == 0) {
-        jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+        TrickleSource(info, source, data, trap);
         info.mem->max_memory_to_use = 64L << 20;
         if (jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK &&
             std::uint64_t{info.image_width} * info.image_height <= kMaxPixels &&
@@ -108,13 +167,14 @@ bool FillBeforeStuffing(std::span<const std::uint8_t> data) {
 bool BeyondSampleRange(std::span<const std::uint8_t> data) {
     jpeg_decompress_struct info{};
     Trap trap;
+    Trickle source;
     info.err = jpeg_std_error(&trap.pub);
     trap.pub.error_exit = OnError;
     trap.pub.emit_message = OnMessage;
     jpeg_create_decompress(&info);
     volatile bool beyond = false;
     if (setjmp(trap.jump) == 0) {
-        jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+        TrickleSource(info, source, data, trap);
         info.mem->max_memory_to_use = 64L << 20;
         jpeg_read_header(&info, TRUE);
         jvirt_barray_ptr* coefs = jpeg_read_coefficients(&info);

@@ -818,9 +818,12 @@ TEST(JpegDecode, ADamagedIntervalResynchronisesAtTheNextRestart) {
 // which common decoders take as they come (found by the differential
 // fuzzer): a run past the end of a sequential block, a run past the end of a
 // progressive band, whole bytes left between a scan's last MCU and the next
-// marker. They decode whole, as libjpeg-turbo decodes them without a warning.
+// marker, a sequential component scanned twice (of two pictures: the later
+// scan's blocks stand). They decode whole, as libjpeg-turbo decodes them
+// without a warning.
 TEST(JpegDecode, RunsPastTheEndAndBytesAfterAScanAreTaken) {
-    for (const char* name : {"run-past-block.jpg", "run-past-band.jpg", "bytes-after-scan.jpg"}) {
+    for (const char* name : {"run-past-block.jpg", "run-past-band.jpg", "bytes-after-scan.jpg",
+                             "rescanned-component.jpg"}) {
         SCOPED_TRACE(name);
         const Bytes file = ReadFile(fs::path(PW_SOURCE_DIR) / "tests/fixtures/jpeg" / name);
         ASSERT_FALSE(file.empty());
