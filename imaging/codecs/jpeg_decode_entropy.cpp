@@ -82,8 +82,9 @@ inline bool DecodeDc(BitReader& br, const HuffTable& dc, int& pred) {
 }
 
 // One sequential block: its coefficients (in `order`, unquantized) over
-// `coef`, which is zero but for a component scanned again. Returns the zigzag index of the last non-zero
-// coefficient, or -1 for a code the tables do not have.
+// `coef`, which is zero but for a component scanned again. Returns the
+// zigzag index of the last non-zero coefficient, or -1 for a code the
+// tables do not have.
 inline int DecodeBlock(BitReader& br, const HuffTable& dc, const HuffTable& ac, int& pred,
                        std::int16_t* coef, const std::uint8_t* order) {
     if (br.count < 32) br.Refill();
