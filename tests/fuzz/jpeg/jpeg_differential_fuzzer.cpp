@@ -5,11 +5,8 @@
 // The pictures both may take are kept small (2^16 pixels). Left out are
 // what the reader refuses by design (arithmetic coding, 12-bit samples,
 // lossless and hierarchical frames, its limits, Huffman tables a stream
-// never defines), streams whose coefficients overflow any transform or lie
-// beyond what the DCT of 8-bit samples can give, and entropy-coded data
-// with fill bytes before a stuffed zero (FF FF 00), which libjpeg-turbo
-// reads one way or another depending on where in its buffer it meets them
-// (the reader takes the run as one data byte FF).
+// never defines) and streams whose coefficients overflow any transform or
+// lie beyond what the DCT of 8-bit samples can give.
 // libjpeg-turbo's estimate of what an unfinished progressive picture lacks
 // (its block smoothing) is switched off: the reader makes no such guess.
 #include <algorithm>
@@ -147,18 +144,6 @@ bool Reference(std::span<const std::uint8_t> data, J_DCT_METHOD dct, Picture& ou
     return ok;
 }
 
-// Whether a stream holds fill bytes before a stuffed zero: FF FF ... 00.
-bool FillBeforeStuffing(std::span<const std::uint8_t> data) {
-    for (std::size_t i = 0; i + 2 < data.size(); ++i) {
-        if (data[i] != 0xFF || data[i + 1] != 0xFF) continue;
-        std::size_t j = i + 1;
-        while (j < data.size() && data[j] == 0xFF) ++j;
-        if (j < data.size() && data[j] == 0) return true;
-        i = j - 1;
-    }
-    return false;
-}
-
 // Whether some dequantized coefficient of the stream, as libjpeg-turbo reads
 // it, lies beyond what the DCT of 8-bit samples gives (1024 in magnitude)
 // and its quantizer's rounding (half a step): no picture has such a block,
@@ -228,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // overflow its own way: where libjpeg-turbo's integer and floating-point
     // transforms disagree, there is no right picture to agree with.
     if (!Reference(bytes, JDCT_FLOAT, floating) || Psnr(ref, floating) < 40) return 0;
-    if (FillBeforeStuffing(bytes) || BeyondSampleRange(bytes)) return 0;
+    if (BeyondSampleRange(bytes)) return 0;
     codec::Limits limits;
     limits.maxPixels = kMaxPixels;
     const util::Result<jpeg::Info, jpeg::DecodeError> info = jpeg::ReadJpegInfo(bytes, limits);
