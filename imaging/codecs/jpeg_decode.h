@@ -49,7 +49,7 @@ enum class DecodeError : std::uint8_t {
     BadFrame,         // a frame header with wrong fields: length, components, ids, factors
     UndefinedHeight,  // a height of 0 (the number of lines given by DNL)
     BadTable,         // a DQT or DHT with wrong fields
-    MissingTable,     // a scan that uses a table never defined, or a Huffman code that is not one
+    MissingTable,     // a scan that uses a table never defined (of Huffman: 2 or 3), or a bad code
     BadScan,          // an SOS with wrong fields (components, selection, approximation, the
                       // table selectors the scan uses)
     BadHuffmanCode,   // (only within a decode that cannot resynchronise) a code not in the table

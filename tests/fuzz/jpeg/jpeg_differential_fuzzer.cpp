@@ -4,9 +4,9 @@
 // reader must decode it too, at the same size, and agree within 45 dB PSNR.
 // The pictures both may take are kept small (2^16 pixels). Left out are
 // what the reader refuses by design (arithmetic coding, 12-bit samples,
-// lossless and hierarchical frames, its limits, Huffman tables a stream
-// never defines) and streams whose coefficients overflow any transform or
-// lie beyond what the DCT of 8-bit samples can give.
+// lossless and hierarchical frames, its limits, quantization tables a
+// stream never defines) and streams whose coefficients overflow any
+// transform or lie beyond what the DCT of 8-bit samples can give.
 // libjpeg-turbo's estimate of what an unfinished progressive picture lacks
 // (its block smoothing) is switched off: the reader makes no such guess.
 #include <algorithm>
@@ -194,9 +194,8 @@ double Psnr(const Picture& a, const Picture& b) {
     return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-// What the reader refuses by design; among it a Huffman table that a scan
-// uses but the stream never defines, for which libjpeg-turbo takes the
-// usual tables (as Motion JPEG's frames need) and the reader assumes none.
+// What the reader refuses by design; among it a quantization table that a
+// scan uses but the stream never defines.
 bool RefusedByDesign(jpeg::DecodeError e) {
     using E = jpeg::DecodeError;
     return e == E::Arithmetic || e == E::TwelveBit || e == E::Lossless || e == E::Hierarchical ||

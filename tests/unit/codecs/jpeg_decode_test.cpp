@@ -837,6 +837,31 @@ TEST(JpegDecode, RunsPastTheEndAndBytesAfterAScanAreTaken) {
     }
 }
 
+// A stream without Huffman tables, as Motion JPEG frames come: the scans
+// take the typical tables (cjpeg writes those unless it optimizes).
+TEST(JpegDecode, HuffmanTablesLeftOutAreTheTypicalOnes) {
+    const Bytes& clean = CorpusFile("420 q85 133x97");
+    Bytes f(clean.begin(), clean.begin() + 2);
+    std::size_t p = 2;
+    for (; p + 4 <= clean.size() && clean[p + 1] != 0xDA;) {
+        const std::size_t next = p + 2 + (std::size_t(clean[p + 2]) << 8 | clean[p + 3]);
+        if (clean[p + 1] != 0xC4)
+            f.insert(f.end(), clean.begin() + std::ptrdiff_t(p),
+                     clean.begin() + std::ptrdiff_t(next));
+        p = next;
+    }
+    f.insert(f.end(), clean.begin() + std::ptrdiff_t(p), clean.end());
+    ASSERT_LT(f.size(), clean.size());
+    const Decoded want = Oracle(f);
+    ASSERT_TRUE(want.ok);
+    ASSERT_EQ(want.warnings, 0);
+    const Ours got = Decode(f);
+    ASSERT_EQ(got.info, DecodeError::None) << jpeg::ErrorName(got.info);
+    EXPECT_EQ(got.decode, DecodeError::None) << jpeg::ErrorName(got.decode);
+    EXPECT_EQ(got.bgra, Decode(clean).bgra);
+    EXPECT_GE(Psnr(got, want), 45.0);
+}
+
 // APPn, COM and DNL with a length of 0 or 1: empty segments, before the
 // frame and between the scans, as common decoders read them.
 TEST(JpegDecode, ShortApplicationSegmentsAreEmpty) {
