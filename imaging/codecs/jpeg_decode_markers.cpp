@@ -149,14 +149,17 @@ DecodeError ReadScanHeader(State& s, const std::uint8_t* p, std::size_t n) {
     int blocks = 0;
     for (int i = 0; i < ns; ++i) {
         const std::uint8_t id = p[1 + 2 * i];
+        // The first component of that id not yet in the scan: a frame may
+        // repeat an id (common decoders take such frames), and so may a
+        // scan of its components.
         int found = -1;
-        // The first component of that id: a frame may repeat one (common
-        // decoders take such frames), the later one then goes unscanned.
-        for (int j = s.ncomp - 1; j >= 0; --j)
-            if (s.comp[j].id == id) found = j;
+        for (int j = 0; j < s.ncomp && found < 0; ++j) {
+            if (s.comp[j].id != id) continue;
+            found = j;
+            for (int k = 0; k < i; ++k)
+                if (s.scanIndex[k] == j) found = -1;
+        }
         if (found < 0) return DecodeError::BadScan;
-        for (int j = 0; j < i; ++j)
-            if (s.scanIndex[j] == found) return DecodeError::BadScan;
         s.scanIndex[i] = found;
         Component& c = s.comp[found];
         blocks += c.h * c.v;

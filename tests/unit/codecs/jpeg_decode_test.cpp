@@ -837,6 +837,28 @@ TEST(JpegDecode, RunsPastTheEndAndBytesAfterAScanAreTaken) {
     }
 }
 
+// A frame that gives two components one id, and a scan that names both by
+// it: the scan's components pair with the frame's in order.
+TEST(JpegDecode, ARepeatedComponentIdPairsInOrder) {
+    const Bytes& clean = CorpusFile("444 q95 75x41");
+    const auto find = [&](std::uint8_t marker) {
+        std::size_t p = 2;
+        while (p + 4 <= clean.size() && clean[p + 1] != marker)
+            p += 2 + (std::size_t(clean[p + 2]) << 8 | clean[p + 3]);
+        return p;
+    };
+    Bytes f = clean;
+    f[find(0xC0) + 13] = f[find(0xDA) + 7] = 1;  // the second component's id in both
+    const Decoded want = Oracle(f);
+    ASSERT_TRUE(want.ok);
+    ASSERT_EQ(want.warnings, 0);
+    const Ours got = Decode(f);
+    ASSERT_EQ(got.info, DecodeError::None) << jpeg::ErrorName(got.info);
+    EXPECT_EQ(got.decode, DecodeError::None) << jpeg::ErrorName(got.decode);
+    EXPECT_EQ(got.bgra, Decode(clean).bgra);
+    EXPECT_GE(Psnr(got, want), 45.0);
+}
+
 // A stream without Huffman tables, as Motion JPEG frames come: the scans
 // take the typical tables (cjpeg writes those unless it optimizes).
 TEST(JpegDecode, HuffmanTablesLeftOutAreTheTypicalOnes) {
