@@ -834,6 +834,55 @@ TEST(JpegDecode, RunsPastTheEndAndBytesAfterAScanAreTaken) {
     }
 }
 
+// A decode that gives a picture writes every byte of it, whatever the
+// caller's memory held before (the image object hands the reader pixels it
+// has not cleared): whole streams of every kind, streams cut short in their
+// first scan and at the second, a damaged interval, and a progressive file
+// whose scans end before its chroma came (left grey).
+TEST(JpegDecode, APictureWritesEveryByte) {
+    const auto cutAt = [](const Bytes& f, std::size_t at, bool eoi) {
+        Bytes part(f.begin(), f.begin() + std::ptrdiff_t(std::min(at, f.size())));
+        if (eoi) part.insert(part.end(), {0xFF, 0xD9});
+        return part;
+    };
+    // Where the second scan's header starts (the end for a single scan).
+    const auto secondScan = [](const Bytes& f) {
+        for (std::size_t i = FirstScanData(f); i + 1 < f.size(); ++i)
+            if (f[i] == 0xFF && f[i + 1] == 0xDA) return i;
+        return f.size();
+    };
+    std::vector<std::pair<std::string, Bytes>> streams;
+    for (const File& f : Corpus()) {
+        streams.push_back({f.name, f.bytes});
+        const std::size_t scan = FirstScanData(f.bytes);
+        streams.push_back({f.name + " cut in its first scan",
+                           cutAt(f.bytes, scan + (f.bytes.size() - scan) / 5, false)});
+        streams.push_back(
+            {f.name + " ended at its second scan", cutAt(f.bytes, secondScan(f.bytes), true)});
+    }
+    Bytes damaged = CorpusFile("restart rows 133x97");
+    for (std::size_t i = FirstScanData(damaged) + 40; i < FirstScanData(damaged) + 80; ++i)
+        damaged[i] = 0xFF;
+    streams.push_back({"damaged interval", damaged});
+    for (const auto& [name, file] : streams) {
+        SCOPED_TRACE(name);
+        const auto info = jpeg::ReadJpegInfo(file);
+        if (!info) continue;
+        Bytes first, second;
+        DecodeError errors[2];
+        for (int t = 0; t < 2; ++t) {
+            Bytes& px = t == 0 ? first : second;
+            px.assign(std::size_t(info->width) * info->height * 4, t == 0 ? 0x00 : 0xFF);
+            errors[t] =
+                jpeg::DecodeJpeg(file, *info, {px.data(), px.size(), info->width, info->height});
+        }
+        ASSERT_EQ(errors[0], errors[1]);
+        if (jpeg::HasPicture(errors[0])) {
+            EXPECT_TRUE(first == second);
+        }
+    }
+}
+
 TEST(JpegDecode, FlippedBytesNeverCrash) {
     std::mt19937 random(11);
     for (const char* name : {"420 q85 133x97", "progressive 133x97", "restart blocks 133x97",
