@@ -143,8 +143,23 @@ bool DecodeAcFirst(BitReader& br, const HuffTable& ac, int ss, int se, int al, i
     }
     for (int k = ss; k <= se; ++k) {
         if (br.count < 32) br.Refill();
-        const int rs = DecodeSymbol(br, ac);
-        if (rs < 0) return false;
+        // A short code and its magnitude bits in one look-up where they fit.
+        const std::int32_t f = ac.fastAc[br.Peek(kFastBits)];
+        int rs;
+        if ((f & 0x80) == 0 && f != 0) {
+            br.Skip(f & 0xFF);
+            k += (f >> 8) & 0xFF;
+            coef[k > 63 ? 63 : k] = static_cast<std::int16_t>(static_cast<unsigned>(f >> 16) << al);
+            if (k > se) break;
+            continue;
+        }
+        if (f != 0) {
+            br.Skip(f & 0x7F);
+            rs = (f >> 8) & 0xFF;
+        } else {
+            rs = DecodeSymbol(br, ac);  // a code longer than the look-up
+            if (rs < 0) return false;
+        }
         const int r = rs >> 4, size = rs & 15;
         if (size == 0) {
             if (r < 15) {

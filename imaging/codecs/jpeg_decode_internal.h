@@ -186,24 +186,41 @@ inline std::uint64_t Span(int from, int to) {  // bits from ... to, both include
 // are found from a mask of them (`nz`) rather than one by one; select(zeros,
 // r) keeps of `zeros` the bits from the one of rank r up.
 template <class Select>
-inline bool RefineBlock(BitReader& br, const HuffTable& ac, int ss, int se, int al, int& eobrun,
-                        std::int16_t* coef, std::uint64_t nz, Select select) {
+inline bool RefineBlockWith(BitReader& br, const HuffTable& ac, int ss, int se, int al, int& eobrun,
+                            std::int16_t* coef, std::uint64_t nz, Select select) {
     const int p1 = 1 << al;
     int k = ss;
     if (eobrun == 0) {
         while (k <= se) {
             if (br.count < 32) br.Refill();
-            const int rs = DecodeSymbol(br, ac);
-            if (rs < 0) return false;
-            const int r = rs >> 4, size = rs & 15;
-            int v = 0;
-            if (size != 0) {
-                if (size != 1) return false;
-                v = br.Take(1) ? p1 : -p1;
-            } else if (r != 15) {
-                eobrun = 1 << r;
-                if (r != 0) eobrun += static_cast<int>(br.Take(r));
-                break;
+            // A short code with its sign bit in one look-up where they fit.
+            const std::int32_t f = ac.fastAc[br.Peek(kFastBits)];
+            int r, v = 0;
+            if ((f & 0x80) == 0 && f != 0) {
+                const int value = f >> 16;
+                if (value != 1 && value != -1) return false;  // more than one magnitude bit
+                br.Skip(f & 0xFF);
+                r = (f >> 8) & 0xFF;
+                v = value > 0 ? p1 : -p1;
+            } else {
+                int rs;
+                if (f != 0) {
+                    br.Skip(f & 0x7F);
+                    rs = (f >> 8) & 0xFF;
+                } else {
+                    rs = DecodeSymbol(br, ac);  // a code longer than the look-up
+                    if (rs < 0) return false;
+                }
+                r = rs >> 4;
+                const int size = rs & 15;
+                if (size != 0) {
+                    if (size != 1) return false;
+                    v = br.Take(1) ? p1 : -p1;
+                } else if (r != 15) {
+                    eobrun = 1 << r;
+                    if (r != 0) eobrun += static_cast<int>(br.Take(r));
+                    break;
+                }
             }
             // Past r coefficients still zero, to the next zero one.
             const std::uint64_t zeros = select(~nz & Span(k, se), r);
@@ -228,6 +245,19 @@ inline bool RefineBlock(BitReader& br, const HuffTable& ac, int ss, int se, int 
         --eobrun;
     }
     return true;
+}
+
+template <class Select>
+inline bool RefineBlock(BitReader& reader, const HuffTable& ac, int ss, int se, int al, int& eobrun,
+                        std::int16_t* coef, std::uint64_t nz, Select select) {
+    // The reader's state and the run in registers for the block rather
+    // than in memory behind references that every store might reach.
+    BitReader br = reader;
+    int run = eobrun;
+    const bool ok = RefineBlockWith(br, ac, ss, se, al, run, coef, nz, select);
+    reader = br;
+    eobrun = run;
+    return ok;
 }
 
 struct Component {
