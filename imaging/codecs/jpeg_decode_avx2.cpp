@@ -9,6 +9,8 @@
 #include "imaging/codecs/jpeg_decode_internal.h"
 
 #define PW_AVX2 __attribute__((target("avx2,bmi2")))
+#define PW_REFINE_TARGET PW_AVX2
+#include "imaging/codecs/jpeg_decode_refine.h"
 
 namespace jpeg::detail {
 

@@ -7,6 +7,9 @@
 
 #include "imaging/codecs/jpeg_decode_internal.h"
 
+#define PW_REFINE_TARGET
+#include "imaging/codecs/jpeg_decode_refine.h"
+
 namespace jpeg::detail {
 
 const std::uint8_t kNatural[64 + 16] = {
