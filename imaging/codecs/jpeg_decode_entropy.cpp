@@ -232,7 +232,10 @@ struct ScanRun {
     // A sequential block into component `c`'s ring at block (bx, by) of MCU row `row`.
     bool StreamBlock(Component& c, std::uint8_t* dst) {
         std::int16_t* block = queue.Block();
-        const int last = DecodeBlock(br, s.dc[c.td], s.ac[c.ta], c.dcPred, block, kNatural);
+        // The reader in registers for the block, not in the run's memory.
+        BitReader local = br;
+        const int last = DecodeBlock(local, s.dc[c.td], s.ac[c.ta], c.dcPred, block, kNatural);
+        br = local;
         if (last < 0) {
             std::memset(block, 0, 128);
             return false;
