@@ -127,6 +127,20 @@ inline int DecodeBlock(BitReader& br, const HuffTable& dc, const HuffTable& ac, 
     return last > 63 ? 63 : last;
 }
 
+// DecodeBlock for the streamed blocks, out of the scan loop: on its own the
+// decoding keeps the reader, the table and the block in registers, where
+// inside the loop it spilled them to memory on every coefficient.
+__attribute__((noinline)) int DecodeStreamBlock(BitReader& br, const HuffTable& dc,
+                                                const HuffTable& ac, int& pred,
+                                                std::int16_t* coef) {
+    BitReader local = br;
+    int p = pred;
+    const int last = DecodeBlock(local, dc, ac, p, coef, kNatural);
+    br = local;
+    pred = p;
+    return last;
+}
+
 bool DecodeDcFirst(BitReader& br, const HuffTable& dc, int& pred, int al, std::int16_t* coef) {
     if (br.count < 32) br.Refill();
     if (!DecodeDc(br, dc, pred)) return false;
@@ -232,10 +246,7 @@ struct ScanRun {
     // A sequential block into component `c`'s ring at block (bx, by) of MCU row `row`.
     bool StreamBlock(Component& c, std::uint8_t* dst) {
         std::int16_t* block = queue.Block();
-        // The reader in registers for the block, not in the run's memory.
-        BitReader local = br;
-        const int last = DecodeBlock(local, s.dc[c.td], s.ac[c.ta], c.dcPred, block, kNatural);
-        br = local;
+        const int last = DecodeStreamBlock(br, s.dc[c.td], s.ac[c.ta], c.dcPred, block);
         if (last < 0) {
             std::memset(block, 0, 128);
             return false;
