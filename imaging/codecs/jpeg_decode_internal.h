@@ -146,8 +146,11 @@ struct BitReader {
     bool Overrun() const { return count < fake; }
 };
 
+// The signed value of s magnitude bits (s of 1 ... 16). Without a branch:
+// the sign of a coefficient is as good as random.
 inline int Extend(std::uint32_t v, int s) {
-    return v < (1u << (s - 1)) ? static_cast<int>(v) - (1 << s) + 1 : static_cast<int>(v);
+    const int negative = static_cast<int>((v >> (s - 1)) & 1) ^ 1;
+    return static_cast<int>(v) - (negative << s) + negative;
 }
 
 // A symbol of a table; -1 for a code that is not in it. At least 16 bits
