@@ -207,7 +207,10 @@ bool AcRefinePlain(BitReader& br, const HuffTable& ac, int ss, int se, int al, i
         for (int i = 0; i < r && zeros != 0; ++i) zeros &= zeros - 1;
         return zeros;
     };
-    return RefineBlock(br, ac, ss, se, al, eobrun, coef, NonzeroPlain(coef), select);
+    // Each correction bit on its coefficient as it comes.
+    const int p1 = 1 << al;
+    auto fix = [coef, p1](BitReader& b, std::uint64_t mask) { Correct(b, mask, coef, p1); };
+    return RefineBlock(br, ac, ss, se, al, eobrun, coef, NonzeroPlain(coef), select, fix);
 }
 
 namespace {

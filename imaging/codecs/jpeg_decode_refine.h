@@ -2,7 +2,8 @@
 // and the AVX2 routines' shared source, compiled for each. The includer
 // defines PW_REFINE_TARGET (a target attribute, or nothing); the copy has
 // internal linkage, so that each keeps the instructions of its own target
-// and the rank selection it passes in is inlined.
+// and inlines what it passes in: the rank selection, and how correction
+// bits reach the coefficients.
 #include "imaging/codecs/jpeg_decode_internal.h"
 
 namespace jpeg::detail {
@@ -30,11 +31,13 @@ PW_REFINE_TARGET inline std::uint64_t Span(int from, int to) {  // bits from ...
 
 // A refinement scan's block, zigzag order. The coefficients already non-zero
 // are found from a mask of them (`nz`) rather than one by one; select(zeros,
-// r) keeps of `zeros` the bits from the one of rank r up.
-template <class Select>
+// r) keeps of `zeros` the bits from the one of rank r up; fix(br, mask) takes
+// the correction bits of the coefficients of `mask` (Correct, or one that
+// gathers them for the whole block).
+template <class Select, class Fix>
 PW_REFINE_TARGET inline bool RefineBlockWith(BitReader& br, const HuffTable& ac, int ss, int se,
                                              int al, int& eobrun, std::int16_t* coef,
-                                             std::uint64_t nz, Select select) {
+                                             std::uint64_t nz, Select select, Fix& fix) {
     const int p1 = 1 << al;
     int k = ss;
     if (eobrun == 0) {
@@ -72,7 +75,7 @@ PW_REFINE_TARGET inline bool RefineBlockWith(BitReader& br, const HuffTable& ac,
             // Past r coefficients still zero, to the next zero one.
             const std::uint64_t zeros = select(~nz & Span(k, se), r);
             const int z = zeros != 0 ? __builtin_ctzll(zeros) : se + 1;
-            if (z > k) Correct(br, nz & Span(k, z - 1), coef, p1);
+            if (z > k) fix(br, nz & Span(k, z - 1));
             if (z > se) {
                 // Zeros to the band's end: a new value lands just past it,
                 // as common decoders take it.
@@ -88,21 +91,21 @@ PW_REFINE_TARGET inline bool RefineBlockWith(BitReader& br, const HuffTable& ac,
         }
     }
     if (eobrun > 0) {
-        if (k <= se) Correct(br, nz & Span(k, se), coef, p1);
+        if (k <= se) fix(br, nz & Span(k, se));
         --eobrun;
     }
     return true;
 }
 
-template <class Select>
+template <class Select, class Fix>
 PW_REFINE_TARGET inline bool RefineBlock(BitReader& reader, const HuffTable& ac, int ss, int se,
                                          int al, int& eobrun, std::int16_t* coef, std::uint64_t nz,
-                                         Select select) {
+                                         Select select, Fix& fix) {
     // The reader's state and the run in registers for the block rather
     // than in memory behind references that every store might reach.
     BitReader br = reader;
     int run = eobrun;
-    const bool ok = RefineBlockWith(br, ac, ss, se, al, run, coef, nz, select);
+    const bool ok = RefineBlockWith(br, ac, ss, se, al, run, coef, nz, select, fix);
     reader = br;
     eobrun = run;
     return ok;
