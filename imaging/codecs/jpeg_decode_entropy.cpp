@@ -162,7 +162,6 @@ bool DecodeAcFirst(BitReader& br, const HuffTable& ac, int ss, int se, int al, i
         if (br.count < 32) br.Refill();
         // A short code and its magnitude bits in one look-up where they fit.
         const std::int32_t f = ac.fastAc[br.Peek(kFastBits)];
-        int rs;
         if ((f & 0x80) == 0 && f != 0) {
             br.Skip(f & 0xFF);
             k += (f >> 8) & 0xFF;
@@ -170,13 +169,8 @@ bool DecodeAcFirst(BitReader& br, const HuffTable& ac, int ss, int se, int al, i
             if (k > se) break;
             continue;
         }
-        if (f != 0) {
-            br.Skip(f & 0x7F);
-            rs = (f >> 8) & 0xFF;
-        } else {
-            rs = DecodeSymbol(br, ac);  // a code longer than the look-up
-            if (rs < 0) return false;
-        }
+        const int rs = SymbolOf(br, ac, f);
+        if (rs < 0) return false;
         const int r = rs >> 4, size = rs & 15;
         if (size == 0) {
             if (r < 15) {

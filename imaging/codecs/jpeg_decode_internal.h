@@ -169,6 +169,15 @@ inline int DecodeSymbol(BitReader& br, const HuffTable& t) {
     return t.symbols[static_cast<int>(code >> (16 - len)) + t.offset[len]];
 }
 
+// The symbol of an AC look-up entry that holds no value: a code alone
+// (flagged), or 0 for a code longer than the look-up, decoded the long way.
+// -1 for a code that is not in the table.
+inline int SymbolOf(BitReader& br, const HuffTable& t, std::int32_t entry) {
+    if (entry == 0) return DecodeSymbol(br, t);
+    br.Skip(entry & 0x7F);
+    return (entry >> 8) & 0xFF;
+}
+
 struct Component {
     std::uint8_t id = 0, h = 1, v = 1, tq = 0;
     std::uint8_t td = 0, ta = 0;  // the tables of the current scan

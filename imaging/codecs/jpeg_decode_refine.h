@@ -53,14 +53,8 @@ PW_REFINE_TARGET inline bool RefineBlockWith(BitReader& br, const HuffTable& ac,
                 r = (f >> 8) & 0xFF;
                 v = value > 0 ? p1 : -p1;
             } else {
-                int rs;
-                if (f != 0) {
-                    br.Skip(f & 0x7F);
-                    rs = (f >> 8) & 0xFF;
-                } else {
-                    rs = DecodeSymbol(br, ac);  // a code longer than the look-up
-                    if (rs < 0) return false;
-                }
+                const int rs = SymbolOf(br, ac, f);
+                if (rs < 0) return false;
                 r = rs >> 4;
                 const int size = rs & 15;
                 if (size != 0) {
