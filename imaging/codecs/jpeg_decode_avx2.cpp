@@ -50,12 +50,9 @@ PW_AVX2 inline std::uint64_t Reverse(std::uint64_t x) {
 // that is corrected, and each correction depends on its own coefficient
 // only, so the order does not matter.
 struct GatheredFix {
-    std::int16_t* coef;
-    int p1;
     std::uint64_t reversed = 0;  // bit 63 - k for coefficient k
 
-    PW_AVX2 void operator()(BitReader& br, std::uint64_t mask) {
-        const int n = __builtin_popcountll(mask);
+    PW_AVX2 void operator()(BitReader& br, std::uint64_t mask, int n, std::int16_t* coef, int p1) {
         if (n == 0) return;
         if (br.count < n) br.Refill();
         if (br.count < n) {
@@ -69,7 +66,7 @@ struct GatheredFix {
         reversed |= _pdep_u64(bits, Reverse(mask));
     }
 
-    PW_AVX2 void Apply() const {
+    PW_AVX2 void Apply(std::int16_t* coef, int p1) const {
         const std::uint64_t set = Reverse(reversed);
         if (set == 0) return;
         const __m256i lane = _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048,
@@ -98,9 +95,9 @@ PW_AVX2 bool AcRefineAvx2(BitReader& br, const HuffTable& ac, int ss, int se, in
     // loop whose length varies from symbol to symbol.
     const auto select = [](std::uint64_t zeros, int r)
                             PW_AVX2 { return _pdep_u64(std::uint64_t{1} << r, zeros); };
-    GatheredFix fix{coef, 1 << al};
+    GatheredFix fix;
     const bool ok = RefineBlock(br, ac, ss, se, al, eobrun, coef, NonzeroAvx2(coef), select, fix);
-    fix.Apply();
+    fix.Apply(coef, 1 << al);
     return ok;
 }
 

@@ -202,8 +202,9 @@ bool AcRefinePlain(BitReader& br, const HuffTable& ac, int ss, int se, int al, i
         return zeros;
     };
     // Each correction bit on its coefficient as it comes.
-    const int p1 = 1 << al;
-    auto fix = [coef, p1](BitReader& b, std::uint64_t mask) { Correct(b, mask, coef, p1); };
+    auto fix = [](BitReader& b, std::uint64_t mask, int, std::int16_t* c, int p1) {
+        Correct(b, mask, c, p1);
+    };
     return RefineBlock(br, ac, ss, se, al, eobrun, coef, NonzeroPlain(coef), select, fix);
 }
 

@@ -31,9 +31,9 @@ PW_REFINE_TARGET inline std::uint64_t Span(int from, int to) {  // bits from ...
 
 // A refinement scan's block, zigzag order. The coefficients already non-zero
 // are found from a mask of them (`nz`) rather than one by one; select(zeros,
-// r) keeps of `zeros` the bits from the one of rank r up; fix(br, mask) takes
-// the correction bits of the coefficients of `mask` (Correct, or one that
-// gathers them for the whole block).
+// r) keeps of `zeros` the bits from the one of rank r up; fix(br, mask, n,
+// coef, p1) takes the n correction bits of the coefficients of `mask`
+// (Correct, or one that gathers them for the whole block).
 template <class Select, class Fix>
 PW_REFINE_TARGET inline bool RefineBlockWith(BitReader& br, const HuffTable& ac, int ss, int se,
                                              int al, int& eobrun, std::int16_t* coef,
@@ -68,15 +68,22 @@ PW_REFINE_TARGET inline bool RefineBlockWith(BitReader& br, const HuffTable& ac,
             }
             // Past r coefficients still zero, to the next zero one.
             const std::uint64_t zeros = select(~nz & Span(k, se), r);
-            const int z = zeros != 0 ? __builtin_ctzll(zeros) : se + 1;
-            if (z > k) fix(br, nz & Span(k, z - 1));
-            if (z > se) {
+            if (zeros == 0) {
+                if (k <= se) {
+                    const std::uint64_t mask = nz & Span(k, se);
+                    fix(br, mask, __builtin_popcountll(mask), coef, p1);
+                }
                 // Zeros to the band's end: a new value lands just past it,
                 // as common decoders take it.
                 if (v != 0) coef[se < 63 ? se + 1 : 63] = static_cast<std::int16_t>(v);
                 k = se + 1;
                 break;
             }
+            // Of the coefficients passed, r were zero: the rest take a
+            // correction bit each (a count without a popcount on the way
+            // from one code to the next).
+            const int z = __builtin_ctzll(zeros);
+            if (z > k) fix(br, nz & Span(k, z - 1), z - k - r, coef, p1);
             if (v != 0) {
                 coef[z] = static_cast<std::int16_t>(v);
                 nz |= std::uint64_t{1} << z;
@@ -85,7 +92,10 @@ PW_REFINE_TARGET inline bool RefineBlockWith(BitReader& br, const HuffTable& ac,
         }
     }
     if (eobrun > 0) {
-        if (k <= se) fix(br, nz & Span(k, se));
+        if (k <= se) {
+            const std::uint64_t mask = nz & Span(k, se);
+            fix(br, mask, __builtin_popcountll(mask), coef, p1);
+        }
         --eobrun;
     }
     return true;
