@@ -38,6 +38,15 @@ cAlphaDIB::~cAlphaDIB() {
 }
 
 bool cAlphaDIB::InitializeDIB(std::int32_t width, std::int32_t height) {
+    return Initialize(width, height, dib_storage::Contents::Zeroed);
+}
+
+bool cAlphaDIB::InitializeDIBToOverwrite(std::int32_t width, std::int32_t height) {
+    return Initialize(width, height, dib_storage::Contents::Overwritten);
+}
+
+bool cAlphaDIB::Initialize(std::int32_t width, std::int32_t height,
+                           dib_storage::Contents contents) {
     DestroyDIB();
     if (width < 0 || height == 0) return false;
     if (height == std::numeric_limits<std::int32_t>::min())
@@ -45,13 +54,14 @@ bool cAlphaDIB::InitializeDIB(std::int32_t width, std::int32_t height) {
     if (height < 0) height = -height;
     if (static_cast<std::int64_t>(width) * height * 4 > std::numeric_limits<std::int32_t>::max())
         return false;
-    section_ = dib_storage::Create(width, height);
+    section_ = dib_storage::Create(width, height, contents);
     if (manageOwnDC_ && ownDC_ == nullptr) ownDC_ = dib_storage::CreateMemoryDc();
     if (section_.handle == nullptr) return false;
     width_ = width;
     height_ = height;
-    if (section_.zeroed) {
-        // What EraseDIB would do, without writing the zeros again.
+    if (section_.zeroed || contents == dib_storage::Contents::Overwritten) {
+        // What EraseDIB would do, without writing the zeros (again, or at
+        // all where the caller writes every pixel).
         imageType_ = Blank;
         alpha_ = BinaryAlpha;
     } else {

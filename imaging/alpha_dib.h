@@ -167,6 +167,10 @@ class cAlphaDIB {
 
     // ---- methods ----
     bool InitializeDIB(std::int32_t width, std::int32_t height);
+    // The same for a reader that writes every pixel before the picture is
+    // used: the pixels start undefined rather than erased, sparing a pass
+    // over the whole picture. A reader that stops half way must drop it.
+    bool InitializeDIBToOverwrite(std::int32_t width, std::int32_t height);
     void DestroyDIB();
     void EraseDIB();
     dib_storage::Dc LoadDIBinDC(bool bLoad);
@@ -342,6 +346,7 @@ class cAlphaDIB {
     void ReleaseCachedGdiPlus() {
         cachedGdiPlus_.reset();
     }
+    bool Initialize(std::int32_t width, std::int32_t height, dib_storage::Contents contents);
 
     std::any tag_;
     std::shared_ptr<cPNGwriter> pngOptions_;

@@ -22,8 +22,10 @@ bool cJPGparser::LoadStream(std::span<const std::uint8_t> inStream, cAlphaDIB& c
         lastError_ = info.error();
         return false;
     }
-    if (!cHost.InitializeDIB(static_cast<std::int32_t>(info->width),
-                             static_cast<std::int32_t>(info->height))) {
+    // Every pixel is written by a decode that gives a picture, and one that
+    // does not drops it below: no zeroing first.
+    if (!cHost.InitializeDIBToOverwrite(static_cast<std::int32_t>(info->width),
+                                        static_cast<std::int32_t>(info->height))) {
         lastError_ = jpeg::DecodeError::OutOfMemory;
         return false;
     }

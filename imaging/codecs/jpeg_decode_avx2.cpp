@@ -9,6 +9,8 @@
 #include "imaging/codecs/jpeg_decode_internal.h"
 
 #define PW_AVX2 __attribute__((target("avx2,bmi2")))
+#define PW_REFINE_TARGET PW_AVX2
+#include "imaging/codecs/jpeg_decode_refine.h"
 
 namespace jpeg::detail {
 
@@ -33,13 +35,70 @@ PW_AVX2 std::uint64_t NonzeroAvx2(const std::int16_t* coef) {
     return m;
 }
 
+namespace {
+
+PW_AVX2 inline std::uint64_t Reverse(std::uint64_t x) {
+    x = __builtin_bswap64(x);
+    x = (x >> 4 & 0x0F0F0F0F0F0F0F0Full) | (x & 0x0F0F0F0F0F0F0F0Full) << 4;
+    x = (x >> 2 & 0x3333333333333333ull) | (x & 0x3333333333333333ull) << 2;
+    return (x >> 1 & 0x5555555555555555ull) | (x & 0x5555555555555555ull) << 1;
+}
+
+// A refinement block's correction bits gathered into one mask and applied
+// at its end, sixteen coefficients at a time: no loop whose length varies
+// with the bits. A coefficient the block gives a new value is never one
+// that is corrected, and each correction depends on its own coefficient
+// only, so the order does not matter.
+struct GatheredFix {
+    std::uint64_t reversed = 0;  // bit 63 - k for coefficient k
+
+    PW_AVX2 void operator()(BitReader& br, std::uint64_t mask, int n, std::int16_t* coef, int p1) {
+        if (n == 0) return;
+        if (br.count < n) br.Refill();
+        if (br.count < n) {
+            Correct(br, mask, coef, p1);  // more bits than the reader holds
+            return;
+        }
+        // The first bit read is the lowest coefficient's: deposited from
+        // the top of the reversed mask down.
+        const std::uint64_t bits = br.buf >> (64 - n);
+        br.Skip(n);
+        reversed |= _pdep_u64(bits, Reverse(mask));
+    }
+
+    PW_AVX2 void Apply(std::int16_t* coef, int p1) const {
+        const std::uint64_t set = Reverse(reversed);
+        if (set == 0) return;
+        const __m256i lane = _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048,
+                                               4096, 8192, 16384, static_cast<short>(0x8000));
+        const __m256i p = _mm256_set1_epi16(static_cast<short>(p1)), zero = _mm256_setzero_si256();
+        for (int h = 0; h < 4; ++h) {
+            const __m256i bits =
+                _mm256_set1_epi16(static_cast<short>(static_cast<std::uint16_t>(set >> (16 * h))));
+            const __m256i on = _mm256_cmpeq_epi16(_mm256_and_si256(bits, lane), lane);
+            __m256i* at = reinterpret_cast<__m256i*>(coef + 16 * h);
+            const __m256i c = _mm256_loadu_si256(at);
+            const __m256i sign = _mm256_srai_epi16(c, 15);
+            const __m256i away = _mm256_sub_epi16(_mm256_xor_si256(p, sign), sign);
+            const __m256i clear = _mm256_cmpeq_epi16(_mm256_and_si256(c, p), zero);
+            _mm256_storeu_si256(
+                at, _mm256_add_epi16(c, _mm256_and_si256(away, _mm256_and_si256(on, clear))));
+        }
+    }
+};
+
+}  // namespace
+
 PW_AVX2 bool AcRefineAvx2(BitReader& br, const HuffTable& ac, int ss, int se, int al, int& eobrun,
                           std::int16_t* coef) {
     // The zero coefficient r places on in one deposit of a bit, without a
     // loop whose length varies from symbol to symbol.
     const auto select = [](std::uint64_t zeros, int r)
                             PW_AVX2 { return _pdep_u64(std::uint64_t{1} << r, zeros); };
-    return RefineBlock(br, ac, ss, se, al, eobrun, coef, NonzeroAvx2(coef), select);
+    GatheredFix fix;
+    const bool ok = RefineBlock(br, ac, ss, se, al, eobrun, coef, NonzeroAvx2(coef), select, fix);
+    fix.Apply(coef, 1 << al);
+    return ok;
 }
 
 PW_AVX2 void YccAvx2(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,

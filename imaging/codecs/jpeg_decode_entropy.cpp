@@ -7,6 +7,9 @@
 
 #include "imaging/codecs/jpeg_decode_internal.h"
 
+#define PW_REFINE_TARGET
+#include "imaging/codecs/jpeg_decode_refine.h"
+
 namespace jpeg::detail {
 
 const std::uint8_t kNatural[64 + 16] = {
@@ -125,6 +128,20 @@ inline int DecodeBlock(BitReader& br, const HuffTable& dc, const HuffTable& ac, 
     return last > 63 ? 63 : last;
 }
 
+// DecodeBlock for the streamed blocks, out of the scan loop: on its own the
+// decoding keeps the reader, the table and the block in registers, where
+// inside the loop it spilled them to memory on every coefficient.
+__attribute__((noinline)) int DecodeStreamBlock(BitReader& br, const HuffTable& dc,
+                                                const HuffTable& ac, int& pred,
+                                                std::int16_t* coef) {
+    BitReader local = br;
+    int p = pred;
+    const int last = DecodeBlock(local, dc, ac, p, coef, kNatural);
+    br = local;
+    pred = p;
+    return last;
+}
+
 bool DecodeDcFirst(BitReader& br, const HuffTable& dc, int& pred, int al, std::int16_t* coef) {
     if (br.count < 32) br.Refill();
     if (!DecodeDc(br, dc, pred)) return false;
@@ -144,7 +161,16 @@ bool DecodeAcFirst(BitReader& br, const HuffTable& ac, int ss, int se, int al, i
     }
     for (int k = ss; k <= se; ++k) {
         if (br.count < 32) br.Refill();
-        const int rs = DecodeSymbol(br, ac);
+        // A short code and its magnitude bits in one look-up where they fit.
+        const std::int32_t f = ac.fastAc[br.Peek(kFastBits)];
+        if ((f & 0x80) == 0 && f != 0) {
+            br.Skip(f & 0xFF);
+            k += (f >> 8) & 0xFF;
+            coef[k > 63 ? 63 : k] = static_cast<std::int16_t>(static_cast<unsigned>(f >> 16) << al);
+            if (k > se) break;
+            continue;
+        }
+        const int rs = SymbolOf(br, ac, f);
         if (rs < 0) return false;
         const int r = rs >> 4, size = rs & 15;
         if (size == 0) {
@@ -176,7 +202,11 @@ bool AcRefinePlain(BitReader& br, const HuffTable& ac, int ss, int se, int al, i
         for (int i = 0; i < r && zeros != 0; ++i) zeros &= zeros - 1;
         return zeros;
     };
-    return RefineBlock(br, ac, ss, se, al, eobrun, coef, NonzeroPlain(coef), select);
+    // Each correction bit on its coefficient as it comes.
+    auto fix = [](BitReader& b, std::uint64_t mask, int, std::int16_t* c, int p1) {
+        Correct(b, mask, c, p1);
+    };
+    return RefineBlock(br, ac, ss, se, al, eobrun, coef, NonzeroPlain(coef), select, fix);
 }
 
 namespace {
@@ -215,7 +245,7 @@ struct ScanRun {
     // A sequential block into component `c`'s ring at block (bx, by) of MCU row `row`.
     bool StreamBlock(Component& c, std::uint8_t* dst) {
         std::int16_t* block = queue.Block();
-        const int last = DecodeBlock(br, s.dc[c.td], s.ac[c.ta], c.dcPred, block, kNatural);
+        const int last = DecodeStreamBlock(br, s.dc[c.td], s.ac[c.ta], c.dcPred, block);
         if (last < 0) {
             std::memset(block, 0, 128);
             return false;

@@ -146,8 +146,11 @@ struct BitReader {
     bool Overrun() const { return count < fake; }
 };
 
+// The signed value of s magnitude bits (s of 1 ... 16). Without a branch:
+// the sign of a coefficient is as good as random.
 inline int Extend(std::uint32_t v, int s) {
-    return v < (1u << (s - 1)) ? static_cast<int>(v) - (1 << s) + 1 : static_cast<int>(v);
+    const int negative = static_cast<int>((v >> (s - 1)) & 1) ^ 1;
+    return static_cast<int>(v) - (negative << s) + negative;
 }
 
 // A symbol of a table; -1 for a code that is not in it. At least 16 bits
@@ -166,68 +169,13 @@ inline int DecodeSymbol(BitReader& br, const HuffTable& t) {
     return t.symbols[static_cast<int>(code >> (16 - len)) + t.offset[len]];
 }
 
-// Correction bits, one for each coefficient of `nz` in order, each adding
-// p1 away from zero (where that bit is not set already).
-inline void Correct(BitReader& br, std::uint64_t nz, std::int16_t* coef, int p1) {
-    for (; nz != 0; nz &= nz - 1) {
-        if (br.count == 0) br.Refill();
-        const bool bit = (br.buf >> 63) != 0;
-        br.Skip(1);
-        std::int16_t& c = coef[__builtin_ctzll(nz)];
-        if (bit && (c & p1) == 0) c = static_cast<std::int16_t>(c >= 0 ? c + p1 : c - p1);
-    }
-}
-
-inline std::uint64_t Span(int from, int to) {  // bits from ... to, both included
-    return (~std::uint64_t{0} << from) & (~std::uint64_t{0} >> (63 - to));
-}
-
-// A refinement scan's block, zigzag order. The coefficients already non-zero
-// are found from a mask of them (`nz`) rather than one by one; select(zeros,
-// r) keeps of `zeros` the bits from the one of rank r up.
-template <class Select>
-inline bool RefineBlock(BitReader& br, const HuffTable& ac, int ss, int se, int al, int& eobrun,
-                        std::int16_t* coef, std::uint64_t nz, Select select) {
-    const int p1 = 1 << al;
-    int k = ss;
-    if (eobrun == 0) {
-        while (k <= se) {
-            if (br.count < 32) br.Refill();
-            const int rs = DecodeSymbol(br, ac);
-            if (rs < 0) return false;
-            const int r = rs >> 4, size = rs & 15;
-            int v = 0;
-            if (size != 0) {
-                if (size != 1) return false;
-                v = br.Take(1) ? p1 : -p1;
-            } else if (r != 15) {
-                eobrun = 1 << r;
-                if (r != 0) eobrun += static_cast<int>(br.Take(r));
-                break;
-            }
-            // Past r coefficients still zero, to the next zero one.
-            const std::uint64_t zeros = select(~nz & Span(k, se), r);
-            const int z = zeros != 0 ? __builtin_ctzll(zeros) : se + 1;
-            if (z > k) Correct(br, nz & Span(k, z - 1), coef, p1);
-            if (z > se) {
-                // Zeros to the band's end: a new value lands just past it,
-                // as common decoders take it.
-                if (v != 0) coef[se < 63 ? se + 1 : 63] = static_cast<std::int16_t>(v);
-                k = se + 1;
-                break;
-            }
-            if (v != 0) {
-                coef[z] = static_cast<std::int16_t>(v);
-                nz |= std::uint64_t{1} << z;
-            }
-            k = z + 1;
-        }
-    }
-    if (eobrun > 0) {
-        if (k <= se) Correct(br, nz & Span(k, se), coef, p1);
-        --eobrun;
-    }
-    return true;
+// The symbol of an AC look-up entry that holds no value: a code alone
+// (flagged), or 0 for a code longer than the look-up, decoded the long way.
+// -1 for a code that is not in the table.
+inline int SymbolOf(BitReader& br, const HuffTable& t, std::int32_t entry) {
+    if (entry == 0) return DecodeSymbol(br, t);
+    br.Skip(entry & 0x7F);
+    return (entry >> 8) & 0xFF;
 }
 
 struct Component {

@@ -18,9 +18,14 @@ struct Section {
     bool zeroed = false;           // every byte is known to be 0 already
 };
 
+// How a new section's bytes start: zeroed, or left as they come for a
+// caller that writes every byte before anything reads one (natively that
+// spares the pass that clears memory the heap had before).
+enum class Contents { Zeroed, Overwritten };
+
 // A bottom-up 32-bit section of width x height pixels (both > 0, and the
 // byte size already checked by the caller); an empty Section on failure.
-Section Create(std::int32_t width, std::int32_t height);
+Section Create(std::int32_t width, std::int32_t height, Contents contents = Contents::Zeroed);
 void Destroy(Section& section);
 
 // A memory DC compatible with the screen, or null.

@@ -21,15 +21,16 @@ char gStockBitmap;
 
 }  // namespace
 
-Section Create(std::int32_t width, std::int32_t height) {
+Section Create(std::int32_t width, std::int32_t height, Contents contents) {
     if (width <= 0 || height <= 0) return {};
     const std::size_t bytes =
         static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
     // Zeroed by the allocator: fresh pages from the system cost no pass of
-    // our own.
-    auto* bits = static_cast<std::uint8_t*>(std::calloc(bytes, 1));
+    // our own, but memory the heap had before is cleared byte by byte.
+    const bool zero = contents == Contents::Zeroed;
+    auto* bits = static_cast<std::uint8_t*>(zero ? std::calloc(bytes, 1) : std::malloc(bytes));
     if (bits == nullptr) return {};
-    return {bits, bits, true};
+    return {bits, bits, zero};
 }
 
 void Destroy(Section& section) {

@@ -6,7 +6,7 @@
 
 namespace dib_storage {
 
-Section Create(std::int32_t width, std::int32_t height) {
+Section Create(std::int32_t width, std::int32_t height, Contents) {
     if (width <= 0 || height <= 0) return {};
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -25,6 +25,8 @@ Section Create(std::int32_t width, std::int32_t height) {
         if (bmp) DeleteObject(bmp);
         return {};
     }
+    // Not marked zeroed: the system does not promise it, so a caller that
+    // wants zeros still clears them.
     return {bmp, static_cast<std::uint8_t*>(bits)};
 }
 

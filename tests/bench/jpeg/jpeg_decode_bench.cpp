@@ -163,9 +163,11 @@ BENCHMARK(BM_Stb)->Apply(Kinds);
 }  // namespace
 
 // PW_BENCH_HEAP=reuse: pictures from the heap's own memory, not fresh
-// mappings each time. A fresh 48 MB picture is some 12,000 new pages that
-// the kernel faults in and zeroes for every decoder alike; with them the
-// decoders' own differences are a smaller part of each time.
+// mappings each time (PW_BENCH_HEAP=fresh or unset, as a load makes them).
+// A fresh 48 MB picture is some 12,000 new pages that the kernel faults in
+// and zeroes for every decoder alike; with them the decoders' own
+// differences are a smaller part of each time. tests/bench/compare jpeg
+// shows both.
 int main(int argc, char** argv) {
     if (const char* heap = std::getenv("PW_BENCH_HEAP"); heap && std::string(heap) == "reuse") {
         mallopt(M_MMAP_THRESHOLD, 1 << 30);

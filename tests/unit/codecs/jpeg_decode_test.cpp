@@ -663,6 +663,68 @@ Bytes Header(int w, int h, bool progressive, const std::vector<std::uint8_t>& sa
     return f;
 }
 
+// The refinement kernels on random streams of a table in which every code
+// is one they take (runs with one magnitude bit, end-of-band runs, runs of
+// sixteen): the vector one, which gathers a block's correction bits, leaves
+// the coefficients and the reader as the plain one does, also where a block
+// has more coefficients to correct than the reader holds bits at once.
+TEST(JpegDecode, RefinementKernelsAgree) {
+#if defined(__x86_64__)
+    if (jpeg::BestKernels() != jpeg::Kernels::Avx2) GTEST_SKIP() << "no AVX2";
+    std::uint8_t counts[16] = {};
+    counts[4] = 32;  // 32 codes of five bits: every bit pattern decodes
+    std::uint8_t symbols[32];
+    for (int r = 0; r < 16; ++r) symbols[r] = std::uint8_t(r << 4 | 1);
+    for (int r = 0; r < 15; ++r) symbols[16 + r] = std::uint8_t(r << 4);
+    symbols[31] = 0xF0;
+    static jpeg::detail::HuffTable table;
+    ASSERT_TRUE(jpeg::detail::BuildHuffTable(counts, symbols, 32, false, table));
+    const auto used = [](const jpeg::detail::BitReader& r) {
+        return 8 * std::int64_t(r.pos) + r.fake - r.count;
+    };
+    std::mt19937 random(5);
+    for (int trial = 0; trial < 4000; ++trial) {
+        SCOPED_TRACE(trial);
+        Bytes data(64);
+        for (std::uint8_t& b : data) b = std::uint8_t(random() % 255);  // no marker
+        const int al = int(random() % 3), p1 = 1 << al;
+        const int ss = 1 + int(random() % 8), se = trial % 2 ? 63 : ss + int(random() % (64 - ss));
+        // Most of the band non-zero, some of it already with the bit set.
+        alignas(32) std::int16_t coef[64] = {};
+        const int density = trial % 4 == 0 ? 100 : int(random() % 100);
+        for (int i = 1; i < 64; ++i) {
+            if (int(random() % 100) >= density) continue;
+            int v = (1 + int(random() % 40)) * 2 * p1 + (random() % 5 == 0 ? p1 : 0);
+            coef[i] = std::int16_t(random() % 2 ? v : -v);
+        }
+        jpeg::detail::BitReader plainReader;
+        plainReader.Start(data.data(), data.size(), 0);
+        // Some bits used already, so that refills leave the reader at every count.
+        plainReader.Bits(1 + int(random() % 16));
+        jpeg::detail::BitReader vectorReader = plainReader;
+        int plainRun = trial % 3 == 0 ? int(random() % 4) : 0, vectorRun = plainRun;
+        alignas(32) std::int16_t plain[64], vector[64];
+        std::memcpy(plain, coef, sizeof coef);
+        std::memcpy(vector, coef, sizeof coef);
+        for (int block = 0; block < 3; ++block) {
+            const bool a =
+                jpeg::detail::AcRefinePlain(plainReader, table, ss, se, al, plainRun, plain);
+            const bool b =
+                jpeg::detail::AcRefineAvx2(vectorReader, table, ss, se, al, vectorRun, vector);
+            ASSERT_EQ(a, b);
+            ASSERT_EQ(std::memcmp(plain, vector, sizeof plain), 0) << "block " << block;
+            ASSERT_EQ(plainRun, vectorRun);
+            // The same bits used, whenever each refilled.
+            ASSERT_EQ(used(plainReader), used(vectorReader));
+            ASSERT_EQ(plainReader.Overrun(), vectorReader.Overrun());
+            if (!a) break;
+        }
+    }
+#else
+    GTEST_SKIP() << "no vector kernels";
+#endif
+}
+
 TEST(JpegDecode, MemoryOfAPhoneSizedPhoto) {
     constexpr std::uint64_t kMiB = 1 << 20;
     const std::uint64_t coefs420 = 4032ull * 3024 * 3 / 2 * 2;
@@ -906,6 +968,55 @@ TEST(JpegDecode, ShortApplicationSegmentsAreEmpty) {
     EXPECT_EQ(got.decode, DecodeError::None) << jpeg::ErrorName(got.decode);
     EXPECT_EQ(got.bgra, Decode(clean).bgra);
     EXPECT_GE(Psnr(got, want), 45.0);
+}
+
+// A decode that gives a picture writes every byte of it, whatever the
+// caller's memory held before (the image object hands the reader pixels it
+// has not cleared): whole streams of every kind, streams cut short in their
+// first scan and at the second, a damaged interval, and a progressive file
+// whose scans end before its chroma came (left grey).
+TEST(JpegDecode, APictureWritesEveryByte) {
+    const auto cutAt = [](const Bytes& f, std::size_t at, bool eoi) {
+        Bytes part(f.begin(), f.begin() + std::ptrdiff_t(std::min(at, f.size())));
+        if (eoi) part.insert(part.end(), {0xFF, 0xD9});
+        return part;
+    };
+    // Where the second scan's header starts (the end for a single scan).
+    const auto secondScan = [](const Bytes& f) {
+        for (std::size_t i = FirstScanData(f); i + 1 < f.size(); ++i)
+            if (f[i] == 0xFF && f[i + 1] == 0xDA) return i;
+        return f.size();
+    };
+    std::vector<std::pair<std::string, Bytes>> streams;
+    for (const File& f : Corpus()) {
+        streams.push_back({f.name, f.bytes});
+        const std::size_t scan = FirstScanData(f.bytes);
+        streams.push_back({f.name + " cut in its first scan",
+                           cutAt(f.bytes, scan + (f.bytes.size() - scan) / 5, false)});
+        streams.push_back(
+            {f.name + " ended at its second scan", cutAt(f.bytes, secondScan(f.bytes), true)});
+    }
+    Bytes damaged = CorpusFile("restart rows 133x97");
+    for (std::size_t i = FirstScanData(damaged) + 40; i < FirstScanData(damaged) + 80; ++i)
+        damaged[i] = 0xFF;
+    streams.push_back({"damaged interval", damaged});
+    for (const auto& [name, file] : streams) {
+        SCOPED_TRACE(name);
+        const auto info = jpeg::ReadJpegInfo(file);
+        if (!info) continue;
+        Bytes first, second;
+        DecodeError errors[2];
+        for (int t = 0; t < 2; ++t) {
+            Bytes& px = t == 0 ? first : second;
+            px.assign(std::size_t(info->width) * info->height * 4, t == 0 ? 0x00 : 0xFF);
+            errors[t] =
+                jpeg::DecodeJpeg(file, *info, {px.data(), px.size(), info->width, info->height});
+        }
+        ASSERT_EQ(errors[0], errors[1]);
+        if (jpeg::HasPicture(errors[0])) {
+            EXPECT_TRUE(first == second);
+        }
+    }
 }
 
 TEST(JpegDecode, FlippedBytesNeverCrash) {

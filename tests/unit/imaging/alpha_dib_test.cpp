@@ -51,22 +51,51 @@ TEST(AlphaDib, InitializeDIBSizes) {
         {23171, 23171, false, 0, 0},  // 2147580964 bytes: just past a signed 32-bit size
         {16384, 32768, false, 0, 0},  // exactly 2^31 bytes
     };
-    for (const auto& c : cases) {
-        cAlphaDIB img;
-        ASSERT_TRUE(img.InitializeDIB(4, 4));  // a picture to be replaced
-        EXPECT_EQ(img.InitializeDIB(c.width, c.height), c.ok) << c.width << " x " << c.height;
-        EXPECT_EQ(img.Width(), c.wantWidth);
-        EXPECT_EQ(img.Height(), c.wantHeight);
-        if (c.ok) {
-            EXPECT_EQ(img.scanWidth(), c.wantWidth * 4);
-            EXPECT_EQ(img.Alpha(), BinaryAlpha);
-            EXPECT_EQ(img.ImageType(), Blank);
-            const auto bytes = Bytes(img);
-            EXPECT_EQ(bytes, std::vector<std::uint8_t>(bytes.size(), 0));
-        } else {
-            EXPECT_EQ(img.Handle(), nullptr) << "a failed InitializeDIB leaves the object empty";
-            EXPECT_EQ(img.ImageType(), NoImage);
-            EXPECT_EQ(img.Alpha(), NoAlpha);
+    // A picture for a reader to overwrite takes the same sizes; only its
+    // pixels are left undefined.
+    for (const bool overwrite : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(overwrite ? "to overwrite" : "erased");
+            cAlphaDIB img;
+            ASSERT_TRUE(img.InitializeDIB(4, 4));  // a picture to be replaced
+            EXPECT_EQ(overwrite ? img.InitializeDIBToOverwrite(c.width, c.height)
+                                : img.InitializeDIB(c.width, c.height),
+                      c.ok)
+                << c.width << " x " << c.height;
+            EXPECT_EQ(img.Width(), c.wantWidth);
+            EXPECT_EQ(img.Height(), c.wantHeight);
+            if (c.ok) {
+                EXPECT_EQ(img.scanWidth(), c.wantWidth * 4);
+                EXPECT_EQ(img.Alpha(), BinaryAlpha);
+                EXPECT_EQ(img.ImageType(), Blank);
+                if (!overwrite) {
+                    const auto bytes = Bytes(img);
+                    EXPECT_EQ(bytes, std::vector<std::uint8_t>(bytes.size(), 0));
+                }
+            } else {
+                EXPECT_EQ(img.Handle(), nullptr)
+                    << "a failed InitializeDIB leaves the object empty";
+                EXPECT_EQ(img.ImageType(), NoImage);
+                EXPECT_EQ(img.Alpha(), NoAlpha);
+            }
+        }
+}
+
+// Memory that held a picture and comes back from the heap for the next
+// one is cleared for InitializeDIB, though a picture to overwrite skipped
+// the clearing.
+TEST(AlphaDib, AnErasedPictureIsZeroOnReusedMemory) {
+    for (const std::int32_t side : {16, 700}) {  // from the heap's bins, and mapped
+        for (int round = 0; round < 3; ++round) {
+            {
+                cAlphaDIB used;
+                ASSERT_TRUE(used.InitializeDIBToOverwrite(side, side));
+                std::memset(used.BitsPointer(), 0xAB, std::size_t(side) * side * 4);
+            }
+            cAlphaDIB fresh;
+            ASSERT_TRUE(fresh.InitializeDIB(side, side));
+            const auto bytes = Bytes(fresh);
+            ASSERT_EQ(bytes, std::vector<std::uint8_t>(bytes.size(), 0)) << side;
         }
     }
 }
