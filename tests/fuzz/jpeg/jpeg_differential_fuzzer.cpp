@@ -104,20 +104,33 @@ void TrickleSource(jpeg_decompress_struct& info, Trickle& t, std::span<const std
     info.src = &t.pub;
 }
 
-// libjpeg-turbo's clean decode of `data` by the inverse DCT `dct`, or false.
-bool Reference(std::span<const std::uint8_t> data, J_DCT_METHOD dct, Picture& out) {
+// A libjpeg-turbo decompressor over `data`, handed to it a byte at a time:
+// its errors jump to `trap.jump` (set by the caller), its warnings counted.
+struct Session {
     jpeg_decompress_struct info{};
     Trap trap;
     Trickle source;
-    info.err = jpeg_std_error(&trap.pub);
-    trap.pub.error_exit = OnError;
-    trap.pub.emit_message = OnMessage;
-    jpeg_create_decompress(&info);
-    // Volatile: set between setjmp and longjmp.
-    volatile bool ok = false;
-    if (setjmp(trap.jump) == 0) {
+
+    explicit Session(std::span<const std::uint8_t> data) {
+        info.err = jpeg_std_error(&trap.pub);
+        trap.pub.error_exit = OnError;
+        trap.pub.emit_message = OnMessage;
+        jpeg_create_decompress(&info);
         TrickleSource(info, source, data, trap);
         info.mem->max_memory_to_use = 64L << 20;
+    }
+    ~Session() { jpeg_destroy_decompress(&info); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+};
+
+// libjpeg-turbo's clean decode of `data` by the inverse DCT `dct`, or false.
+bool Reference(std::span<const std::uint8_t> data, J_DCT_METHOD dct, Picture& out) {
+    Session s(data);
+    jpeg_decompress_struct& info = s.info;
+    // Volatile: set between setjmp and longjmp.
+    volatile bool ok = false;
+    if (setjmp(s.trap.jump) == 0) {
         if (jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK &&
             std::uint64_t{info.image_width} * info.image_height <= kMaxPixels &&
             (info.jpeg_color_space == JCS_GRAYSCALE || info.jpeg_color_space == JCS_YCbCr ||
@@ -137,10 +150,9 @@ bool Reference(std::span<const std::uint8_t> data, J_DCT_METHOD dct, Picture& ou
                 jpeg_read_scanlines(&info, &row, 1);
             }
             jpeg_finish_decompress(&info);
-            ok = trap.warnings == 0;
+            ok = s.trap.warnings == 0;
         }
     }
-    jpeg_destroy_decompress(&info);
     return ok;
 }
 
@@ -150,17 +162,10 @@ bool Reference(std::span<const std::uint8_t> data, J_DCT_METHOD dct, Picture& ou
 // and transforms of 16-bit intermediates (the reader's, and the standard's
 // accuracy test's range) saturate on it where 32-bit ones do not.
 bool BeyondSampleRange(std::span<const std::uint8_t> data) {
-    jpeg_decompress_struct info{};
-    Trap trap;
-    Trickle source;
-    info.err = jpeg_std_error(&trap.pub);
-    trap.pub.error_exit = OnError;
-    trap.pub.emit_message = OnMessage;
-    jpeg_create_decompress(&info);
+    Session s(data);
+    jpeg_decompress_struct& info = s.info;
     volatile bool beyond = false;
-    if (setjmp(trap.jump) == 0) {
-        TrickleSource(info, source, data, trap);
-        info.mem->max_memory_to_use = 64L << 20;
+    if (setjmp(s.trap.jump) == 0) {
         jpeg_read_header(&info, TRUE);
         jvirt_barray_ptr* coefs = jpeg_read_coefficients(&info);
         for (int ci = 0; ci < info.num_components && !beyond; ++ci) {
@@ -178,7 +183,6 @@ bool BeyondSampleRange(std::span<const std::uint8_t> data) {
             }
         }
     }
-    jpeg_destroy_decompress(&info);
     return beyond;
 }
 

@@ -876,6 +876,25 @@ TEST(JpegDecode, ADamagedIntervalResynchronisesAtTheNextRestart) {
     EXPECT_TRUE(passed.bgra == want.bgra);
 }
 
+namespace {
+
+// A stream libjpeg-turbo decodes without a warning: the reader decodes it
+// whole too and agrees; where `clean` is given, exactly as it decodes that.
+void ExpectReadAsLibjpegReadsIt(const Bytes& f, const Bytes* clean = nullptr) {
+    const Decoded want = Oracle(f);
+    ASSERT_TRUE(want.ok);
+    ASSERT_EQ(want.warnings, 0);
+    const Ours got = Decode(f);
+    ASSERT_EQ(got.info, DecodeError::None) << jpeg::ErrorName(got.info);
+    EXPECT_EQ(got.decode, DecodeError::None) << jpeg::ErrorName(got.decode);
+    if (clean != nullptr) {
+        EXPECT_EQ(got.bgra, Decode(*clean).bgra);
+    }
+    EXPECT_GE(Psnr(got, want), 45.0);
+}
+
+}  // namespace
+
 // Streams that break a rule of the entropy coding without losing a block,
 // which common decoders take as they come (found by the differential
 // fuzzer): a run past the end of a sequential block, a run past the end of a
@@ -889,13 +908,7 @@ TEST(JpegDecode, RunsPastTheEndAndBytesAfterAScanAreTaken) {
         SCOPED_TRACE(name);
         const Bytes file = ReadFile(fs::path(PW_SOURCE_DIR) / "tests/fixtures/jpeg" / name);
         ASSERT_FALSE(file.empty());
-        const Decoded want = Oracle(file);
-        ASSERT_TRUE(want.ok);
-        ASSERT_EQ(want.warnings, 0);
-        const Ours got = Decode(file);
-        ASSERT_EQ(got.info, DecodeError::None) << jpeg::ErrorName(got.info);
-        EXPECT_EQ(got.decode, DecodeError::None) << jpeg::ErrorName(got.decode);
-        EXPECT_GE(Psnr(got, want), 45.0);
+        ExpectReadAsLibjpegReadsIt(file);
     }
 }
 
@@ -911,14 +924,7 @@ TEST(JpegDecode, ARepeatedComponentIdPairsInOrder) {
     };
     Bytes f = clean;
     f[find(0xC0) + 13] = f[find(0xDA) + 7] = 1;  // the second component's id in both
-    const Decoded want = Oracle(f);
-    ASSERT_TRUE(want.ok);
-    ASSERT_EQ(want.warnings, 0);
-    const Ours got = Decode(f);
-    ASSERT_EQ(got.info, DecodeError::None) << jpeg::ErrorName(got.info);
-    EXPECT_EQ(got.decode, DecodeError::None) << jpeg::ErrorName(got.decode);
-    EXPECT_EQ(got.bgra, Decode(clean).bgra);
-    EXPECT_GE(Psnr(got, want), 45.0);
+    ExpectReadAsLibjpegReadsIt(f, &clean);
 }
 
 // A stream without Huffman tables, as Motion JPEG frames come: the scans
@@ -936,14 +942,7 @@ TEST(JpegDecode, HuffmanTablesLeftOutAreTheTypicalOnes) {
     }
     f.insert(f.end(), clean.begin() + std::ptrdiff_t(p), clean.end());
     ASSERT_LT(f.size(), clean.size());
-    const Decoded want = Oracle(f);
-    ASSERT_TRUE(want.ok);
-    ASSERT_EQ(want.warnings, 0);
-    const Ours got = Decode(f);
-    ASSERT_EQ(got.info, DecodeError::None) << jpeg::ErrorName(got.info);
-    EXPECT_EQ(got.decode, DecodeError::None) << jpeg::ErrorName(got.decode);
-    EXPECT_EQ(got.bgra, Decode(clean).bgra);
-    EXPECT_GE(Psnr(got, want), 45.0);
+    ExpectReadAsLibjpegReadsIt(f, &clean);
 }
 
 // APPn, COM and DNL with a length of 0 or 1: empty segments, before the
@@ -960,14 +959,7 @@ TEST(JpegDecode, ShortApplicationSegmentsAreEmpty) {
     f.insert(f.end(), clean.begin() + 2, clean.begin() + std::ptrdiff_t(second));
     f.insert(f.end(), {0xFF, 0xEA, 0x00, 0x01, 0xFF, 0xDC, 0x00, 0x00});
     f.insert(f.end(), clean.begin() + std::ptrdiff_t(second), clean.end());
-    const Decoded want = Oracle(f);
-    ASSERT_TRUE(want.ok);
-    ASSERT_EQ(want.warnings, 0);
-    const Ours got = Decode(f);
-    ASSERT_EQ(got.info, DecodeError::None) << jpeg::ErrorName(got.info);
-    EXPECT_EQ(got.decode, DecodeError::None) << jpeg::ErrorName(got.decode);
-    EXPECT_EQ(got.bgra, Decode(clean).bgra);
-    EXPECT_GE(Psnr(got, want), 45.0);
+    ExpectReadAsLibjpegReadsIt(f, &clean);
 }
 
 // A decode that gives a picture writes every byte of it, whatever the
