@@ -168,10 +168,16 @@ BENCHMARK(BM_Stb)->Apply(Kinds);
 // and zeroes for every decoder alike; with them the decoders' own
 // differences are a smaller part of each time. tests/bench/compare jpeg
 // shows both.
+// Either way the thresholds are fixed: glibc would otherwise raise them as
+// large blocks are freed, and a picture would come fresh or reused by what
+// ran before it.
 int main(int argc, char** argv) {
     if (const char* heap = std::getenv("PW_BENCH_HEAP"); heap && std::string(heap) == "reuse") {
         mallopt(M_MMAP_THRESHOLD, 1 << 30);
         mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    } else {
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
