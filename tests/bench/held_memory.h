@@ -1,6 +1,6 @@
 // What a benchmark's code allocates through operator new: a program that
 // links held_memory.cpp counts every such allocation (the image object's
-// pixels come from calloc and are not counted).
+// pixels come from calloc or malloc and are not counted).
 #pragma once
 
 #include <cstddef>

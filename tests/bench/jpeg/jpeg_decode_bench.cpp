@@ -15,10 +15,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <malloc.h>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,50 +27,32 @@
 #include "imaging/codecs/jpeg_decode.h"
 #include "imaging/jpg_parser.h"
 #include "tests/bench/held_memory.h"
+#include "tests/bench/photos.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 const char* const kFiles[] = {"phone_444_q95.jpg", "phone_420_q85.jpg", "phone_grey.jpg",
                               "phone_progressive_420.jpg", "phone_restart_420.jpg"};
 constexpr int kKinds = 5;
 
-struct File {
-    Bytes bytes;
-    std::uint32_t width = 0, height = 0;
-};
-
-const File& FileOf(int kind) {
-    static std::map<int, File> files;
-    auto it = files.find(kind);
-    if (it == files.end()) {
-        const char* dir = std::getenv("PW_BENCH_PHOTOS");
-        std::ifstream in(std::string(dir != nullptr ? dir : PW_BENCH_PHOTOS) + "/" + kFiles[kind],
-                         std::ios::binary);
-        File f;
-        f.bytes.assign(std::istreambuf_iterator<char>(in), {});
-        if (const auto info = jpeg::ReadJpegInfo(f.bytes)) {
-            f.width = info->width;
-            f.height = info->height;
+const bench::Photo& FileOf(int kind) {
+    return bench::PhotoOf(kind, [](int k) {
+        bench::Photo p;
+        p.bytes = bench::ReadPhotoFile(kFiles[k]);
+        if (const auto info = jpeg::ReadJpegInfo(p.bytes)) {
+            p.width = info->width;
+            p.height = info->height;
         }
-        it = files.emplace(kind, std::move(f)).first;
-    }
-    return it->second;
+        return p;
+    });
 }
 
-bool Missing(benchmark::State& state, const File& f) {
-    if (f.width > 0) return false;
-    state.SkipWithError("photographs not prepared (run the bench_jpeg_photos target)");
-    return true;
-}
-
-void Count(benchmark::State& state, const File& f) {
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * f.width * f.height * 4);
+bool Missing(benchmark::State& state, const bench::Photo& f) {
+    return bench::Missing(state, f, "photographs not prepared (run the bench_jpeg_photos target)");
 }
 
 void BM_Ours(benchmark::State& state) {
-    const File& f = FileOf(static_cast<int>(state.range(0)));
+    const bench::Photo& f = FileOf(static_cast<int>(state.range(0)));
     if (Missing(state, f)) return;
     std::size_t peakExtra = 0;
     for (auto _ : state) {
@@ -91,7 +70,7 @@ void BM_Ours(benchmark::State& state) {
     // does not see).
     if (const auto info = jpeg::ReadJpegInfo(f.bytes))
         state.counters["work_KiB"] = static_cast<double>(info->workBytes) / 1024;
-    Count(state, f);
+    bench::CountPixels(state, f);
 }
 
 struct Trap {
@@ -104,7 +83,7 @@ void OnError(j_common_ptr info) {
 }
 
 void BM_Libjpeg(benchmark::State& state) {
-    const File& f = FileOf(static_cast<int>(state.range(0)));
+    const bench::Photo& f = FileOf(static_cast<int>(state.range(0)));
     if (Missing(state, f)) return;
     for (auto _ : state) {
         std::unique_ptr<std::uint8_t[]> pixels(
@@ -130,11 +109,11 @@ void BM_Libjpeg(benchmark::State& state) {
         jpeg_destroy_decompress(&info);
         benchmark::DoNotOptimize(pixels.get());
     }
-    Count(state, f);
+    bench::CountPixels(state, f);
 }
 
 void BM_Stb(benchmark::State& state) {
-    const File& f = FileOf(static_cast<int>(state.range(0)));
+    const bench::Photo& f = FileOf(static_cast<int>(state.range(0)));
     if (Missing(state, f)) return;
     for (auto _ : state) {
         int w, h, n;
@@ -144,7 +123,7 @@ void BM_Stb(benchmark::State& state) {
         benchmark::DoNotOptimize(p);
         stbi_image_free(p);
     }
-    Count(state, f);
+    bench::CountPixels(state, f);
 }
 
 void Kinds(benchmark::internal::Benchmark* b) {

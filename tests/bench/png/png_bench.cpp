@@ -23,8 +23,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -33,6 +31,7 @@
 #include "imaging/alpha_dib.h"
 #include "imaging/png_parser.h"
 #include "tests/bench/held_memory.h"
+#include "tests/bench/photos.h"
 
 namespace {
 
@@ -44,13 +43,6 @@ enum Kind { kPhoto, kRgba, kPalette, kGrey, kAdam7, kFirstRealPhoto };
 // The real photograph's encodings, in the order of the synthetic kinds.
 const char* const kPhotoFiles[] = {"photo_rgb.png", "photo_rgba.png", "photo_palette.png",
                                    "photo_grey.png", "photo_adam7.png"};
-
-Bytes ReadPhoto(int index) {
-    const char* dir = std::getenv("PW_BENCH_PHOTOS");
-    std::ifstream f(std::string(dir != nullptr ? dir : PW_BENCH_PHOTOS) + "/" + kPhotoFiles[index],
-                    std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
-}
 
 // A smooth picture with sensor-like noise.
 std::uint8_t Channel(int x, int y, int c, std::mt19937& rng) {
@@ -105,39 +97,27 @@ Bytes MakePng(Kind kind) {
     return out;
 }
 
-struct File {
-    Bytes bytes;
-    int width = 0, height = 0;
-};
-
-const File& FileOf(int kind) {
-    static std::map<int, File> files;
-    auto it = files.find(kind);
-    if (it == files.end()) {
-        File f;
-        f.bytes = kind < kFirstRealPhoto ? MakePng(static_cast<Kind>(kind))
-                                         : ReadPhoto(kind - kFirstRealPhoto);
-        if (f.bytes.size() > 24) {
-            f.width = f.bytes[16] << 24 | f.bytes[17] << 16 | f.bytes[18] << 8 | f.bytes[19];
-            f.height = f.bytes[20] << 24 | f.bytes[21] << 16 | f.bytes[22] << 8 | f.bytes[23];
+const bench::Photo& FileOf(int kind) {
+    return bench::PhotoOf(kind, [](int k) {
+        bench::Photo p;
+        p.bytes = k < kFirstRealPhoto ? MakePng(static_cast<Kind>(k))
+                                      : bench::ReadPhotoFile(kPhotoFiles[k - kFirstRealPhoto]);
+        if (p.bytes.size() > 24) {
+            p.width = std::uint32_t{p.bytes[16]} << 24 | p.bytes[17] << 16 | p.bytes[18] << 8 |
+                      p.bytes[19];
+            p.height = std::uint32_t{p.bytes[20]} << 24 | p.bytes[21] << 16 | p.bytes[22] << 8 |
+                       p.bytes[23];
         }
-        it = files.emplace(kind, std::move(f)).first;
-    }
-    return it->second;
+        return p;
+    });
 }
 
-bool Missing(benchmark::State& state, const File& f) {
-    if (f.width > 0) return false;
-    state.SkipWithError("photograph not prepared (run the bench_photos target)");
-    return true;
-}
-
-void Count(benchmark::State& state, const File& f) {
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * f.width * f.height * 4);
+bool Missing(benchmark::State& state, const bench::Photo& f) {
+    return bench::Missing(state, f, "photograph not prepared (run the bench_photos target)");
 }
 
 void BM_Ours(benchmark::State& state) {
-    const File& f = FileOf(static_cast<int>(state.range(0)));
+    const bench::Photo& f = FileOf(static_cast<int>(state.range(0)));
     if (Missing(state, f)) return;
     std::size_t peakExtra = 0;
     for (auto _ : state) {
@@ -150,7 +130,7 @@ void BM_Ours(benchmark::State& state) {
         benchmark::DoNotOptimize(dib.BitsPointer());
     }
     state.counters["peak_extra_KiB"] = static_cast<double>(peakExtra) / 1024;
-    Count(state, f);
+    bench::CountPixels(state, f);
 }
 
 struct ReadState {
@@ -165,7 +145,7 @@ void ReadCallback(png_structp png, png_bytep out, png_size_t length) {
 }
 
 void BM_Libpng(benchmark::State& state) {
-    const File& file = FileOf(static_cast<int>(state.range(0)));
+    const bench::Photo& file = FileOf(static_cast<int>(state.range(0)));
     if (Missing(state, file)) return;
     const Bytes& f = file.bytes;
     const int w = file.width, h = file.height;
@@ -190,11 +170,11 @@ void BM_Libpng(benchmark::State& state) {
         png_destroy_read_struct(&png, &info, nullptr);
         benchmark::DoNotOptimize(pixels.get());
     }
-    Count(state, file);
+    bench::CountPixels(state, file);
 }
 
 void BM_Spng(benchmark::State& state) {
-    const File& file = FileOf(static_cast<int>(state.range(0)));
+    const bench::Photo& file = FileOf(static_cast<int>(state.range(0)));
     if (Missing(state, file)) return;
     const Bytes& f = file.bytes;
     const std::size_t n = static_cast<std::size_t>(file.width) * file.height * 4;
@@ -208,11 +188,11 @@ void BM_Spng(benchmark::State& state) {
         spng_ctx_free(ctx);
         benchmark::DoNotOptimize(pixels.get());
     }
-    Count(state, file);
+    bench::CountPixels(state, file);
 }
 
 void BM_Stb(benchmark::State& state) {
-    const File& file = FileOf(static_cast<int>(state.range(0)));
+    const bench::Photo& file = FileOf(static_cast<int>(state.range(0)));
     if (Missing(state, file)) return;
     const Bytes& f = file.bytes;
     for (auto _ : state) {
@@ -221,7 +201,7 @@ void BM_Stb(benchmark::State& state) {
         benchmark::DoNotOptimize(p);
         stbi_image_free(p);
     }
-    Count(state, file);
+    bench::CountPixels(state, file);
 }
 
 void Kinds(benchmark::internal::Benchmark* b) {

@@ -9,58 +9,39 @@
 #include <webp/decode.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "imaging/alpha_dib.h"
 #include "imaging/webp_parser.h"
 #include "tests/bench/held_memory.h"
+#include "tests/bench/photos.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 const char* const kPhotoFiles[] = {"webp_photo_q80.webp", "webp_phone_q85.webp",
                                    "webp_photo_lossless.webp", "webp_photo_alpha.webp"};
 constexpr int kKinds = 4;
 
-struct File {
-    Bytes bytes;
-    int width = 0, height = 0;
-};
-
-const File& FileOf(int kind) {
-    static std::map<int, File> files;
-    auto it = files.find(kind);
-    if (it == files.end()) {
-        const char* dir = std::getenv("PW_BENCH_PHOTOS");
-        std::ifstream in(
-            std::string(dir != nullptr ? dir : PW_BENCH_PHOTOS) + "/" + kPhotoFiles[kind],
-            std::ios::binary);
-        File f;
-        f.bytes.assign(std::istreambuf_iterator<char>(in), {});
-        if (!f.bytes.empty() && !WebPGetInfo(f.bytes.data(), f.bytes.size(), &f.width, &f.height))
-            f.width = f.height = 0;
-        it = files.emplace(kind, std::move(f)).first;
-    }
-    return it->second;
+const bench::Photo& FileOf(int kind) {
+    return bench::PhotoOf(kind, [](int k) {
+        bench::Photo p;
+        p.bytes = bench::ReadPhotoFile(kPhotoFiles[k]);
+        int width = 0, height = 0;
+        if (!p.bytes.empty() && WebPGetInfo(p.bytes.data(), p.bytes.size(), &width, &height)) {
+            p.width = static_cast<std::uint32_t>(width);
+            p.height = static_cast<std::uint32_t>(height);
+        }
+        return p;
+    });
 }
 
-bool Missing(benchmark::State& state, const File& f) {
-    if (f.width > 0) return false;
-    state.SkipWithError("photographs not prepared (run the bench_webp_photos target)");
-    return true;
-}
-
-void Count(benchmark::State& state, const File& f) {
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * f.width * f.height * 4);
+bool Missing(benchmark::State& state, const bench::Photo& f) {
+    return bench::Missing(state, f, "photographs not prepared (run the bench_webp_photos target)");
 }
 
 void BM_Ours(benchmark::State& state) {
-    const File& f = FileOf(static_cast<int>(state.range(0)));
+    const bench::Photo& f = FileOf(static_cast<int>(state.range(0)));
     if (Missing(state, f)) return;
     std::size_t peakExtra = 0;
     for (auto _ : state) {
@@ -73,11 +54,11 @@ void BM_Ours(benchmark::State& state) {
         benchmark::DoNotOptimize(dib.BitsPointer());
     }
     state.counters["peak_extra_KiB"] = static_cast<double>(peakExtra) / 1024;
-    Count(state, f);
+    bench::CountPixels(state, f);
 }
 
 void Libwebp(benchmark::State& state, bool threads) {
-    const File& f = FileOf(static_cast<int>(state.range(0)));
+    const bench::Photo& f = FileOf(static_cast<int>(state.range(0)));
     if (Missing(state, f)) return;
     for (auto _ : state) {
         WebPDecoderConfig config;
@@ -89,7 +70,7 @@ void Libwebp(benchmark::State& state, bool threads) {
         benchmark::DoNotOptimize(config.output.u.RGBA.rgba);
         WebPFreeDecBuffer(&config.output);
     }
-    Count(state, f);
+    bench::CountPixels(state, f);
 }
 
 void BM_Libwebp(benchmark::State& state) {
